@@ -1,0 +1,33 @@
+#pragma once
+// The settings file (INI) shared by both programs: tarnwick writes what tarncli reads.
+// Sections, keys and lines this program does not know are kept as they are when saving.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ini_file {
+ public:
+  // Reads the file; a missing or unreadable file gives an empty document (load gives false).
+  bool load(const std::string& path);
+  void parse(std::string_view text);
+
+  // A missing section or key reads as `fallback`.
+  [[nodiscard]] std::string get(std::string_view section, std::string_view key,
+                                std::string_view fallback = {}) const;
+  void set(std::string_view section, std::string_view key, std::string_view value);
+  [[nodiscard]] bool has(std::string_view section, std::string_view key) const;
+
+  [[nodiscard]] std::string text() const;
+  // Writes atomically: a new file in the same folder (mode 0600), then renamed over the old one.
+  bool save(const std::string& path) const;
+
+ private:
+  struct line {
+    std::string raw;      // the line as read (without its line end)
+    std::string section;  // the section the line stands in
+    std::string key;      // empty for comments, blank lines and section headers
+    std::string value;
+  };
+  std::vector<line> lines_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// The API client of one tarncli run: chosen server, credentials, the next call's method and
+// parameters, and afterwards the answer. Set up by the login check, reused by the command handler.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TVantelApiParam {
+  std::string name;   // lower case
+  std::string value;  // unchanged
+  std::string type;   // XML-RPC type element enclosing the value
+};
+
+class TVantelApi {
+ public:
+  std::string user_agent;
+  std::string request_head;
+  std::string request_body;
+  std::string request_text;  // request_head followed by request_body: the bytes sent
+  std::int32_t timeout_ms = 0;
+  std::string host;  // host or host:port of the chosen API server
+  std::string path;
+  std::string login;
+  std::string password;
+  std::string method_name;
+  std::vector<TVantelApiParam> params;
+  std::string answer_head;
+  std::string answer_body;  // the answer document, converted to UTF-8
+
+  bool debug_get_api_version(const std::string& host, const std::string& path,
+                             const std::string& login, const std::string& password);
+  bool debug_check_auth(const std::string& host, const std::string& path, const std::string& login,
+                        const std::string& password, const std::string& client_name,
+                        const std::string& client_version);
+
+  // Gives true when it replaced the value of an existing parameter of the same (lower-cased) name.
+  bool add_param(std::string_view name, std::string_view value);
+  void build_request_body();
+  void build_request_head();
+  // Builds the request and exchanges it with the server over a fresh verified TLS connection.
+  void send_request();
+  // The value of the first member with this name anywhere in answer_body, decoded.
+  [[nodiscard]] std::string raw_member_value(std::string_view name) const;
+};
+
+// "&" -> "&amp;", "<" -> "&lt;", ">" -> "&gt;", one pass left to right.
+[[nodiscard]] std::string escape_text(std::string_view text);

@@ -1,0 +1,27 @@
+#pragma once
+// Runs a program as a child process and collects its standard output (tests only, POSIX).
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct tool_result {
+  std::string out;      // everything the child wrote to standard output
+  int exit_status = 0;  // exit code, or 128 + signal number
+};
+
+// Starts argv[0] with argv (no shell), writes stdin_text to its standard input and closes it,
+// reads standard output to the end. extra_env entries are added to (or replace in) the
+// environment; an empty cwd keeps the current folder.
+tool_result run_program(const std::vector<std::string>& argv, const std::string& stdin_text = {},
+                        const std::vector<std::pair<std::string, std::string>>& extra_env = {},
+                        const std::string& cwd = {});
+
+// build/bin/tarncli of the build these tests belong to.
+std::string tarncli_path();
+// Absolute path of sandbox/provider.py.
+std::string sandbox_script();
+// The Python interpreter found at configure time.
+std::string python3_path();
+// A fresh private folder below the temporary folder, removed by the caller when done.
+std::string make_temp_folder(const std::string& prefix);
