@@ -1,2 +1,76 @@
 #!/usr/bin/env bash
-echo "demo: not yet"
+# The main job: start the provider sandbox, tour tarncli against it as a customer would see it,
+# then (on a display) open tarnwick with the demo login filled in. Everything the demo writes lives
+# in state/demo: its own profile folder, key file and settings, never the user's real ones.
+set -euo pipefail
+
+build="${1:?usage: demo.sh BUILD_DIR}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+state="$root/state/demo"
+tarncli="$build/bin/tarncli"
+tarnwick="$build/bin/tarnwick"
+
+rm -rf "$state/profile" "$state/data" "$state/temp"
+mkdir -p "$state/sandbox" "$state/profile" "$state/data" "$state/temp"
+chmod 700 "$state" "$state/profile" "$state/data"
+
+sandbox_pid=""
+stop_sandbox() {
+  if [ -n "$sandbox_pid" ] && kill -0 "$sandbox_pid" 2>/dev/null; then
+    kill -TERM "$sandbox_pid" 2>/dev/null || true
+    wait "$sandbox_pid" 2>/dev/null || true
+  fi
+  sandbox_pid=""
+}
+trap stop_sandbox EXIT
+trap 'stop_sandbox; exit 130' INT TERM
+
+# The sandbox prints one ready line with its ports and the endpoints file it wrote.
+exec {ready_fd}< <(exec python3 "$root/sandbox/provider.py" --state-dir "$state/sandbox" 2>"$state/sandbox.log")
+sandbox_pid=$!
+ready=""
+read -r -t 60 -u "$ready_fd" ready || true
+case "$ready" in
+  "sandbox ready "*) ;;
+  *) echo "demo: the provider sandbox did not start; see $state/sandbox.log" >&2; exit 1 ;;
+esac
+endpoints="${ready##*endpoints=}"
+echo "== $ready"
+
+export TARNWICK_ENDPOINTS="$endpoints"
+export XDG_DATA_HOME="$state/data"
+export TEMP="$state/temp"
+export USERPROFILE="$state/profile"
+
+# The demo customer of the sandbox. Its password is the sandbox's public demo password; tarnwick
+# replaces it with the protected form when the login is confirmed in the window.
+settings_dir="$USERPROFILE/Quellar/Tarnwick"
+mkdir -p "$settings_dir/temp"
+chmod 700 "$USERPROFILE/Quellar" "$settings_dir"
+config="$settings_dir/config.ini"
+printf '[login]\r\nname=demo\r\npass=demo\r\nserv=Sandbox\r\n' > "$config"
+chmod 600 "$config"
+
+show() {  # heading, then tarncli's own lines as the customer sees them
+  echo
+  echo "== $1"
+  shift
+  "$tarncli" "$@" | tr -d '\r'
+}
+
+show "Version check" check_client_version "" "'config_file'=>'$config';"
+show "Login check (password on standard input)" check_login "'serv' => 'Sandbox'; 'name' => 'demo';" \
+  "'config_file'=>'$config';" <<<"demo"
+
+if [ -x "$root/scripts/demo_tour.sh" ]; then
+  "$root/scripts/demo_tour.sh" "$tarncli" "$config" "$state"
+fi
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo
+  echo "== Opening tarnwick (log in with the filled-in demo login; close the window to end the demo)"
+  "$tarnwick" || true
+else
+  echo
+  echo "== No display: tarnwick is not opened (run with a display to see the window)"
+fi
