@@ -1,0 +1,23 @@
+#pragma once
+// The call sequence every command handler shares: one XML-RPC call on the client that the login
+// check has set up, its answer read into a tree, and the fault check.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "tarncli/xml_parse.h"
+
+class TVantelApi;
+
+struct api_param {
+  std::string_view name;   // sent exactly as given (the API's lower-case key)
+  std::string_view value;  // sent unchanged, also when empty
+};
+
+// Sets the method name, adds the parameters in the given order, sends the request and reads the
+// answer. Gives the root of the answer tree, or nothing when the answer is a fault: then the fault
+// lines are already written and the handler writes nothing else. An answer without members (also
+// an exchange that failed) reads as an empty struct and is no fault.
+[[nodiscard]] std::optional<member> call_api(TVantelApi& client, std::string_view method,
+                                             const std::vector<api_param>& params);

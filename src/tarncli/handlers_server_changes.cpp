@@ -1,0 +1,113 @@
+// Handlers of the server commands that change a server or fetch material for a change: main IPv6
+// address and its reverse entry, traffic graph image, hard reset, rescue system, OS images and
+// automatic re-installation.
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "tarncli/api_call.h"
+#include "tarncli/base64_decode.h"
+#include "tarncli/command_handlers.h"
+#include "tarncli/output_layout.h"
+#include "tarncli/tool_failure.h"
+#include "tarncli/tool_output.h"
+
+namespace {
+
+// Replaces the content of `path` with `bytes`: a new file, or an existing one emptied first.
+void write_graph_file(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) throw tool_failure("file error", "cannot create \"" + path + "\": " + std::strerror(errno));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  // A short write (disk full, quota) must not pass for a complete image.
+  if (!file) throw tool_failure("file error", "cannot write \"" + path + "\"");
+}
+
+}  // namespace
+
+bool server_ipv6addr_set_main(const std::string& srv_id, TVantelApi& client) {
+  std::optional<member> root = call_api(client, "server.ipv6addr_set_main", {{"srv_id", srv_id}});
+  if (!root) return false;
+  write_line("ipv6 address    : " + root->value_of("srv_main_ipv6"));
+  write_line("status          : " + root->value_of("status"));
+  write_line(LF);
+  return true;
+}
+
+bool server_ipv6addr_set_reverse(const std::string& srv_id, const std::string& ipv6_address,
+                                 const std::string& reverse_entry, TVantelApi& client) {
+  std::optional<member> root = call_api(
+      client, "server.ipv6addr_set_reverse",
+      {{"srv_id", srv_id}, {"ipv6_address", ipv6_address}, {"reverse_entry", reverse_entry}});
+  if (!root) return false;
+  write_line("ipv6_address    : " + root->value_of("ipv6_address"));
+  write_line("reverse entry   : " + root->value_of("reverse_entry"));
+  write_line("status          : " + root->value_of("status"));
+  write_line(LF);
+  return true;
+}
+
+// The status line is the whole text output; the image goes into `output_file` only after an
+// answer without fault, so a fault leaves an earlier image as it was.
+bool server_get_traffic_graph(const std::string& srv_id, const std::string& graph_mode,
+                              const std::string& graph_language, const std::string& output_file,
+                              TVantelApi& client) {
+  std::vector<api_param> params{{"srv_id", srv_id}};
+  if (!graph_mode.empty()) params.push_back({"graph_mode", graph_mode});
+  if (!graph_language.empty()) params.push_back({"graph_language", graph_language});
+  std::optional<member> root = call_api(client, "server.get_traffic_graph", params);
+  if (!root) return false;
+  write_status_line(*root);
+  write_graph_file(output_file, decode_base64(root->value_of("traffic_graph")));
+  return true;
+}
+
+bool server_reset(const std::string& srv_id, TVantelApi& client) {
+  std::optional<member> root = call_api(client, "server.reset", {{"srv_id", srv_id}});
+  if (!root) return false;
+  write_status_line(*root);
+  write_line(LF);
+  return true;
+}
+
+bool server_rescue_activate(const std::string& srv_id, const std::string& srv_perform_reset,
+                            TVantelApi& client) {
+  std::optional<member> root =
+      call_api(client, "server.rescue_activate",
+               {{"srv_id", srv_id}, {"srv_perform_reset", srv_perform_reset}});
+  if (!root) return false;
+  write_status_line(*root);
+  return true;
+}
+
+bool server_get_possible_os_images(const std::string& srv_id, TVantelApi& client) {
+  std::optional<member> root =
+      call_api(client, "server.get_possible_os_images", {{"srv_id", srv_id}});
+  if (!root) return false;
+  write_status_line(*root);
+  write_line("possible os images");
+  write_line(long_rule());
+  for (const member& entry : keyed_list(*root, "os_images_asoc_array")) {
+    write_line("OS ID: " + entry.name + LF);
+    write_line("  name          : " + entry.value_of("os_name"));
+    write_line("  64bit support : " + entry.value_of("os_is_64bit"));
+    write_line("  raidlevel     : " + entry.value_of("os_raidlevel"));
+    write_line("  status        : " + entry.value_of("os_status"));
+    write_line(LF + short_rule());
+  }
+  return true;
+}
+
+bool server_autoreinstall(const std::string& srv_id, const std::string& srv_os_id,
+                          const std::string& srv_perform_reset, TVantelApi& client) {
+  std::optional<member> root = call_api(
+      client, "server.autoreinstall",
+      {{"srv_id", srv_id}, {"srv_os_id", srv_os_id}, {"srv_perform_reset", srv_perform_reset}});
+  if (!root) return false;
+  write_status_line(*root);
+  return true;
+}
