@@ -1,0 +1,174 @@
+#include "tarncli/update.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+extern char** environ;
+
+unique_fd& unique_fd::operator=(unique_fd&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+int unique_fd::release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void unique_fd::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::string make_private_folder(const std::string& base) {
+  std::string path = base + "/tarnwick-update-XXXXXX";
+  // mkdtemp creates the folder with mode 0700 under a random name and never reuses one.
+  if (!mkdtemp(path.data())) return {};
+  return path;
+}
+
+unique_fd create_private_file(const std::string& folder, const std::string& name) {
+  unique_fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir.valid()) return {};
+  unique_fd file(::openat(dir.get(), name.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRWXU));
+  // The creation mode is filtered by the umask; the owner must be able to run the file.
+  if (file.valid() && ::fchmod(file.get(), S_IRWXU) != 0) return {};
+  return file;
+}
+
+void remove_private_file(const std::string& folder, const std::string& name) {
+  unique_fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir.valid()) return;
+  ::unlinkat(dir.get(), name.c_str(), 0);
+  dir.reset();
+  ::rmdir(folder.c_str());
+}
+
+namespace {
+
+struct pkey_deleter {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct md_ctx_deleter {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+struct encode_ctx_deleter {
+  void operator()(EVP_ENCODE_CTX* ctx) const { EVP_ENCODE_CTX_free(ctx); }
+};
+struct file_deleter {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+constexpr std::size_t ed25519_signature_size = 64;
+
+std::unique_ptr<EVP_PKEY, pkey_deleter> load_public_key(const std::string& key_path) {
+  if (key_path.empty()) return nullptr;
+  std::unique_ptr<FILE, file_deleter> f(std::fopen(key_path.c_str(), "rbe"));
+  if (!f) return nullptr;
+  std::unique_ptr<EVP_PKEY, pkey_deleter> key(PEM_read_PUBKEY(f.get(), nullptr, nullptr, nullptr));
+  if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_ED25519) return nullptr;
+  return key;
+}
+
+// Base64 of exactly one Ed25519 signature; blanks and line ends around it are allowed.
+bool decode_signature(std::string_view text, std::vector<unsigned char>& out) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' ||
+                           text.front() == '\n'))
+    text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  if (text.empty() || text.size() > 4 * ed25519_signature_size) return false;
+  std::unique_ptr<EVP_ENCODE_CTX, encode_ctx_deleter> ctx(EVP_ENCODE_CTX_new());
+  if (!ctx) return false;
+  out.assign(text.size(), 0);
+  int n = 0;
+  int tail = 0;
+  EVP_DecodeInit(ctx.get());
+  if (EVP_DecodeUpdate(ctx.get(), out.data(), &n,
+                       reinterpret_cast<const unsigned char*>(text.data()),
+                       static_cast<int>(text.size())) < 0 ||
+      EVP_DecodeFinal(ctx.get(), out.data() + n, &tail) != 1)
+    return false;
+  out.resize(static_cast<std::size_t>(n + tail));
+  return out.size() == ed25519_signature_size;
+}
+
+}  // namespace
+
+bool verify_signature(std::string_view data, std::string_view signature_text,
+                      const std::string& key_path) {
+  std::vector<unsigned char> signature;
+  if (!decode_signature(signature_text, signature)) return false;
+  auto key = load_public_key(key_path);
+  if (!key) return false;
+  std::unique_ptr<EVP_MD_CTX, md_ctx_deleter> ctx(EVP_MD_CTX_new());
+  // Ed25519 signs the message itself, so it is verified in one piece and without a digest.
+  return ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+         EVP_DigestVerify(ctx.get(), signature.data(), signature.size(),
+                          reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
+}
+
+bool verify_file_signature(int fd, std::string_view signature_text, const std::string& key_path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::string content;
+  content.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < content.size()) {
+    ssize_t r = ::pread(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += static_cast<std::size_t>(r);
+  }
+  return verify_signature(content, signature_text, key_path);
+}
+
+bool start_program(const std::string& path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  if (posix_spawnattr_init(&attr) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return false;
+  }
+  // Whoever reads the tool's output waits for the end of the stream; the setup must not keep it
+  // open. Its own session keeps it alive when the caller's process group is ended.
+  sigset_t no_signals;
+  sigset_t default_signals;
+  sigemptyset(&no_signals);
+  sigemptyset(&default_signals);
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
+    sigaddset(&default_signals, sig);
+  bool ok = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
+            posix_spawnattr_setflags(
+                &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
+            posix_spawnattr_setsigmask(&attr, &no_signals) == 0 &&
+            posix_spawnattr_setsigdefault(&attr, &default_signals) == 0;
+  if (ok) {
+    std::string program = path;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    ok = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ) == 0;
+  }
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return ok;
+}
