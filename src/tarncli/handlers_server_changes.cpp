@@ -20,7 +20,8 @@ namespace {
 // Replaces the content of `path` with `bytes`: a new file, or an existing one emptied first.
 void write_graph_file(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) throw tool_failure("file error", "cannot create \"" + path + "\": " + std::strerror(errno));
+  if (!file)
+    throw tool_failure("file error", "cannot create \"" + path + "\": " + std::strerror(errno));
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   file.close();
   // A short write (disk full, quota) must not pass for a complete image.

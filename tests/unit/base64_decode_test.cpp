@@ -23,7 +23,10 @@ TEST(decode_base64, skips_characters_outside_the_alphabet_and_stops_at_padding) 
       {"image header", "iVBORw0KGgo=", "\x89PNG\r\n\x1a\n"},
       {"line breaks", "TW\nFu\r\nTWFu\n", "ManMan"},
       {"blanks, tabs and other signs", " T W\tF*u$-_", "Man"},
-      {"bytes of a UTF-8 character", "TW\xc3\xa9" "Fu", "Man"},
+      {"bytes of a UTF-8 character",
+       "TW\xc3\xa9"
+       "Fu",
+       "Man"},
       {"data after the padding is ignored", "TWE=TWFu", "Ma"},
       {"nothing but padding", "====", ""},
       {"a lone sextet is no byte", "TWFuT", "Man"},
@@ -46,7 +49,8 @@ TEST(decode_base64, wrapped_text_decodes_to_the_same_bytes_as_unwrapped) {
 
   for (const std::string line_end : {"\n", "\r\n"}) {
     std::string wrapped;
-    for (std::size_t i = 0; i < encoded.size(); i += 76) wrapped += encoded.substr(i, 76) + line_end;
+    for (std::size_t i = 0; i < encoded.size(); i += 76)
+      wrapped += encoded.substr(i, 76) + line_end;
     EXPECT_EQ(decode_base64(wrapped), bytes);
   }
   EXPECT_EQ(decode_base64(encoded), bytes);

@@ -24,16 +24,17 @@ TEST(read_created_time, reads_date_and_time_and_compares_in_calendar_order) {
   };
   const later_case cases[] = {
       {"2012-10-26 14:03:11", "2012-10-26 14:03:12", 1},
-      {"2012-10-26", "2012-10-26 00:00:01", 1},  // no time part: start of the day
-      {"2012-01-05 04:03:02", "2012-1-5 4:3:3", 1},  // one-digit fields
+      {"2012-10-26", "2012-10-26 00:00:01", 1},        // no time part: start of the day
+      {"2012-01-05 04:03:02", "2012-1-5 4:3:3", 1},    // one-digit fields
       {"2012-10-26 14:03", "2012-10-26 14:03:05", 5},  // seconds left out
-      {"2012-02-28", "2012-03-01", 2 * 86400},  // leap year
+      {"2012-02-28", "2012-03-01", 2 * 86400},         // leap year
       {"2013-02-28", "2013-03-01", 86400},
       {"2011-12-31 23:59:59", "2012-01-01 00:00:00", 1},
       {" 2012-10-26 14:03:11 ", "2012-10-26 14:03:12", 1},  // blanks around the value
   };
   for (const later_case& c : cases)
-    EXPECT_EQ(time_of(c.later) - time_of(c.earlier), c.seconds_between) << c.earlier << " / " << c.later;
+    EXPECT_EQ(time_of(c.later) - time_of(c.earlier), c.seconds_between)
+        << c.earlier << " / " << c.later;
 }
 
 TEST(read_created_time, refuses_what_is_no_date) {
