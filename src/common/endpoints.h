@@ -21,8 +21,11 @@ struct endpoint_settings {
 
 // The settings of this process, resolved on first use as described above.
 const endpoint_settings& endpoints();
+// Replaces the settings of this process (tests, or a caller that resolved them itself).
+void use_endpoints(endpoint_settings settings);
 
-// Splits "host" or "host:port" (also "[v6]:port"); port 443 when none is given.
+// Splits "host" or "host:port" (also "[v6]:port"; a bare IPv6 address has no port); port 443 when
+// none is given, 0 when the port is not a number from 1 to 65535 (nothing can connect then).
 struct host_port {
   std::string host;
   int port = 443;

@@ -1,9 +1,196 @@
 #include "common/ini_file.h"
-// Placeholder until the settings-file module lands.
-bool ini_file::load(const std::string&) { return false; }
-void ini_file::parse(std::string_view) {}
-std::string ini_file::get(std::string_view, std::string_view, std::string_view fallback) const { return std::string(fallback); }
-void ini_file::set(std::string_view, std::string_view, std::string_view) {}
-bool ini_file::has(std::string_view, std::string_view) const { return false; }
-std::string ini_file::text() const { return {}; }
-bool ini_file::save(const std::string&) const { return false; }
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+// Format: "[section]" lines open a section; "key=value" lines hold a value (blanks around the key
+// and the value are not part of them); lines starting with ';' or '#' are comments. Section and key
+// names compare without regard to ASCII case. Keys before the first section belong to section "".
+// With a key written twice the first one counts, for reading and for writing.
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A value cannot span lines: line breaks in it would turn the rest into lines of their own.
+std::string single_line(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (c != '\r' && c != '\n') out += c;
+  return out;
+}
+
+}  // namespace
+
+bool ini_file::load(const std::string& path) {
+  lines_.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  parse(buffer.str());
+  return true;
+}
+
+void ini_file::parse(std::string_view text) {
+  lines_.clear();
+  eol_ = "\n";
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::string section;
+  bool first = true;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view raw = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!raw.empty() && raw.back() == '\r') {
+      raw.remove_suffix(1);
+      if (first) eol_ = "\r\n";
+    }
+    first = false;
+
+    line l{std::string(raw), section, {}, {}};
+    std::string_view t = trim(raw);
+    if (t.starts_with('[')) {
+      std::size_t close = t.find(']');
+      if (close != std::string_view::npos) {
+        section = std::string(trim(t.substr(1, close - 1)));
+        l.section = section;
+        l.is_header = true;
+      }
+    } else if (!t.empty() && t.front() != ';' && t.front() != '#') {
+      std::size_t eq = t.find('=');
+      if (eq != std::string_view::npos && eq > 0) {
+        l.key = std::string(trim(t.substr(0, eq)));
+        l.value = std::string(trim(t.substr(eq + 1)));
+      }
+    }
+    lines_.push_back(std::move(l));
+  }
+}
+
+const ini_file::line* ini_file::find(std::string_view section, std::string_view key) const {
+  for (const line& l : lines_)
+    if (!l.key.empty() && same_name(l.section, section) && same_name(l.key, key)) return &l;
+  return nullptr;
+}
+
+std::string ini_file::get(std::string_view section, std::string_view key,
+                          std::string_view fallback) const {
+  const line* l = find(section, key);
+  return l ? l->value : std::string(fallback);
+}
+
+bool ini_file::has(std::string_view section, std::string_view key) const {
+  return find(section, key) != nullptr;
+}
+
+void ini_file::set(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string clean_key = single_line(trim(key));
+  const std::string clean_value = single_line(trim(value));
+  if (clean_key.empty()) return;
+
+  if (const line* found = find(section, clean_key)) {
+    line& l = lines_[static_cast<std::size_t>(found - lines_.data())];
+    l.value = clean_value;
+    l.raw = l.key + "=" + clean_value;
+    return;
+  }
+
+  // A new key goes after the last non-blank line of the section's first block, so that blank
+  // lines separating it from the next section stay where they are. Keys without a section stand
+  // before the first section header.
+  std::optional<std::size_t> block_start;
+  if (section.empty()) {
+    block_start = 0;
+  } else {
+    for (std::size_t i = 0; i < lines_.size() && !block_start; ++i)
+      if (lines_[i].is_header && same_name(lines_[i].section, section)) block_start = i + 1;
+  }
+  line entry{clean_key + "=" + clean_value, std::string(section), clean_key, clean_value};
+  if (block_start) {
+    std::size_t insert_at = *block_start;
+    for (std::size_t i = *block_start; i < lines_.size() && !lines_[i].is_header; ++i)
+      if (!trim(lines_[i].raw).empty()) insert_at = i + 1;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), std::move(entry));
+    return;
+  }
+  if (!lines_.empty() && !trim(lines_.back().raw).empty())
+    lines_.push_back(line{{}, lines_.back().section, {}, {}});
+  line header{"[" + std::string(section) + "]", std::string(section), {}, {}};
+  header.is_header = true;
+  lines_.push_back(std::move(header));
+  lines_.push_back(std::move(entry));
+}
+
+std::string ini_file::text() const {
+  std::string out;
+  for (const line& l : lines_) {
+    out += l.raw;
+    out += eol_;
+  }
+  return out;
+}
+
+bool ini_file::save(const std::string& path) const {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+
+  // Written beside the target and renamed over it, so a reader sees the old file or the new one,
+  // never a half-written one. mkstemp creates the file with mode 0600.
+  std::string temp = (folder / (target.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+
+  const std::string content = text();
+  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+  std::size_t done = 0;
+  while (ok && done < content.size()) {
+    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return true;
+}

@@ -15,6 +15,8 @@ class ini_file {
   // A missing section or key reads as `fallback`.
   [[nodiscard]] std::string get(std::string_view section, std::string_view key,
                                 std::string_view fallback = {}) const;
+  // Changes the first line of the key in place, or adds the key at the end of its section (a new
+  // section goes at the end of the file). Line breaks in key or value are dropped.
   void set(std::string_view section, std::string_view key, std::string_view value);
   [[nodiscard]] bool has(std::string_view section, std::string_view key) const;
 
@@ -28,6 +30,10 @@ class ini_file {
     std::string section;  // the section the line stands in
     std::string key;      // empty for comments, blank lines and section headers
     std::string value;
+    bool is_header = false;  // a "[section]" line
   };
+  [[nodiscard]] const line* find(std::string_view section, std::string_view key) const;
+
   std::vector<line> lines_;
+  std::string eol_ = "\n";  // line end of the file as read (CR LF or LF), kept when saving
 };

@@ -1,2 +1,20 @@
-// Placeholder entry point until the command line lands.
-int main() { return 0; }
+// tarncli: one command per run; see dispatch.h.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tarncli/dispatch.h"
+
+int main(int argc, char** argv) {
+  try {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc && i <= 3; ++i) args.emplace_back(argv[i]);
+    return run_command_line(args, std::cin);
+  } catch (const std::exception& failure) {
+    write_failure_report("internal error", failure.what());
+  } catch (...) {
+    write_failure_report("internal error", "unknown failure");
+  }
+  return unexpected_failure_status;
+}

@@ -26,8 +26,16 @@ class TVantelApi {
   std::string password;
   std::string method_name;
   std::vector<TVantelApiParam> params;
-  std::string answer_head;
-  std::string answer_body;  // the answer document, converted to UTF-8
+  std::string answer_head;  // status line and header lines of the answer, each with CR LF
+  std::string answer_body;  // the answer body (the document), converted to UTF-8
+
+  TVantelApi() = default;
+  TVantelApi(const TVantelApi&) = default;
+  TVantelApi& operator=(const TVantelApi&) = default;
+  TVantelApi(TVantelApi&&) = default;
+  TVantelApi& operator=(TVantelApi&&) = default;
+  // Wipes the password and the request texts that carry it.
+  ~TVantelApi();
 
   bool debug_get_api_version(const std::string& host, const std::string& path,
                              const std::string& login, const std::string& password);
@@ -40,6 +48,10 @@ class TVantelApi {
   void build_request_body();
   void build_request_head();
   // Builds the request and exchanges it with the server over a fresh verified TLS connection.
+  // Never fails to its caller: a connection, certificate or sending failure leaves answer_head and
+  // answer_body empty (nothing is sent then); a server that goes silent or closes early leaves
+  // what arrived. The answer is read by its framing, so an open connection costs no waiting.
+  // params are kept: a later call on the same client sends them again.
   void send_request();
   // The value of the first member with this name anywhere in answer_body, decoded.
   [[nodiscard]] std::string raw_member_value(std::string_view name) const;

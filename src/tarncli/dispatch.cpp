@@ -1,0 +1,135 @@
+#include "tarncli/dispatch.h"
+
+#include <openssl/crypto.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "common/command_table.h"
+#include "common/ini_file.h"
+#include "common/protect.h"
+#include "tarncli/params.h"
+#include "tarncli/tool_failure.h"
+#include "tarncli/tool_output.h"
+#include "tarncli/vantel_api.h"
+
+namespace {
+
+// The command values may hold the password; they are wiped when the run ends.
+struct command_values {
+  std::vector<std::string> items;
+  ~command_values() {
+    for (std::string& s : items)
+      if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+  }
+};
+
+// The first line of standard input without its line end; empty when input is empty or closed.
+std::string read_password_line(std::istream& in) {
+  std::string line;
+  if (!std::getline(in, line)) return {};
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+bool names_existing_file(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+}
+
+int run(const std::vector<std::string>& args, std::istream& in, const command_actions& actions) {
+  const auto arg = [&](std::size_t i) -> const std::string& {
+    static const std::string empty;
+    return i < args.size() ? args[i] : empty;
+  };
+  const std::string& command = arg(0);
+  const std::string& param_text = arg(1);
+  const std::string& option_text = arg(2);
+
+  int number = 0;
+  command_values values;
+  std::string settings_path = "config.ini";
+  std::string output_path;
+
+  if (const command_entry* entry = find_command(command)) {
+    number = entry->number;
+    for (std::string_view key : entry->keys) values.items.push_back(param_value(key, param_text));
+    // The GUI passes the password on standard input, never on the command line.
+    const bool login_command =
+        number == command_number::check_login || number == command_number::check_auth;
+    if (login_command && !has_param("pass", param_text)) values.items[2] = read_password_line(in);
+  }
+
+  if (!option_text.empty()) {
+    std::string config = param_value("config_file", option_text);
+    if (!config.empty()) settings_path = std::move(config);
+    output_path = param_value("output_file", option_text);
+  }
+
+  if (!names_existing_file(settings_path)) {
+    write_line("config \"" + settings_path + "\" not found");
+    return 0;
+  }
+  if (number == 0) {
+    write_line("syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"");
+    return 0;
+  }
+
+  TVantelApi client;
+  switch (number) {
+    case command_number::update_client:
+      actions.update_client();
+      break;
+    case command_number::check_client_version:
+      actions.check_client_version(false);
+      break;
+    case command_number::check_login:
+      actions.check_login(values.items[0], values.items[1], values.items[2], client);
+      break;
+    case command_number::check_auth:
+      actions.check_auth(values.items[0], values.items[1], values.items[2], client);
+      break;
+    default: {
+      // A settings file that cannot be read gives empty login data; the login check reports it.
+      ini_file settings;
+      settings.load(settings_path);
+      command_values login;  // serv, name, pass
+      login.items = {settings.get("login", "serv"), settings.get("login", "name"),
+                     unprotect_password(settings.get("login", "pass"))};
+      if (actions.check_login(login.items[0], login.items[1], login.items[2], client))
+        actions.run_api_command(number, values.items, output_path, client);
+      break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void write_failure_report(std::string_view kind, std::string_view message) {
+  write_line(unexpected_failure_line);
+  std::string detail(kind);
+  detail += ": ";
+  detail += message;
+  write_line(detail);
+  tool_out().flush();
+}
+
+int run_command_line(const std::vector<std::string>& args, std::istream& in,
+                     const command_actions& actions) {
+  try {
+    const int status = run(args, in, actions);
+    tool_out().flush();
+    return status;
+  } catch (const tool_failure& failure) {
+    write_failure_report(failure.kind(), failure.what());
+  } catch (const std::filesystem::filesystem_error& failure) {
+    write_failure_report("file error", failure.what());
+  } catch (const std::exception& failure) {
+    write_failure_report("internal error", failure.what());
+  } catch (...) {
+    write_failure_report("internal error", "unknown failure");
+  }
+  return unexpected_failure_status;
+}

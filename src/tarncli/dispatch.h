@@ -1,0 +1,41 @@
+#pragma once
+// One run of tarncli: reads the three arguments, finds the settings file, and hands the command
+// to the login check and its handler. Everything goes to tool_out() as CR LF lines.
+
+#include <functional>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "tarncli/handlers.h"
+#include "tarncli/login.h"
+
+class TVantelApi;
+
+// What the run calls for each command. The defaults are the tool's real operations; tests give
+// their own to watch what the dispatch hands over.
+struct command_actions {
+  std::function<bool()> update_client = ::update_client;
+  std::function<bool(bool quiet)> check_client_version = ::check_client_version;
+  std::function<bool(const std::string&, const std::string&, const std::string&, TVantelApi&)>
+      check_login = ::check_login;
+  std::function<bool(const std::string&, const std::string&, const std::string&, TVantelApi&)>
+      check_auth = ::check_auth;
+  std::function<bool(int, const std::vector<std::string>&, const std::string&, TVantelApi&)>
+      run_api_command = ::run_api_command;
+};
+
+// The first line of the report of an unexpected failure; the second names its kind and message.
+inline constexpr std::string_view unexpected_failure_line =
+    "error: tarncli stopped on an unexpected failure";
+inline constexpr int unexpected_failure_status = 2;
+
+// Runs one command. `args` are the program's arguments without the program name (missing ones read
+// as empty, further ones are ignored); `in` is read for the password of check_login and check_auth
+// when the parameter string has no pass key. Gives the exit status: 0 in every handled case,
+// unexpected_failure_status after writing the report of an unexpected failure.
+[[nodiscard]] int run_command_line(const std::vector<std::string>& args, std::istream& in,
+                                   const command_actions& actions = {});
+
+// Writes the two lines that report an unexpected failure.
+void write_failure_report(std::string_view kind, std::string_view message);

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/protect.h"
+#include "support/run_tool.h"
+#include "tarncli/dispatch.h"
+#include "tarncli/tool_failure.h"
+#include "tarncli/tool_output.h"
+#include "tarncli/vantel_api.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the dispatch handed to the operations it reached.
+struct call_record {
+  std::string operation;
+  std::vector<std::string> values;
+  std::string output_path;
+  int number = 0;
+};
+
+// A private folder with a settings file, the tool's output captured, and recording operations.
+class dispatch_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = make_temp_folder("tarncli-dispatch");
+    config_ = folder_ + "/config.ini";
+    old_xdg_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
+    set_tool_out(&out_);
+
+    actions_.update_client = [this] { return record("update_client"), true; };
+    actions_.check_client_version = [this](bool quiet) {
+      return record(quiet ? "check_client_version quiet" : "check_client_version verbose"), false;
+    };
+    actions_.check_login = [this](const std::string& s, const std::string& n, const std::string& p, TVantelApi&) {
+      calls_.push_back({"check_login", {s, n, p}, {}, 0});
+      return login_succeeds_;
+    };
+    actions_.check_auth = [this](const std::string& s, const std::string& n, const std::string& p, TVantelApi&) {
+      calls_.push_back({"check_auth", {s, n, p}, {}, 0});
+      return true;
+    };
+    actions_.run_api_command = [this](int number, const std::vector<std::string>& values,
+                                      const std::string& output, TVantelApi&) {
+      calls_.push_back({"run_api_command", values, output, number});
+      if (handler_) handler_();
+      return true;
+    };
+  }
+  void TearDown() override {
+    set_tool_out(nullptr);
+    if (old_xdg_.empty()) unsetenv("XDG_DATA_HOME");
+    else setenv("XDG_DATA_HOME", old_xdg_.c_str(), 1);
+    fs::remove_all(folder_);
+  }
+
+  void record(const std::string& operation) { calls_.push_back({operation, {}, {}, 0}); }
+  void write_settings(const std::string& text) { std::ofstream(config_, std::ios::binary) << text; }
+  std::string options() const { return "'config_file' => '" + config_ + "';"; }
+
+  int run(std::vector<std::string> args, const std::string& input = {}) {
+    std::istringstream in(input);
+    return run_command_line(args, in, actions_);
+  }
+
+  std::string folder_;
+  std::string config_;
+  std::string old_xdg_;
+  std::ostringstream out_;
+  command_actions actions_;
+  std::vector<call_record> calls_;
+  bool login_succeeds_ = true;
+  std::function<void()> handler_;
+};
+
+// Runs with the current folder set to `folder` and puts the old one back.
+struct in_folder {
+  fs::path old = fs::current_path();
+  explicit in_folder(const std::string& folder) { fs::current_path(folder); }
+  ~in_folder() { fs::current_path(old); }
+};
+
+TEST_F(dispatch_test, without_arguments_reports_the_default_settings_file_then_the_usage) {
+  in_folder here(folder_);
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(out_.str(), "config \"config.ini\" not found\r\n");
+
+  out_.str({});
+  write_settings("");
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(out_.str(), "syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"\r\n");
+  EXPECT_TRUE(calls_.empty());
+}
+
+// The settings file is looked for before anything runs, also for the commands that never read it.
+TEST_F(dispatch_test, missing_settings_file_stops_every_command) {
+  fs::create_directory(folder_ + "/a_folder");
+  for (const std::string& path : {folder_ + "/absent.ini", folder_ + "/a_folder"}) {
+    out_.str({});
+    EXPECT_EQ(run({"update_client", "", "'config_file'=>'" + path + "';"}), 0);
+    EXPECT_EQ(out_.str(), "config \"" + path + "\" not found\r\n");
+  }
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(dispatch_test, unknown_command_names_give_the_usage_line) {
+  write_settings("");
+  for (const char* name : {"server.get_details ", "SERVER.GET_DETAILS", "nothing"}) {
+    out_.str({});
+    EXPECT_EQ(run({name, "'srv_id' => '7';", options()}), 0);
+    EXPECT_EQ(out_.str(), "syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"\r\n") << name;
+  }
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(dispatch_test, tool_commands_reach_their_operations) {
+  write_settings("");
+  EXPECT_EQ(run({"update_client", "", options()}), 0);
+  EXPECT_EQ(run({"check_client_version", "", options()}), 0);
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[0].operation, "update_client");
+  EXPECT_EQ(calls_[1].operation, "check_client_version verbose");
+}
+
+// The GUI passes the password on standard input; a pass pair on the command line, even empty,
+// keeps standard input unread.
+TEST_F(dispatch_test, login_commands_take_the_password_from_the_pair_or_standard_input) {
+  struct login_case {
+    const char* what;
+    const char* command;
+    const char* params;
+    const char* input;
+    const char* expected_pass;
+  };
+  const login_case cases[] = {
+      {"pair given", "check_login", "'serv'=>'Sandbox';'name'=>'demo';'pass'=>'pw';", "typed\n", "pw"},
+      {"empty pair", "check_login", "'serv'=>'Sandbox';'name'=>'demo';'pass'=>'';", "typed\n", ""},
+      {"no pair: first line", "check_login", "'serv'=>'Sandbox';'name'=>'demo';", "typed\r\nsecond\n", "typed"},
+      {"no pair: no line end", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';", "typed", "typed"},
+      {"no pair: closed input", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';", "", ""},
+  };
+  write_settings("");
+  for (const login_case& c : cases) {
+    calls_.clear();
+    EXPECT_EQ(run({c.command, c.params, options()}, c.input), 0);
+    ASSERT_EQ(calls_.size(), 1u) << c.what;
+    EXPECT_EQ(calls_[0].operation, c.command) << c.what;
+    EXPECT_EQ(calls_[0].values, (std::vector<std::string>{"Sandbox", "demo", c.expected_pass})) << c.what;
+  }
+}
+
+TEST_F(dispatch_test, api_command_logs_in_with_the_settings_then_runs_with_values_in_table_order) {
+  const std::string stored = protect_password("s3cret");
+  ASSERT_TRUE(stored.starts_with("fk1:"));
+  write_settings("[window]\r\nwidth=800\r\n[login]\r\nname=demo\r\npass=" + stored + "\r\nserv=Sandbox\r\n");
+
+  const std::string graph = folder_ + "/graph.png";
+  EXPECT_EQ(run({"server.get_traffic_graph", "'graph_language' => 'en'; 'srv_id' => '4711'; 'graph_mode' => 'day';",
+                 options() + "'output_file' => '" + graph + "';"}),
+            0);
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[0].operation, "check_login");
+  EXPECT_EQ(calls_[0].values, (std::vector<std::string>{"Sandbox", "demo", "s3cret"}));
+  EXPECT_EQ(calls_[1].number, 15);
+  EXPECT_EQ(calls_[1].values, (std::vector<std::string>{"4711", "day", "en"}));
+  EXPECT_EQ(calls_[1].output_path, graph);
+}
+
+TEST_F(dispatch_test, settings_values_reach_the_login_check_as_stored) {
+  struct settings_case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> expected;  // serv, name, pass
+  };
+  const settings_case cases[] = {
+      {"password in the clear from an older version", "[login]\nname=demo\npass=plain\nserv=Devel\n",
+       {"Devel", "demo", "plain"}},
+      {"no login section", "[window]\nleft=1\n", {"", "", ""}},
+      {"damaged protected value", "[login]\nname=demo\npass=fk1:AAAA\nserv=Sandbox\n", {"Sandbox", "demo", ""}},
+  };
+  for (const settings_case& c : cases) {
+    calls_.clear();
+    write_settings(c.text);
+    EXPECT_EQ(run({"server.list_servers", "", options()}), 0);
+    ASSERT_FALSE(calls_.empty()) << c.what;
+    EXPECT_EQ(calls_[0].values, c.expected) << c.what;
+  }
+}
+
+TEST_F(dispatch_test, failed_login_keeps_the_handler_from_running) {
+  write_settings("[login]\nname=demo\npass=x\nserv=Sandbox\n");
+  login_succeeds_ = false;
+  EXPECT_EQ(run({"server.get_details", "'srv_id' => '1';", options()}), 0);
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].operation, "check_login");
+}
+
+// An options string with only output_file leaves the settings file at config.ini in the current
+// folder; missing keys give empty values.
+TEST_F(dispatch_test, output_file_alone_keeps_the_default_settings_path) {
+  in_folder here(folder_);
+  write_settings("[login]\nname=demo\npass=x\nserv=Sandbox\n");
+  EXPECT_EQ(run({"server.ipv6addr_set_reverse", "'srv_id' => '9';", "'output_file' => 'x.png';"}), 0);
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[1].values, (std::vector<std::string>{"9", "", ""}));
+  EXPECT_EQ(calls_[1].output_path, "x.png");
+}
+
+TEST_F(dispatch_test, unexpected_failure_is_reported_after_the_lines_already_written) {
+  write_settings("[login]\nname=demo\npass=x\nserv=Sandbox\n");
+  struct failure_case {
+    const char* what;
+    std::function<void()> fail;
+    const char* detail;
+  };
+  const failure_case cases[] = {
+      {"tool failure", [] { throw tool_failure("file error", "cannot create \"/no/such/graph.png\""); },
+       "file error: cannot create \"/no/such/graph.png\""},
+      {"other error", [] { throw std::runtime_error("date \"31.02.x\" cannot be read"); },
+       "internal error: date \"31.02.x\" cannot be read"},
+  };
+  for (const failure_case& c : cases) {
+    out_.str({});
+    handler_ = [&] {
+      write_line("status line");
+      c.fail();
+    };
+    EXPECT_NE(run({"server.get_details", "'srv_id' => '1';", options()}), 0) << c.what;
+    EXPECT_EQ(out_.str(), "status line\r\nerror: tarncli stopped on an unexpected failure\r\n" +
+                              std::string(c.detail) + "\r\n")
+        << c.what;
+  }
+}
+
+}  // namespace
