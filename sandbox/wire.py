@@ -122,7 +122,13 @@ def parse_call(body):
     The body is UTF-8 as clients send it; bytes that are not valid UTF-8 are
     taken as Windows-1252 so that a client sending its single-byte code page
     is still understood. A call without a struct parameter gives no members.
+    Carriage returns inside the document are kept in the values (an XML parser
+    would turn CR LF into LF), so that a value is seen exactly as it was sent.
     """
+    start = body.find(b"<methodCall")
+    end = body.rfind(b"</methodCall>")
+    if 0 <= start < end:
+        body = body[:start] + body[start:end].replace(b"\r", b"&#13;") + body[end:]
     try:
         root = ET.fromstring(body)
     except ET.ParseError:
