@@ -4,11 +4,11 @@ import http.client
 import os
 import re
 import signal
+import socket
 import ssl
 import subprocess
 import sys
 import tempfile
-import time
 import xmlrpc.client
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -87,7 +87,13 @@ class Sandbox:
         """One call with login and password first; gives the answer struct or raises Fault."""
         struct = {"login": login, "password": password}
         struct.update(params)
-        return getattr(self.proxy(path), method)(struct)
+        with self.proxy(path) as proxy:
+            return getattr(proxy, method)(struct)
+
+    def tls_socket(self, port=None, server_hostname="localhost"):
+        """A verified TLS connection to the API server (or another of the sandbox's ports)."""
+        raw = socket.create_connection(("127.0.0.1", port or self.api_port), timeout=10)
+        return self.ssl_context.wrap_socket(raw, server_hostname=server_hostname)
 
     def raw_post(self, body, path="/index.pl", headers=None):
         """Posts bytes to the API; gives (status, headers, body)."""
@@ -129,3 +135,57 @@ class Sandbox:
     def calls(self):
         _, text = self.control("GET", "/calls")
         return text
+
+
+def tarncli_request(method, members, port, path="/index.pl"):
+    """A request written the way tarncli writes it: CR LF lines, all values as strings, "HOST"."""
+    def esc(text):
+        return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+    lines = ['<?xml version="1.0"?>', "<methodCall>", "<methodName>%s</methodName>" % method,
+             "<params>", "<param>", "<value><struct>"]
+    for name, value in members:
+        lines += ["<member><name>%s</name>" % name, "<value><string>%s</string></value>" % esc(value), "</member>"]
+    lines += ["</struct></value>", "</param>", "</params>", "</methodCall>"]
+    body = ("\r\n".join(lines) + "\r\n").encode("utf-8")
+    head = ("POST %s HTTP/1.1\r\nHOST: localhost:%d\r\nUser-Agent: laz_unt_vantel_api/r1\r\n"
+            "Content-Length: %d\r\nContent-Type: text/xml\r\n\r\n" % (path, port, len(body))).encode("ascii")
+    return head + body
+
+
+def read_http_answer(sock):
+    """Reads one answer framed by Content-Length. Gives (status line, headers dict, body)."""
+    buf = b""
+    while b"\r\n\r\n" not in buf:
+        data = sock.recv(65536)
+        if not data:
+            raise ConnectionError("closed before the head ended: %r" % buf)
+        buf += data
+    head, _, body = buf.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    length = int(headers.get("content-length", "0"))
+    while len(body) < length:
+        data = sock.recv(65536)
+        if not data:
+            raise ConnectionError("closed after %d of %d body bytes" % (len(body), length))
+        body += data
+    return lines[0], headers, body
+
+
+def read_to_close(sock, timeout=5.0):
+    """Everything the server sends until it closes the connection (or timeout passes)."""
+    sock.settimeout(timeout)
+    data = b""
+    try:
+        while True:
+            chunk = sock.recv(65536)
+            if not chunk:
+                return data, True
+            data += chunk
+    except (TimeoutError, socket.timeout):
+        return data, False
+    except (ssl.SSLError, ConnectionResetError):
+        return data, True
