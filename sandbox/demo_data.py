@@ -194,7 +194,7 @@ _DEMO = {
             "order_status": "1",
             "feature_redirect": "1",
             "feature_dns": "1",
-            "redirect_record_max": 2,
+            "redirect_record_max": 1,
             "redirect_record_wildcard": "0",
             "redirect_types": {"frameredirect": "1", "headerredirect": "0"},
             "dns_quota": {"A": 5, "AAAA": 5, "CNAME": 5, "MX": 2, "TXT": 3},
