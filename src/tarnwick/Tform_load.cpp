@@ -1,0 +1,81 @@
+#include "tarnwick/Tform_load.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "tarnwick/dialog_placement.h"
+
+namespace {
+
+QPointer<Tform_load>& program_dialog() {
+  static QPointer<Tform_load> dialog;
+  return dialog;
+}
+
+const QString caption = QStringLiteral("Loading data...");
+
+}  // namespace
+
+Tform_load::Tform_load(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint),
+      Panel1(new QFrame(this)),
+      Label1(new QLabel(Panel1)),
+      ProgressBar1(new QProgressBar(Panel1)) {
+  setObjectName(QStringLiteral("Tform_load"));
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Label1->setObjectName(QStringLiteral("Label1"));
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  setWindowTitle(caption);
+
+  Panel1->setFrameShape(QFrame::StyledPanel);
+  Label1->setTextFormat(Qt::PlainText);
+  Label1->setMinimumWidth(360);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setAccessibleName(QStringLiteral("Loading progress"));
+
+  auto* panel_layout = new QVBoxLayout(Panel1);
+  panel_layout->addWidget(Label1);
+  panel_layout->addWidget(ProgressBar1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Panel1);
+
+  if (!program_dialog()) program_dialog() = this;
+}
+
+Tform_load::~Tform_load() = default;
+
+Tform_load* Tform_load::current() { return program_dialog().data(); }
+
+void Tform_load::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Centred across the main window, somewhat below its middle.
+  if (const QWidget* main = main_window(); main && main != this) {
+    const QRect area = main->frameGeometry();
+    const int left = area.left() + (area.width() - frameGeometry().width()) / 2;
+    const int top = area.top() + static_cast<int>(std::lround(area.height() / 2.0)) + 100;
+    move(left, top);
+  } else {
+    place_dialog(this);
+  }
+  raise();
+  activateWindow();
+}
+
+void set_load_progress(int percent, const QString& text) {
+  Tform_load* dialog = Tform_load::current();
+  if (!dialog) return;
+  // The bar ignores values outside its range; a report beyond 100 still ends the load.
+  const int value = std::clamp(percent, 0, 100);
+  dialog->activateWindow();
+  dialog->ProgressBar1->setValue(value);
+  dialog->Label1->setText(text);
+  dialog->setWindowTitle(caption + u' ' + QString::number(percent) + u'%');
+  if (dialog->ProgressBar1->value() >= 100) dialog->close();
+}
