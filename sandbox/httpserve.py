@@ -147,6 +147,8 @@ def _read_request(sock, buf):
     length = int(length) if length.isdigit() else 0
     if length > MAX_BODY:
         return None, b""
+    if length > len(buf) and headers.get("expect", "").lower() == "100-continue":
+        sock.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
     while len(buf) < length:
         data = sock.recv(65536)
         if not data:
