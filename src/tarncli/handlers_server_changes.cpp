@@ -25,7 +25,8 @@ void write_graph_file(const std::string& path, const std::string& bytes) {
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   file.close();
   // A short write (disk full, quota) must not pass for a complete image.
-  if (!file) throw tool_failure("file error", "cannot write \"" + path + "\"");
+  if (!file)
+    throw tool_failure("file error", "cannot write \"" + path + "\": " + std::strerror(errno));
 }
 
 }  // namespace
