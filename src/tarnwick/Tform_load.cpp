@@ -59,7 +59,7 @@ void Tform_load::showEvent(QShowEvent* event) {
   if (const QWidget* main = main_window(); main && main != this) {
     const QRect area = main->frameGeometry();
     const int left = area.left() + (area.width() - frameGeometry().width()) / 2;
-    const int top = area.top() + static_cast<int>(std::lround(area.height() / 2.0)) + 100;
+    const int top = main->y() + static_cast<int>(std::lround(main->height() / 2.0)) + 100;
     move(left, top);
   } else {
     place_dialog(this);

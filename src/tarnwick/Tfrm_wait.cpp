@@ -129,12 +129,13 @@ void Tfrm_wait::layout_items() {
   const QSize size = has_animation() ? animation_->currentPixmap().size() : QSize(0, 0);
   const double cx = pb->width() / 2.0;
   const double cy = pb->height() / 2.0;
-  animation_rect_.setCoords(round_half(cx - size.width() / 2.0), round_half(cy - size.height() / 2.0),
-                            round_half(cx + size.width() / 2.0), round_half(cy + size.height() / 2.0));
+  animation_rect_ = QRect(QPoint(round_half(cx - size.width() / 2.0),
+                                 round_half(cy - size.height() / 2.0)),
+                          size);
   // The message sits centred right below the animation; a message wider than the overlay
   // starts left of its edge and is cut off, not wrapped.
   const int text_width = QFontMetrics(pb->font()).horizontalAdvance(message_);
-  message_pos_ = QPoint(round_half(cx - text_width / 2.0), animation_rect_.bottom());
+  message_pos_ = QPoint(round_half(cx - text_width / 2.0), animation_rect_.y() + size.height());
 }
 
 void Tfrm_wait::paint_pb() {

@@ -11,8 +11,9 @@
 #include <functional>
 #include <memory>
 
-// Waits (from inside whatever modal loop is running) for the next modal widget of type T,
-// hands it to `inspect`, which must close it. Returns at once; the check runs from timers.
+// Waits (from inside whatever modal loop is running) for the next modal widget of type T and
+// hands it to `inspect`, which closes it; should a failed check return early, the widget is
+// closed afterwards so the test does not hang. Returns at once; the check runs from timers.
 template <typename T>
 void when_modal(std::function<void(T*)> inspect) {
   auto timer = std::make_shared<QPointer<QTimer>>(new QTimer(qApp));
@@ -22,7 +23,9 @@ void when_modal(std::function<void(T*)> inspect) {
     if (!widget || !widget->isVisible()) return;
     (*timer)->stop();
     (*timer)->deleteLater();
+    QPointer<T> guard(widget);
     inspect(widget);
+    if (guard && guard->isVisible()) guard->close();
   });
   (*timer)->start();
 }

@@ -1,0 +1,134 @@
+// The per-user folders below the profile folder and the move of an older version's data.
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+#include "tarnwick/user_folders.h"
+
+namespace {
+
+void write_file(const QString& path, const QByteArray& content) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(content);
+}
+
+QByteArray read_file(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+unsigned mode_of(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+// What lies in the profile folder before the run. Paths are relative to it.
+using file_list = QList<QPair<QString, QByteArray>>;
+
+}  // namespace
+
+class tst_user_folders : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void migration_data();
+  void migration();
+  void fresh_profile_gets_private_folders();
+};
+
+void tst_user_folders::migration_data() {
+  QTest::addColumn<file_list>("before");
+  QTest::addColumn<QStringList>("folders_before");
+  QTest::addColumn<QByteArray>("settings_after");  // "<missing>" when it is no file
+  QTest::addColumn<QStringList>("present_after");
+  QTest::addColumn<QStringList>("gone_after");
+
+  const QByteArray legacy = "[login]\r\nname=old\r\nserv=Sandbox\r\n";
+  const QByteArray current = "[login]\r\nname=new\r\n";
+
+  QTest::newRow("only the legacy folder: moved, legacy folder removed")
+      << file_list{{"zub/config.ini", legacy}} << QStringList{"zub/temp"} << legacy
+      << QStringList{} << QStringList{"zub"};
+  QTest::newRow("further file in the legacy folder: settings moved, folder kept")
+      << file_list{{"zub/config.ini", legacy}, {"zub/notes.txt", "x"}} << QStringList{"zub/temp"}
+      << legacy << QStringList{"zub/notes.txt"} << QStringList{"zub/config.ini", "zub/temp"};
+  QTest::newRow("both settings files: the legacy one wins")
+      << file_list{{"zub/config.ini", legacy}, {"Quellar/Tarnwick/config.ini", current}}
+      << QStringList{} << legacy << QStringList{} << QStringList{"zub"};
+  QTest::newRow("files in the legacy temporary folder go with the legacy folder")
+      << file_list{{"zub/config.ini", legacy}, {"zub/temp/tmp_graph_day.png", "png"}}
+      << QStringList{} << legacy << QStringList{} << QStringList{"zub"};
+  QTest::newRow("legacy folder without settings: nothing copied, other files kept")
+      << file_list{{"zub/readme.txt", "x"}} << QStringList{"zub/temp"} << QByteArray()
+      << QStringList{"zub/readme.txt"} << QStringList{"zub/temp"};
+  QTest::newRow("current settings kept without a legacy folder")
+      << file_list{{"Quellar/Tarnwick/config.ini", current}} << QStringList{} << current
+      << QStringList{} << QStringList{};
+  // The copy cannot be made (a folder stands where the settings file belongs): the old
+  // settings stay where they are instead of being deleted.
+  QTest::newRow("failed copy keeps the legacy settings")
+      << file_list{{"zub/config.ini", legacy}} << QStringList{"Quellar/Tarnwick/config.ini"}
+      << QByteArray("<missing>") << QStringList{"zub/config.ini"} << QStringList{};
+}
+
+void tst_user_folders::migration() {
+  QFETCH(file_list, before);
+  QFETCH(QStringList, folders_before);
+  QFETCH(QByteArray, settings_after);
+  QFETCH(QStringList, present_after);
+  QFETCH(QStringList, gone_after);
+
+  QTemporaryDir profile;
+  QVERIFY(profile.isValid());
+  const QDir root(profile.path());
+  for (const auto& [path, content] : before) write_file(root.filePath(path), content);
+  for (const QString& folder : folders_before) QVERIFY(root.mkpath(folder));
+  qputenv("USERPROFILE", QFile::encodeName(profile.path()));
+
+  prepare_user_folders();
+
+  QCOMPARE(config_path(), root.filePath("Quellar/Tarnwick/config.ini"));
+  QCOMPARE(temp_path(), root.filePath("Quellar/Tarnwick/temp") + u'/');
+  QVERIFY(QFileInfo(temp_path()).isDir());
+  QCOMPARE(read_file(config_path()), settings_after);
+  // A settings file made or moved here is the user's alone; one that was there keeps its mode.
+  const bool made_here = !std::any_of(before.begin(), before.end(), [](const auto& file) {
+    return file.first == QStringLiteral("Quellar/Tarnwick/config.ini");
+  });
+  if (made_here && QFileInfo(config_path()).isFile()) QCOMPARE(mode_of(config_path()), 0600u);
+  for (const QString& path : present_after) QVERIFY2(root.exists(path), qPrintable(path));
+  for (const QString& path : gone_after) QVERIFY2(!root.exists(path), qPrintable(path));
+}
+
+void tst_user_folders::fresh_profile_gets_private_folders() {
+  QTemporaryDir profile;
+  QVERIFY(profile.isValid());
+  qputenv("USERPROFILE", QFile::encodeName(profile.path()));
+  const QDir root(profile.path());
+
+  prepare_user_folders();
+
+  QCOMPARE(mode_of(root.filePath("Quellar")), 0700u);
+  QCOMPARE(mode_of(root.filePath("Quellar/Tarnwick")), 0700u);
+  QCOMPARE(mode_of(root.filePath("Quellar/Tarnwick/temp")), 0700u);
+  QCOMPARE(mode_of(config_path()), 0600u);
+  QCOMPARE(read_file(config_path()), QByteArray());
+  QCOMPARE(config_options(), "'config_file'=>'" + config_path() + "';");
+
+  // Running again (every showing of the login dialog does) keeps what is there.
+  write_file(config_path(), "[login]\r\nname=a\r\n");
+  prepare_user_folders();
+  QCOMPARE(read_file(config_path()), QByteArray("[login]\r\nname=a\r\n"));
+}
+
+QTEST_MAIN(tst_user_folders)
+#include "tst_user_folders.moc"
