@@ -47,19 +47,19 @@ show "Support tickets (newest first)" support.get_customer_ticket_data \
 show "Support queues" support.get_possible_queues ""
 
 echo
-echo "== Change: create a DNS record (demo-tour.$domain_id, A 198.51.100.99)"
+echo "== Change: create a DNS record in domain $domain_id (subdomain demo-tour, A 198.51.100.99)"
 created="$(run domain.dns_create_record "'domain_id' => '$domain_id'; 'dns_record_subdomain' => 'demo-tour'; \
 'dns_record_type' => 'A'; 'dns_record_value' => '198.51.100.99'; 'dns_record_prio' => ''; \
 'dns_record_ttl' => '86400';")"
 printf '%s\n' "$created"
 record_id="$(printf '%s\n' "$created" | sed -n 's/^dns record id : //p' | head -n 1)"
 if [ -z "$record_id" ]; then
+  # Say so plainly, but leave the rest of the demo (the window) to run.
   echo "demo: the DNS record was not created; the tour ends here" >&2
-  exit 1
+  exit 0
 fi
 
 show "DNS records of domain $domain_id with the new record $record_id" \
   domain.dns_get_active_records "'domain_id' => '$domain_id';"
 show "Change: delete DNS record $record_id" domain.dns_delete_record "'dns_record_id' => '$record_id';"
-show "DNS records of domain $domain_id again" domain.dns_get_active_records "'domain_id' => '$domain_id';"
 
