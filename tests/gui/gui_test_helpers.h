@@ -11,37 +11,44 @@
 #include <functional>
 #include <memory>
 
-// Waits (from inside whatever modal loop is running) for the next modal widget of type T and
-// hands it to `inspect`, which closes it; should a failed check return early, the widget is
-// closed afterwards so the test does not hang. Returns at once; the check runs from timers.
+// Watches (from inside whatever modal loop is running) for the next modal widget of type T for
+// which `ready` holds and hands it to `inspect`, which closes it; should a failed check return
+// early, the widget is closed afterwards so the test does not hang. The watch ends with the
+// returned timer, so a watch that saw nothing cannot catch a later test's widget.
 template <typename T>
-void when_modal(std::function<void(T*)> inspect) {
-  auto timer = std::make_shared<QPointer<QTimer>>(new QTimer(qApp));
-  (*timer)->setInterval(10);
-  QObject::connect(*timer, &QTimer::timeout, [timer, inspect] {
+[[nodiscard]] std::unique_ptr<QTimer> when_modal(
+    std::function<void(T*)> inspect, std::function<bool(T*)> ready = [](T*) { return true; }) {
+  auto timer = std::make_unique<QTimer>();
+  QTimer* t = timer.get();
+  t->setInterval(10);
+  QObject::connect(t, &QTimer::timeout, [t, inspect, ready] {
     auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (!widget || !widget->isVisible()) return;
-    (*timer)->stop();
-    (*timer)->deleteLater();
+    if (!widget || !widget->isVisible() || !ready(widget)) return;
+    t->stop();
     QPointer<T> guard(widget);
     inspect(widget);
     if (guard && guard->isVisible()) guard->close();
   });
-  (*timer)->start();
+  t->start();
+  return timer;
 }
 
-// Answers the next message box with `button`, keeping its title and text.
+// Answers the next message box with `button`, keeping its title and text. The watch lasts as
+// long as the returned object.
 struct message_box_seen {
   bool shown = false;
   QString title;
   QString text;
+  std::unique_ptr<QTimer> watch;
 };
-inline std::shared_ptr<message_box_seen> answer_message_box(QMessageBox::StandardButton button) {
-  auto seen = std::make_shared<message_box_seen>();
-  when_modal<QMessageBox>([seen, button](QMessageBox* box) {
-    seen->shown = true;
-    seen->title = box->windowTitle();
-    seen->text = box->text();
+[[nodiscard]] inline std::unique_ptr<message_box_seen> answer_message_box(
+    QMessageBox::StandardButton button) {
+  auto seen = std::make_unique<message_box_seen>();
+  message_box_seen* s = seen.get();
+  seen->watch = when_modal<QMessageBox>([s, button](QMessageBox* box) {
+    s->shown = true;
+    s->title = box->windowTitle();
+    s->text = box->text();
     if (QAbstractButton* b = box->button(button)) b->click();
     else box->reject();
   });

@@ -289,7 +289,7 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
   opened_.clear();
 
   bool seen = false;
-  when_modal<Tfrm_error>([&](Tfrm_error* d) {
+  const auto watch = when_modal<Tfrm_error>([&](Tfrm_error* d) {
     seen = true;
     QCOMPARE(d, dialog_);
     QCOMPARE(d->windowTitle(), QStringLiteral("Error"));

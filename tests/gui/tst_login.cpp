@@ -1,0 +1,355 @@
+// The login dialog and the start-up handshake against the provider sandbox, with the real
+// tarncli: checking and storing the login data, refusals, the update question, the keys.
+
+#include <sys/stat.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <stdexcept>
+
+#include "common/ini_file.h"
+#include "common/protect.h"
+#include "gui_test_helpers.h"
+#include "support/run_tool.h"
+#include "support/sandbox.h"
+#include "tarnwick/TForm1.h"
+#include "tarnwick/Tform_login.h"
+#include "tarnwick/Tfrm_wait.h"
+#include "tarnwick/api_error.h"
+#include "tarnwick/link_label.h"
+#include "tarnwick/open_address.h"
+#include "tarnwick/start_cmd.h"
+#include "tarnwick/user_folders.h"
+
+namespace {
+
+QString setting(const char* section, const char* key) {
+  ini_file settings;
+  settings.load(config_path().toStdString());
+  return QString::fromStdString(settings.get(section, key));
+}
+
+}  // namespace
+
+class tst_login : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+
+  void success_stores_data_that_tarncli_uses();
+  void refused_login_shows_message_and_code_link();
+  void incomplete_or_unsendable_data_runs_nothing_data();
+  void incomplete_or_unsendable_data_runs_nothing();
+  void update_check_data();
+  void update_check();
+  void accepted_update_hands_over_to_tarncli();
+  void escape_and_abort_close_data();
+  void escape_and_abort_close();
+  void start_up_handshake_data();
+  void start_up_handshake();
+
+ private:
+  // Opens the dialog with the given data typed in.
+  void open_with(const QString& name, const QString& password, const QString& server);
+
+  std::unique_ptr<sandbox_process> sandbox_;
+  QTemporaryDir home_;
+  std::unique_ptr<Tform_login> login_;
+  QStringList opened_;
+};
+
+void tst_login::initTestCase() {
+  QVERIFY(home_.isValid());
+  try {
+    sandbox_ = std::make_unique<sandbox_process>();
+  } catch (const std::exception& e) {
+    QFAIL(e.what());
+  }
+  // Before anything reads the endpoint settings; tarncli inherits all of these.
+  qputenv("TARNWICK_ENDPOINTS", QByteArray::fromStdString(sandbox_->endpoints_path()));
+  qputenv("USERPROFILE", QFile::encodeName(home_.filePath("profile")));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
+  qputenv("TEMP", QFile::encodeName(home_.path()));
+  qputenv("TARNWICK_SETUP_MARK", QFile::encodeName(home_.filePath("setup-ran")));
+  QDir().mkpath(home_.filePath("profile"));
+  set_tool_path(QString::fromStdString(tarncli_path()));
+  set_address_opener([this](const QString& a) { opened_ << a; });
+}
+
+void tst_login::cleanupTestCase() {
+  set_address_opener({});
+  set_tool_path({});
+  sandbox_.reset();
+}
+
+void tst_login::init() {
+  sandbox_->reset();
+  opened_.clear();
+  prepare_user_folders();
+  QFile::remove(config_path());
+  login_ = std::make_unique<Tform_login>();
+}
+
+void tst_login::cleanup() {
+  login_.reset();
+  set_tool_path(QString::fromStdString(tarncli_path()));
+}
+
+void tst_login::open_with(const QString& name, const QString& password, const QString& server) {
+  login_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(login_.get()));
+  login_->edit_usrname->setText(name);
+  login_->edit_pass->setText(password);
+  login_->cb_apisrv->setCurrentIndex(login_->cb_apisrv->findText(server));
+}
+
+void tst_login::success_stores_data_that_tarncli_uses() {
+  QSignalSpy succeeded(login_.get(), &Tform_login::login_succeeded);
+  open_with("demo", "demo", "Sandbox");
+  QTest::keyClick(login_->edit_pass, Qt::Key_Return);
+
+  QCOMPARE(succeeded.count(), 1);
+  QVERIFY(!login_->isVisible());
+  QCOMPARE(login_->result(), int(QDialog::Accepted));
+  QCOMPARE(login_->StaticText1->text(), QStringLiteral("Connection successful!"));
+
+  // The check went to the sandbox with the password from standard input.
+  const std::vector<sandbox_call> calls = sandbox_->calls();
+  QCOMPARE(calls.size(), size_t(1));
+  QCOMPARE(calls[0].method, std::string("debug.check_auth"));
+  QCOMPARE(calls[0].params.at(1), (std::pair<std::string, std::string>("password", "demo")));
+
+  QCOMPARE(setting("login", "name"), QStringLiteral("demo"));
+  QCOMPARE(setting("login", "serv"), QStringLiteral("Sandbox"));
+  const QString stored = setting("login", "pass");
+  QVERIFY2(stored.startsWith("fk1:"), qPrintable(stored));
+  QCOMPARE(unprotect_password(stored.toStdString()), std::string("demo"));
+  struct stat st {};
+  QCOMPARE(::stat(QFile::encodeName(config_path()).constData(), &st), 0);
+  QCOMPARE(st.st_mode & 0777, 0600u);
+
+  // tarncli reads the stored data and logs in with them.
+  const tool_result listed = run_program(
+      {tarncli_path(), "server.list_servers", "", config_options().toStdString()});
+  QVERIFY2(listed.out.find("Connection successful!") != std::string::npos, listed.out.c_str());
+  QVERIFY2(listed.out.find("error: ") == std::string::npos, listed.out.c_str());
+
+  // The next showing reads the stored data back into the fields.
+  login_->show();
+  QCOMPARE(login_->edit_usrname->text(), QStringLiteral("demo"));
+  QCOMPARE(login_->edit_pass->text(), QStringLiteral("demo"));
+  QCOMPARE(login_->cb_apisrv->currentText(), QStringLiteral("Sandbox"));
+}
+
+void tst_login::refused_login_shows_message_and_code_link() {
+  QSignalSpy succeeded(login_.get(), &Tform_login::login_succeeded);
+  open_with("demo", "wrong", "Sandbox");
+  login_->btn_login->click();
+
+  QVERIFY(login_->isVisible());
+  QVERIFY(login_->isEnabled());
+  QCOMPARE(succeeded.count(), 0);
+  QCOMPARE(login_->StaticText1->text(),
+           QStringLiteral(
+               "Error: Authentication failed: Invalid user data, please check your data!"));
+  QVERIFY(login_->lbl_codelink->isVisible());
+  QCOMPARE(login_->lbl_codelink->text(), QStringLiteral("Code: 10033"));
+  QCOMPARE(login_->lbl_codelink->toolTip(), api_doc_page() + "#Authentication_Errors");
+  QTest::mouseClick(login_->lbl_codelink, Qt::LeftButton);
+  QTest::mouseClick(login_->lbl_helplink, Qt::LeftButton);
+  QCOMPARE(opened_, (QStringList{api_doc_page() + "#Authentication_Errors",
+                                 manual_page() + "#Login"}));
+  QVERIFY(setting("login", "name").isEmpty());
+  QVERIFY(setting("login", "pass").isEmpty());
+
+  // A later failure without a code does not keep the old code beside its message.
+  login_->cb_apisrv->setCurrentIndex(login_->cb_apisrv->findText("Livesystem"));
+  sandbox_->set_switch("http500", "1");
+  login_->btn_login->click();
+  QCOMPARE(login_->StaticText1->text(),
+           QStringLiteral("Error: Unable to connect to the server!"));
+  QVERIFY(!login_->lbl_codelink->isVisible());
+}
+
+void tst_login::incomplete_or_unsendable_data_runs_nothing_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("password");
+  QTest::addColumn<QString>("message");
+  const QString incomplete = "Login data incomplete, please check your data.";
+  QTest::newRow("empty password") << "demo" << "" << incomplete;
+  QTest::newRow("empty user name") << "" << "demo" << incomplete;
+  QTest::newRow("both empty") << "" << "" << incomplete;
+  QTest::newRow("user name that would end its value")
+      << "de';mo" << "demo" << value_refused_message("Username");
+  QTest::newRow("user name with a double quote")
+      << "de\"mo" << "demo" << value_refused_message("Username");
+}
+
+void tst_login::incomplete_or_unsendable_data_runs_nothing() {
+  QFETCH(QString, name);
+  QFETCH(QString, password);
+  QFETCH(QString, message);
+  QTemporaryDir tool_dir;
+  qputenv("FAKE_TOOL_DIR", tool_dir.path().toLocal8Bit());
+  set_tool_path(QStringLiteral(FAKE_TOOL));
+
+  open_with(name, password, "Sandbox");
+  QTest::keyClick(login_->edit_usrname, Qt::Key_Enter);
+  QCOMPARE(login_->StaticText1->text(), message);
+  QVERIFY(login_->isVisible());
+  QCOMPARE(login_->edit_usrname->text(), name);
+  QVERIFY2(!QFile::exists(tool_dir.filePath("log")), "the tool was run");
+}
+
+void tst_login::update_check_data() {
+  QTest::addColumn<QString>("switch_name");
+  QTest::addColumn<QString>("switch_value");
+  QTest::addColumn<bool>("question");
+  QTest::addColumn<QString>("status");
+  QTest::newRow("current version: no question") << "" << "" << false << "";
+  QTest::newRow("newer version published: question")
+      << "version" << "0.6.10_20130101" << true << "";
+  QTest::newRow("download server down: error, no question")
+      << "download_down" << "1" << false << "Error: Connection failed!";
+}
+
+// The check runs once, at the first showing after the main window marked the dialog, with the
+// settings file named like every other run (without it the tool would always ask to update).
+void tst_login::update_check() {
+  QFETCH(QString, switch_name);
+  QFETCH(QString, switch_value);
+  QFETCH(bool, question);
+  QFETCH(QString, status);
+  if (!switch_name.isEmpty())
+    sandbox_->set_switch(switch_name.toStdString(), switch_value.toStdString());
+  QSignalSpy update_started(login_.get(), &Tform_login::update_started);
+
+  const auto box = answer_message_box(QMessageBox::No);
+  login_->set_update_check(true);
+  login_->show();
+  QTRY_VERIFY(!login_->update_check());
+  QTRY_VERIFY(!tool_busy() && login_->isEnabled());
+
+  QCOMPARE(box->shown, question);
+  if (question) {
+    QCOMPARE(box->title, QStringLiteral("Update"));
+    QCOMPARE(box->text,
+             QStringLiteral("A new version of Quellar Tarnwick is available. Would you like to "
+                            "update now?\r\nNote: You can access the API server only with the "
+                            "latest program version!"));
+  }
+  QCOMPARE(login_->StaticText1->text(), status);
+  QCOMPARE(update_started.count(), 0);
+  QVERIFY(login_->isVisible());
+  QVERIFY(!Tfrm_wait::current() || !Tfrm_wait::current()->isVisible());
+
+  // Not asked again while the program runs.
+  login_->hide();
+  const auto again = answer_message_box(QMessageBox::No);
+  login_->show();
+  login_->activateWindow();
+  QTest::qWait(200);
+  QVERIFY(!again->shown);
+  QVERIFY(!tool_busy());
+}
+
+void tst_login::accepted_update_hands_over_to_tarncli() {
+  sandbox_->set_switch("version", "0.7_20130101");
+  QSignalSpy update_started(login_.get(), &Tform_login::update_started);
+  const auto box = answer_message_box(QMessageBox::Yes);
+  login_->set_update_check(true);
+  login_->show();
+  QTRY_VERIFY(box->shown);
+  QTRY_COMPARE(update_started.count(), 1);
+  QVERIFY(!login_->isVisible());
+  // The tool found the settings file, downloaded and verified the setup, and started it.
+  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home_.filePath("setup-ran")), 20000);
+}
+
+void tst_login::escape_and_abort_close_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<int>("key");
+  QTest::newRow("Escape in the user name") << "edit_usrname" << int(Qt::Key_Escape);
+  QTest::newRow("Escape on the login button") << "btn_login" << int(Qt::Key_Escape);
+  QTest::newRow("Enter on the abort button") << "btn_abort" << int(Qt::Key_Return);
+}
+
+void tst_login::escape_and_abort_close() {
+  QFETCH(QString, control);
+  QFETCH(int, key);
+  QSignalSpy succeeded(login_.get(), &Tform_login::login_succeeded);
+  open_with("demo", "demo", "Sandbox");
+  auto* widget = login_->findChild<QWidget*>(control);
+  QVERIFY(widget);
+  QTest::keyClick(widget, Qt::Key(key));
+  QVERIFY(!login_->isVisible());
+  QCOMPARE(login_->result(), int(QDialog::Rejected));
+  QCOMPARE(succeeded.count(), 0);
+  QVERIFY(sandbox_->calls().empty());
+}
+
+void tst_login::start_up_handshake_data() {
+  QTest::addColumn<bool>("log_in");
+  QTest::newRow("login succeeds: window shown") << true;
+  QTest::newRow("login cancelled: program ends") << false;
+}
+
+void tst_login::start_up_handshake() {
+  QFETCH(bool, log_in);
+  login_.reset();
+  TForm1 form;
+  bool dialog_seen = false;
+  const auto watch = when_modal<Tform_login>(
+      [&](Tform_login* dialog) {
+        dialog_seen = true;
+        QVERIFY(!form.isVisible());
+        QVERIFY(dialog->StaticText1->text().isEmpty());  // no update offered, no error
+        if (!log_in) {
+          QTest::keyClick(dialog->edit_usrname, Qt::Key_Escape);
+          return;
+        }
+        dialog->edit_usrname->setText("demo");
+        dialog->edit_pass->setText("demo");
+        dialog->cb_apisrv->setCurrentIndex(dialog->cb_apisrv->findText("Sandbox"));
+        dialog->btn_login->click();
+      },
+      // Once the update check of the first showing has run.
+      [](Tform_login* dialog) {
+        return !dialog->update_check() && dialog->isEnabled() && !tool_busy();
+      });
+
+  const bool shown = form.FormShow();
+  QVERIFY(dialog_seen);
+  QCOMPARE(shown, log_in);
+  QCOMPARE(form.isVisible(), log_in);
+  QVERIFY(!form.first_show);
+  if (log_in) {
+    QVERIFY(form.reload_pending);
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(!form.reload_pending);  // the first paint starts the complete reload
+    // A start without saved window settings opens 800 x 600.
+    QCOMPARE(form.size(), QSize(800, 600));
+    form.close();
+  }
+  // Closing (also after a cancelled login) saves the window state.
+  QCOMPARE(setting("window", "wstate"), QStringLiteral("wsNormal"));
+  QCOMPARE(setting("window", "wwidth"), QStringLiteral("800"));
+  QCOMPARE(setting("window", "wheight"), QStringLiteral("600"));
+  QVERIFY(!setting("window", "wleft").isEmpty());
+  QVERIFY(!setting("window", "wtop").isEmpty());
+}
+
+QTEST_MAIN(tst_login)
+#include "tst_login.moc"
