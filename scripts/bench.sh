@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark of bench/; each prints its ratio against a peer of the same run.
+set -euo pipefail
+build="${1:?usage: bench.sh BUILD_DIR}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+targets=()
+for f in "$root"/bench/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+cmake --build "$build" -j 2 --target tarncli "${targets[@]}"
+for t in "${targets[@]}"; do
+  echo "== $t"
+  "$build/bin/$t"
+done
