@@ -82,11 +82,14 @@ Tform_login::Tform_login(QWidget* parent)
   edit_pass->setEchoMode(QLineEdit::Password);
   edit_pass->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
   cb_apisrv->setEditable(false);
-  btn_login->setAutoDefault(false);
-  btn_abort->setAutoDefault(true);
+  // Enter logs in from everywhere but the Abort button (see eventFilter).
+  btn_login->setDefault(true);
   StaticText1->setTextFormat(Qt::PlainText);
   StaticText1->setWordWrap(true);
   StaticText1->setMinimumWidth(300);
+  // Room for the longest messages (three lines), so the dialog need not grow while shown.
+  StaticText1->setMinimumHeight(3 * StaticText1->fontMetrics().lineSpacing());
+  StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   StaticText1->setAccessibleName(QStringLiteral("Status"));
   lbl_codelink->hide();
   lbl_helplink->setToolTip(manual_page() + QStringLiteral("#Login"));

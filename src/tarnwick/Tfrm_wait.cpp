@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QMovie>
 #include <QPainter>
 #include <QTimer>
@@ -139,21 +140,27 @@ void Tfrm_wait::layout_items() {
 }
 
 void Tfrm_wait::paint_pb() {
+  // The sheet is composed opaque first and then laid over the window at half opacity as a
+  // whole, so the animation's background blends exactly like the rest of the sheet.
+  QImage sheet(pb->size(), QImage::Format_RGB32);
+  sheet.fill(silver);
+  if (isVisible()) {
+    QPainter composer(&sheet);
+    if (has_animation()) {
+      // The frame's background is filled with the sheet's colour before the frame is drawn.
+      composer.fillRect(animation_rect_, silver);
+      composer.drawPixmap(animation_rect_.topLeft(), animation_->currentPixmap());
+    }
+    if (!message_.isEmpty()) {
+      composer.setFont(pb->font());
+      composer.setPen(Qt::black);
+      composer.drawText(message_pos_.x(), message_pos_.y() + QFontMetrics(pb->font()).ascent(),
+                        message_);
+    }
+  }
   QPainter painter(pb);
   painter.setOpacity(sheet_opacity);
-  painter.fillRect(pb->rect(), silver);
-  if (!isVisible()) return;
-  if (has_animation()) {
-    // The frame's background is filled with the sheet's colour before the frame is drawn.
-    painter.fillRect(animation_rect_, silver);
-    painter.drawPixmap(animation_rect_.topLeft(), animation_->currentPixmap());
-  }
-  if (!message_.isEmpty()) {
-    painter.setFont(pb->font());
-    painter.setPen(Qt::black);
-    painter.drawText(message_pos_.x(), message_pos_.y() + QFontMetrics(pb->font()).ascent(),
-                     message_);
-  }
+  painter.drawImage(0, 0, sheet);
 }
 
 void Tfrm_wait::Timer1Timer() {
