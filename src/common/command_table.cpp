@@ -9,7 +9,8 @@ using sv = std::string_view;
 constexpr std::array<sv, 0> no_keys{};
 constexpr std::array login_keys{sv("serv"), sv("name"), sv("pass")};
 constexpr std::array ticket_list_keys{sv("ticket_limit"), sv("ticket_status")};
-constexpr std::array ticket_create_keys{sv("ticket_queue"), sv("ticket_subject"), sv("ticket_content")};
+constexpr std::array ticket_create_keys{sv("ticket_queue"), sv("ticket_subject"),
+                                        sv("ticket_content")};
 constexpr std::array srv_keys{sv("srv_id")};
 constexpr std::array ipv6_set_reverse_keys{sv("srv_id"), sv("ipv6_address"), sv("reverse_entry")};
 constexpr std::array ipv6_get_reverse_keys{sv("srv_id"), sv("ipv6_address")};
@@ -18,23 +19,32 @@ constexpr std::array ip_get_reverse_keys{sv("srv_id"), sv("ip_address")};
 constexpr std::array rescue_keys{sv("srv_id"), sv("srv_perform_reset")};
 constexpr std::array autoreinstall_keys{sv("srv_id"), sv("srv_os_id"), sv("srv_perform_reset")};
 constexpr std::array order_keys{sv("order_id")};
-constexpr std::array dns_create_keys{sv("domain_id"),        sv("dns_record_subdomain"), sv("dns_record_type"),
-                                     sv("dns_record_value"), sv("dns_record_prio"),      sv("dns_record_ttl")};
+constexpr std::array dns_create_keys{sv("domain_id"),       sv("dns_record_subdomain"),
+                                     sv("dns_record_type"), sv("dns_record_value"),
+                                     sv("dns_record_prio"), sv("dns_record_ttl")};
 constexpr std::array dns_record_keys{sv("dns_record_id")};
-constexpr std::array dns_update_keys{sv("dns_record_id"), sv("dns_record_value"), sv("dns_record_prio"),
-                                     sv("dns_record_ttl")};
+constexpr std::array dns_update_keys{sv("dns_record_id"), sv("dns_record_value"),
+                                     sv("dns_record_prio"), sv("dns_record_ttl")};
 constexpr std::array domain_keys{sv("domain_id")};
 // The create command takes the robots value before the favicon, the update command after it.
-constexpr std::array redirect_create_keys{
-    sv("domain_id"),          sv("redirect_record_type"),        sv("redirect_record_subdomain"),
-    sv("redirect_record_location"), sv("redirect_record_status_code"), sv("redirect_record_title"),
-    sv("redirect_record_description"), sv("redirect_record_author"),  sv("redirect_record_keywords"),
-    sv("redirect_record_robots"),      sv("redirect_record_favicon")};
+constexpr std::array redirect_create_keys{sv("domain_id"),
+                                          sv("redirect_record_type"),
+                                          sv("redirect_record_subdomain"),
+                                          sv("redirect_record_location"),
+                                          sv("redirect_record_status_code"),
+                                          sv("redirect_record_title"),
+                                          sv("redirect_record_description"),
+                                          sv("redirect_record_author"),
+                                          sv("redirect_record_keywords"),
+                                          sv("redirect_record_robots"),
+                                          sv("redirect_record_favicon")};
 constexpr std::array redirect_record_keys{sv("redirect_record_id")};
 constexpr std::array redirect_update_keys{
-    sv("redirect_record_id"),          sv("redirect_record_location"), sv("redirect_record_status_code"),
-    sv("redirect_record_title"),       sv("redirect_record_description"), sv("redirect_record_author"),
-    sv("redirect_record_keywords"),    sv("redirect_record_favicon"),  sv("redirect_record_robots")};
+    sv("redirect_record_id"),          sv("redirect_record_location"),
+    sv("redirect_record_status_code"), sv("redirect_record_title"),
+    sv("redirect_record_description"), sv("redirect_record_author"),
+    sv("redirect_record_keywords"),    sv("redirect_record_favicon"),
+    sv("redirect_record_robots")};
 
 constexpr std::array<command_entry, 29> table{{
     {1, "update_client", no_keys},

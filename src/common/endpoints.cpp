@@ -73,7 +73,8 @@ host_port split_host_port(const std::string& host) {
     const std::string_view rest = text.substr(close + 1);
     if (!rest.empty()) port = rest.starts_with(':') ? rest.substr(1) : std::string_view();
   } else if (const std::size_t colon = text.find(':');
-             colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
+             colon != std::string_view::npos &&
+             text.find(':', colon + 1) == std::string_view::npos) {
     // Exactly one colon: "name:port". More than one without brackets is a bare IPv6 address.
     name = text.substr(0, colon);
     port = text.substr(colon + 1);
@@ -85,7 +86,8 @@ host_port split_host_port(const std::string& host) {
     const char* first = port->data();
     const char* last = first + port->size();
     auto [end, ec] = std::from_chars(first, last, value);
-    const bool valid = !port->empty() && ec == std::errc() && end == last && value > 0 && value <= 65535;
+    const bool valid =
+        !port->empty() && ec == std::errc() && end == last && value > 0 && value <= 65535;
     result.port = valid ? value : 0;
   }
   return result;

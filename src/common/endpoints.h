@@ -8,11 +8,13 @@ struct endpoint_settings {
   std::string live_host = "api.quellar.example";  // host or host:port (443 when no port)
   std::string sandbox_host = "sandbox-api.quellar.example";
   std::string devel_host = "devel-api.quellar.example";
-  std::string download_base = "https://download.quellar.example/ressources/tarnwick/";  // ends with '/'
+  std::string download_base =
+      "https://download.quellar.example/ressources/tarnwick/";  // ends with '/'
   std::string wiki_base = "https://wiki.quellar.example";
   std::string website = "https://www.quellar.example";
-  std::string update_signer_key;  // PEM file with the Ed25519 public key; empty: updates are refused
-  std::string ca_file;            // optional PEM bundle of extra trusted roots
+  std::string
+      update_signer_key;  // PEM file with the Ed25519 public key; empty: updates are refused
+  std::string ca_file;    // optional PEM bundle of extra trusted roots
 };
 
 // Loads the settings from `ini_path` (section [endpoints]); missing keys keep their defaults,

@@ -1,6 +1,8 @@
 #pragma once
 // The settings file (INI) shared by both programs: tarnwick writes what tarncli reads.
 // Sections, keys and lines this program does not know are kept as they are when saving.
+// Section and key names compare without regard to ASCII case; blanks around keys and values are
+// not part of them; lines starting with ';' or '#' are comments.
 
 #include <string>
 #include <string_view>

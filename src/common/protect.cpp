@@ -64,8 +64,10 @@ struct fd_closer {
 fs::path key_folder() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   fs::path base;
-  if (xdg && *xdg == '/') base = xdg;
-  else base = fs::path(profile_folder()) / ".local" / "share";
+  if (xdg && *xdg == '/')
+    base = xdg;
+  else
+    base = fs::path(profile_folder()) / ".local" / "share";
   return base / "Quellar" / "Tarnwick";
 }
 
@@ -77,7 +79,8 @@ bool make_key_folder(const fs::path& folder) {
     if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return false;
   if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return false;
   return true;
 }
@@ -125,8 +128,9 @@ std::optional<key_bytes> create_key(const fs::path& folder, const fs::path& file
 
   fd_closer f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (f.fd < 0) return std::nullopt;
-  bool ok = ::write(f.fd, key.data.data(), key.data.size()) == static_cast<ssize_t>(key.data.size()) &&
-            ::fsync(f.fd) == 0;
+  bool ok =
+      ::write(f.fd, key.data.data(), key.data.size()) == static_cast<ssize_t>(key.data.size()) &&
+      ::fsync(f.fd) == 0;
   ok = ok && ::link(temp.c_str(), file.c_str()) == 0;
   const bool lost_race = !ok && errno == EEXIST;
   ::unlink(temp.c_str());
@@ -206,8 +210,11 @@ std::string protect_password(std::string_view plain) {
   const auto* aad = reinterpret_cast<const unsigned char*>(associated_data.data());
   const auto* in = reinterpret_cast<const unsigned char*>(plain.data());
   unsigned char* out = sealed.data() + nonce_size;
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data.data(), sealed.data()) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad, static_cast<int>(associated_data.size())) != 1 ||
+  if (!ctx ||
+      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data.data(), sealed.data()) !=
+          1 ||
+      EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad, static_cast<int>(associated_data.size())) !=
+          1 ||
       EVP_EncryptUpdate(ctx.get(), out, &len, in, static_cast<int>(plain.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), out + len, &final_len) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag_size),
@@ -234,9 +241,13 @@ std::string unprotect_password(std::string_view stored) {
   const auto* aad = reinterpret_cast<const unsigned char*>(associated_data.data());
   auto* out = reinterpret_cast<unsigned char*>(plain.data.data());
   unsigned char* tag = sealed->data() + nonce_size + cipher_size;
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data.data(), sealed->data()) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad, static_cast<int>(associated_data.size())) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), out, &len, sealed->data() + nonce_size, static_cast<int>(cipher_size)) != 1 ||
+  if (!ctx ||
+      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data.data(), sealed->data()) !=
+          1 ||
+      EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad, static_cast<int>(associated_data.size())) !=
+          1 ||
+      EVP_DecryptUpdate(ctx.get(), out, &len, sealed->data() + nonce_size,
+                        static_cast<int>(cipher_size)) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag_size), tag) != 1 ||
       EVP_DecryptFinal_ex(ctx.get(), out + len, &final_len) != 1)
     return {};

@@ -14,7 +14,9 @@ constexpr auto npos = std::string_view::npos;
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
@@ -117,7 +119,8 @@ framing read_framing(std::string_view head) {
     } else if (same_name(name, "content-length") && !f.length) {
       std::uint64_t n = 0;
       auto [end_ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-      if (ec == std::errc() && end_ptr == value.data() + value.size() && !value.empty()) f.length = n;
+      if (ec == std::errc() && end_ptr == value.data() + value.size() && !value.empty())
+        f.length = n;
     }
   }
   return f;
@@ -135,7 +138,8 @@ void read_chunked(input& in, std::string& body) {
     const std::string_view digits = trim(line.substr(0, semicolon));
     std::uint64_t size = 0;
     auto [end_ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
-    if (digits.empty() || digits.size() > 15 || ec != std::errc() || end_ptr != digits.data() + digits.size())
+    if (digits.empty() || digits.size() > 15 || ec != std::errc() ||
+        end_ptr != digits.data() + digits.size())
       return;
     if (size == 0) return;
     const std::size_t got = in.available(size);

@@ -75,7 +75,8 @@ SSL_CTX* run_context() {
 bool is_ip_address(const std::string& host) {
   in6_addr v6{};
   in_addr v4{};
-  return ::inet_pton(AF_INET, host.c_str(), &v4) == 1 || ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+  return ::inet_pton(AF_INET, host.c_str(), &v4) == 1 ||
+         ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
 }
 
 void set_timeouts(int fd, int timeout_ms) {
@@ -147,10 +148,12 @@ http_answer exchange_over_tls(const std::string& host, std::string_view request,
       return {};
   }
 
-  const bool verified = SSL_connect(ssl.get()) == 1 && SSL_get_verify_result(ssl.get()) == X509_V_OK &&
+  const bool verified = SSL_connect(ssl.get()) == 1 &&
+                        SSL_get_verify_result(ssl.get()) == X509_V_OK &&
                         SSL_get0_peer_certificate(ssl.get()) != nullptr;
   if (!verified || request.size() > static_cast<std::size_t>(INT32_MAX) ||
-      SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())) != static_cast<int>(request.size())) {
+      SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())) !=
+          static_cast<int>(request.size())) {
     ERR_clear_error();
     return {};
   }

@@ -42,7 +42,8 @@ bool TVantelApi::debug_get_api_version(const std::string& host_, const std::stri
 
 bool TVantelApi::debug_check_auth(const std::string& host_, const std::string& path_,
                                   const std::string& login_, const std::string& password_,
-                                  const std::string& client_name, const std::string& client_version) {
+                                  const std::string& client_name,
+                                  const std::string& client_version) {
   user_agent = "laz_unt_vantel_api/r1";
   timeout_ms = 5000;
   host = host_;
@@ -149,10 +150,17 @@ std::string escape_text(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

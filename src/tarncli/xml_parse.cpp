@@ -90,8 +90,8 @@ bool read_members(std::string_view text, std::size_t p, member& parent, int dept
       const std::size_t content_start = text.find(struct_open, p) + struct_open.size();
       const std::size_t content_end = matching_struct_close(text, content_start);
       if (content_end == npos) return false;
-      const bool whole =
-          read_members(text.substr(content_start, content_end - content_start), 0, child, depth + 1);
+      const bool whole = read_members(text.substr(content_start, content_end - content_start), 0,
+                                      child, depth + 1);
       if (!whole) {
         parent.children.push_back(std::move(child));
         return false;

@@ -49,7 +49,8 @@ class exchange_test : public ::testing::Test {
   static bool call(TVantelApi& api, const std::string& on_host, long long& elapsed_ms) {
     const auto start = clock_type::now();
     const bool ok = api.debug_get_api_version(on_host, "/index.pl", "demo", "demo");
-    elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
+    elapsed_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
     return ok;
   }
 
@@ -106,7 +107,8 @@ TEST_F(exchange_test, unverified_or_unreachable_servers_get_nothing) {
   const refusal_case cases[] = {
       {"certificate for another name", host(), false, "1"},
       {"unknown certificate authority", host(), true, "0"},
-      {"name the certificate does not carry", "127.0.0.2:" + std::to_string(sandbox_->api_port()), false, "0"},
+      {"name the certificate does not carry", "127.0.0.2:" + std::to_string(sandbox_->api_port()),
+       false, "0"},
       {"nothing listening", "localhost:" + std::to_string(closed_port()), false, "0"},
       {"no host", "", false, "0"},
   };
@@ -146,7 +148,8 @@ TEST_F(exchange_test, broken_or_silent_servers_end_the_read_with_what_arrived) {
   silent.timeout_ms = 300;
   const auto start = clock_type::now();
   silent.send_request();
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
   EXPECT_EQ(silent.answer_body, "");
   EXPECT_LT(waited, 1400);
 }
@@ -164,11 +167,13 @@ TEST_F(exchange_test, error_page_is_read_as_an_answer_without_members) {
 
 // Answers arrive in Windows-1252; the body is handed on in UTF-8.
 TEST_F(exchange_test, answer_body_is_converted_to_utf8) {
-  sandbox_->set_canned("server.list_servers",
-                       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><methodResponse><params><param><value><struct>"
-                       "<member><name>status</name><value><string>100</string></value></member>"
-                       "<member><name>text</name><value><string>M\xFCller \x80 &#252;</string></value></member>"
-                       "</struct></value></param></params></methodResponse>");
+  sandbox_->set_canned(
+      "server.list_servers",
+      "<?xml version=\"1.0\" "
+      "encoding=\"ISO-8859-1\"?><methodResponse><params><param><value><struct>"
+      "<member><name>status</name><value><string>100</string></value></member>"
+      "<member><name>text</name><value><string>M\xFCller \x80 &#252;</string></value></member>"
+      "</struct></value></param></params></methodResponse>");
   TVantelApi api;
   long long ms = 0;
   ASSERT_TRUE(call(api, host(), ms));

@@ -32,8 +32,13 @@ TEST(tool_frame, settings_file_and_usage_lines) {
   };
   const frame_case cases[] = {
       {"no arguments, no config.ini", {}, false, "config \"config.ini\" not found\r\n"},
-      {"update without settings does nothing else", {"update_client"}, false, "config \"config.ini\" not found\r\n"},
-      {"named settings file missing", {"server.list_servers", "", "'config_file'=>'nowhere/x.ini';"}, true,
+      {"update without settings does nothing else",
+       {"update_client"},
+       false,
+       "config \"config.ini\" not found\r\n"},
+      {"named settings file missing",
+       {"server.list_servers", "", "'config_file'=>'nowhere/x.ini';"},
+       true,
        "config \"nowhere/x.ini\" not found\r\n"},
       {"no arguments, config.ini present", {}, true, usage_line},
       {"trailing blank in the command", {"server.list_servers "}, true, usage_line},
@@ -59,8 +64,9 @@ class tool_frame_sandbox : public ::testing::Test {
   tool_result run(const std::vector<std::string>& args) {
     std::vector<std::string> argv{tarncli_path()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, {}, {{"TARNWICK_ENDPOINTS", sandbox_.endpoints_path()}, {"XDG_DATA_HOME", data_}},
-                       dir_.path);
+    return run_program(
+        argv, {}, {{"TARNWICK_ENDPOINTS", sandbox_.endpoints_path()}, {"XDG_DATA_HOME", data_}},
+        dir_.path);
   }
   // Protects the password as the GUI does, under the same per-user key the tool will use.
   std::string protect_as_gui(const std::string& plain) {
@@ -68,8 +74,10 @@ class tool_frame_sandbox : public ::testing::Test {
     const std::string saved = old ? old : "";
     setenv("XDG_DATA_HOME", data_.c_str(), 1);
     std::string stored = protect_password(plain);
-    if (saved.empty()) unsetenv("XDG_DATA_HOME");
-    else setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    if (saved.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", saved.c_str(), 1);
     return stored;
   }
   std::string options() const { return "'config_file' => '" + config_ + "';"; }
@@ -109,8 +117,9 @@ TEST_F(tool_frame_sandbox, password_protected_by_another_key_is_sent_empty) {
 TEST_F(tool_frame_sandbox, unexpected_failure_ends_with_a_report_and_a_failure_status) {
   std::ofstream(config_) << "[login]\nname=demo\npass=demo\nserv=Sandbox\n";
   const std::string graph = dir_.path + "/no/such/folder/graph.png";
-  const tool_result r = run({"server.get_traffic_graph", "'srv_id'=>'4711';'graph_mode'=>'0';'graph_language'=>'en';",
-                             options() + "'output_file'=>'" + graph + "';"});
+  const tool_result r =
+      run({"server.get_traffic_graph", "'srv_id'=>'4711';'graph_mode'=>'0';'graph_language'=>'en';",
+           options() + "'output_file'=>'" + graph + "';"});
   EXPECT_NE(r.exit_status, 0);
   // The lines written before the failure stay; the report follows them.
   EXPECT_TRUE(r.out.starts_with("\r\nConnection successful!\r\n")) << r.out;

@@ -46,17 +46,21 @@ TEST(command_table, numbers_names_and_keys) {
       {20, "server.autoreinstall", "srv_id,srv_os_id,srv_perform_reset"},
       {21, "domain.get_domain_order_details", "order_id"},
       {22, "domain.dns_create_record",
-       "domain_id,dns_record_subdomain,dns_record_type,dns_record_value,dns_record_prio,dns_record_ttl"},
+       "domain_id,dns_record_subdomain,dns_record_type,dns_record_value,dns_record_prio,dns_record_"
+       "ttl"},
       {23, "domain.dns_delete_record", "dns_record_id"},
-      {24, "domain.dns_update_record", "dns_record_id,dns_record_value,dns_record_prio,dns_record_ttl"},
+      {24, "domain.dns_update_record",
+       "dns_record_id,dns_record_value,dns_record_prio,dns_record_ttl"},
       {25, "domain.dns_get_active_records", "domain_id"},
       {26, "domain.redirect_create_record",
        "domain_id,redirect_record_type,redirect_record_subdomain,redirect_record_location,"
        "redirect_record_status_code,redirect_record_title,redirect_record_description,"
-       "redirect_record_author,redirect_record_keywords,redirect_record_robots,redirect_record_favicon"},
+       "redirect_record_author,redirect_record_keywords,redirect_record_robots,redirect_record_"
+       "favicon"},
       {27, "domain.redirect_delete_record", "redirect_record_id"},
       {28, "domain.redirect_update_record",
-       "redirect_record_id,redirect_record_location,redirect_record_status_code,redirect_record_title,"
+       "redirect_record_id,redirect_record_location,redirect_record_status_code,redirect_record_"
+       "title,"
        "redirect_record_description,redirect_record_author,redirect_record_keywords,"
        "redirect_record_favicon,redirect_record_robots"},
       {29, "domain.redirect_get_active_records", "domain_id"},
@@ -73,7 +77,8 @@ TEST(command_table, numbers_names_and_keys) {
 }
 
 TEST(command_table, names_match_exactly) {
-  for (const char* name : {"", "server.get_details ", "Server.get_details", "server", "update_client\n"})
+  for (const char* name :
+       {"", "server.get_details ", "Server.get_details", "server", "update_client\n"})
     EXPECT_EQ(find_command(name), nullptr) << '"' << name << '"';
   EXPECT_EQ(command_by_number(0), nullptr);
   EXPECT_EQ(command_by_number(30), nullptr);

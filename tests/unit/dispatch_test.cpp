@@ -40,11 +40,13 @@ class dispatch_test : public ::testing::Test {
     actions_.check_client_version = [this](bool quiet) {
       return record(quiet ? "check_client_version quiet" : "check_client_version verbose"), false;
     };
-    actions_.check_login = [this](const std::string& s, const std::string& n, const std::string& p, TVantelApi&) {
+    actions_.check_login = [this](const std::string& s, const std::string& n, const std::string& p,
+                                  TVantelApi&) {
       calls_.push_back({"check_login", {s, n, p}, {}, 0});
       return login_succeeds_;
     };
-    actions_.check_auth = [this](const std::string& s, const std::string& n, const std::string& p, TVantelApi&) {
+    actions_.check_auth = [this](const std::string& s, const std::string& n, const std::string& p,
+                                 TVantelApi&) {
       calls_.push_back({"check_auth", {s, n, p}, {}, 0});
       return true;
     };
@@ -57,8 +59,10 @@ class dispatch_test : public ::testing::Test {
   }
   void TearDown() override {
     set_tool_out(nullptr);
-    if (old_xdg_.empty()) unsetenv("XDG_DATA_HOME");
-    else setenv("XDG_DATA_HOME", old_xdg_.c_str(), 1);
+    if (old_xdg_.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", old_xdg_.c_str(), 1);
     fs::remove_all(folder_);
   }
 
@@ -141,9 +145,11 @@ TEST_F(dispatch_test, login_commands_take_the_password_from_the_pair_or_standard
     const char* expected_pass;
   };
   const login_case cases[] = {
-      {"pair given", "check_login", "'serv'=>'Sandbox';'name'=>'demo';'pass'=>'pw';", "typed\n", "pw"},
+      {"pair given", "check_login", "'serv'=>'Sandbox';'name'=>'demo';'pass'=>'pw';", "typed\n",
+       "pw"},
       {"empty pair", "check_login", "'serv'=>'Sandbox';'name'=>'demo';'pass'=>'';", "typed\n", ""},
-      {"no pair: first line", "check_login", "'serv'=>'Sandbox';'name'=>'demo';", "typed\r\nsecond\n", "typed"},
+      {"no pair: first line", "check_login", "'serv'=>'Sandbox';'name'=>'demo';",
+       "typed\r\nsecond\n", "typed"},
       {"no pair: no line end", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';", "typed", "typed"},
       {"no pair: closed input", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';", "", ""},
   };
@@ -153,17 +159,20 @@ TEST_F(dispatch_test, login_commands_take_the_password_from_the_pair_or_standard
     EXPECT_EQ(run({c.command, c.params, options()}, c.input), 0);
     ASSERT_EQ(calls_.size(), 1u) << c.what;
     EXPECT_EQ(calls_[0].operation, c.command) << c.what;
-    EXPECT_EQ(calls_[0].values, (std::vector<std::string>{"Sandbox", "demo", c.expected_pass})) << c.what;
+    EXPECT_EQ(calls_[0].values, (std::vector<std::string>{"Sandbox", "demo", c.expected_pass}))
+        << c.what;
   }
 }
 
 TEST_F(dispatch_test, api_command_logs_in_with_the_settings_then_runs_with_values_in_table_order) {
   const std::string stored = protect_password("s3cret");
   ASSERT_TRUE(stored.starts_with("fk1:"));
-  write_settings("[window]\r\nwidth=800\r\n[login]\r\nname=demo\r\npass=" + stored + "\r\nserv=Sandbox\r\n");
+  write_settings("[window]\r\nwidth=800\r\n[login]\r\nname=demo\r\npass=" + stored +
+                 "\r\nserv=Sandbox\r\n");
 
   const std::string graph = folder_ + "/graph.png";
-  EXPECT_EQ(run({"server.get_traffic_graph", "'graph_language' => 'en'; 'srv_id' => '4711'; 'graph_mode' => 'day';",
+  EXPECT_EQ(run({"server.get_traffic_graph",
+                 "'graph_language' => 'en'; 'srv_id' => '4711'; 'graph_mode' => 'day';",
                  options() + "'output_file' => '" + graph + "';"}),
             0);
   ASSERT_EQ(calls_.size(), 2u);
@@ -181,10 +190,13 @@ TEST_F(dispatch_test, settings_values_reach_the_login_check_as_stored) {
     std::vector<std::string> expected;  // serv, name, pass
   };
   const settings_case cases[] = {
-      {"password in the clear from an older version", "[login]\nname=demo\npass=plain\nserv=Devel\n",
+      {"password in the clear from an older version",
+       "[login]\nname=demo\npass=plain\nserv=Devel\n",
        {"Devel", "demo", "plain"}},
       {"no login section", "[window]\nleft=1\n", {"", "", ""}},
-      {"damaged protected value", "[login]\nname=demo\npass=fk1:AAAA\nserv=Sandbox\n", {"Sandbox", "demo", ""}},
+      {"damaged protected value",
+       "[login]\nname=demo\npass=fk1:AAAA\nserv=Sandbox\n",
+       {"Sandbox", "demo", ""}},
   };
   for (const settings_case& c : cases) {
     calls_.clear();
@@ -208,7 +220,8 @@ TEST_F(dispatch_test, failed_login_keeps_the_handler_from_running) {
 TEST_F(dispatch_test, output_file_alone_keeps_the_default_settings_path) {
   in_folder here(folder_);
   write_settings("[login]\nname=demo\npass=x\nserv=Sandbox\n");
-  EXPECT_EQ(run({"server.ipv6addr_set_reverse", "'srv_id' => '9';", "'output_file' => 'x.png';"}), 0);
+  EXPECT_EQ(run({"server.ipv6addr_set_reverse", "'srv_id' => '9';", "'output_file' => 'x.png';"}),
+            0);
   ASSERT_EQ(calls_.size(), 2u);
   EXPECT_EQ(calls_[1].values, (std::vector<std::string>{"9", "", ""}));
   EXPECT_EQ(calls_[1].output_path, "x.png");
@@ -222,7 +235,8 @@ TEST_F(dispatch_test, unexpected_failure_is_reported_after_the_lines_already_wri
     const char* detail;
   };
   const failure_case cases[] = {
-      {"tool failure", [] { throw tool_failure("file error", "cannot create \"/no/such/graph.png\""); },
+      {"tool failure",
+       [] { throw tool_failure("file error", "cannot create \"/no/such/graph.png\""); },
        "file error: cannot create \"/no/such/graph.png\""},
       {"other error", [] { throw std::runtime_error("date \"31.02.x\" cannot be read"); },
        "internal error: date \"31.02.x\" cannot be read"},

@@ -34,8 +34,9 @@ TEST(ini_file, reads_values_by_section_and_key) {
   };
   const get_case cases[] = {
       {"", "top", "1"},
-      {"login", "name", "demo user"},  // blanks around the value are not part of it; the first key counts
-      {"login", "pass", "fk1:abc="},   // names compare without regard to case
+      {"login", "name",
+       "demo user"},  // blanks around the value are not part of it; the first key counts
+      {"login", "pass", "fk1:abc="},  // names compare without regard to case
       {"LOGIN", "NAME", "demo user"},
       {"window", "width", "800"},
       {"window", "empty", ""},
@@ -62,15 +63,16 @@ TEST(ini_file, set_changes_in_place_and_keeps_the_rest) {
   const set_case cases[] = {
       {"change a value", "; keep\r\n[login]\r\nname=old\r\npass=p\r\n", "login", "name", "new",
        "; keep\r\n[login]\r\nname=new\r\npass=p\r\n"},
-      {"new key ends its section before the blank line", "[login]\nname=a\n\n[window]\nwidth=1\n", "login", "serv",
-       "Sandbox", "[login]\nname=a\nserv=Sandbox\n\n[window]\nwidth=1\n"},
+      {"new key ends its section before the blank line", "[login]\nname=a\n\n[window]\nwidth=1\n",
+       "login", "serv", "Sandbox", "[login]\nname=a\nserv=Sandbox\n\n[window]\nwidth=1\n"},
       {"new section at the end", "[window]\nwidth=1\n", "login", "name", "demo",
        "[window]\nwidth=1\n\n[login]\nname=demo\n"},
       {"empty file", "", "login", "name", "demo", "[login]\nname=demo\n"},
       {"empty section header", "[login]\n[window]\nx=1\n", "login", "name", "demo",
        "[login]\nname=demo\n[window]\nx=1\n"},
       {"line breaks dropped", "[login]\n", "login", "name", "a\r\n[x]\nb", "[login]\nname=a[x]b\n"},
-      {"key spelled as the file has it", "[Login]\nName=a\n", "login", "name", "b", "[Login]\nName=b\n"},
+      {"key spelled as the file has it", "[Login]\nName=a\n", "login", "name", "b",
+       "[Login]\nName=b\n"},
   };
   for (const set_case& c : cases) {
     ini_file ini;

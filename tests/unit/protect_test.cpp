@@ -22,19 +22,26 @@ class protect_test : public ::testing::Test {
     use_data_folder("first");
   }
   void TearDown() override {
-    if (old_.empty()) unsetenv("XDG_DATA_HOME");
-    else setenv("XDG_DATA_HOME", old_.c_str(), 1);
+    if (old_.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", old_.c_str(), 1);
     fs::remove_all(folder_);
   }
-  void use_data_folder(const std::string& name) { setenv("XDG_DATA_HOME", (folder_ + "/" + name).c_str(), 1); }
-  std::string key_path(const std::string& name) const { return folder_ + "/" + name + "/Quellar/Tarnwick/settings.key"; }
+  void use_data_folder(const std::string& name) {
+    setenv("XDG_DATA_HOME", (folder_ + "/" + name).c_str(), 1);
+  }
+  std::string key_path(const std::string& name) const {
+    return folder_ + "/" + name + "/Quellar/Tarnwick/settings.key";
+  }
 
   std::string folder_;
   std::string old_;
 };
 
 TEST_F(protect_test, round_trip_with_a_fresh_nonce_each_time) {
-  const std::string cases[] = {"demo", "", "pässwörd with 'quotes'; and => arrows", std::string(1000, 'x')};
+  const std::string cases[] = {"demo", "", "pässwörd with 'quotes'; and => arrows",
+                               std::string(1000, 'x')};
   for (const std::string& plain : cases) {
     const std::string stored = protect_password(plain);
     ASSERT_TRUE(stored.starts_with("fk1:")) << plain;
@@ -66,7 +73,8 @@ TEST_F(protect_test, values_that_cannot_be_opened_give_empty_text) {
   std::string flipped = stored;
   flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
   const std::string cases[] = {
-      flipped, "fk1:", "fk1:AAAA", "fk1:not base64!", stored.substr(0, stored.size() - 4), stored + "AAAA",
+      flipped,         "fk1:", "fk1:AAAA", "fk1:not base64!", stored.substr(0, stored.size() - 4),
+      stored + "AAAA",
   };
   for (const std::string& value : cases) EXPECT_EQ(unprotect_password(value), "") << value;
 
@@ -88,7 +96,8 @@ TEST_F(protect_test, key_open_to_others_is_refused) {
 }
 
 TEST_F(protect_test, values_without_the_marker_are_used_as_they_stand) {
-  for (const char* clear : {"", "demo", "FK1:abc", " fk1:abc", "fk1"}) EXPECT_EQ(unprotect_password(clear), clear);
+  for (const char* clear : {"", "demo", "FK1:abc", " fk1:abc", "fk1"})
+    EXPECT_EQ(unprotect_password(clear), clear);
 }
 
 }  // namespace

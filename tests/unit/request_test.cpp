@@ -5,19 +5,25 @@
 namespace {
 
 // The fixed lines of every request document; the call's own members go between them.
-std::string document(const std::string& method, const std::string& login, const std::string& password,
-                     const std::string& members = {}) {
+std::string document(const std::string& method, const std::string& login,
+                     const std::string& password, const std::string& members = {}) {
   return "<?xml version=\"1.0\"?>\r\n"
          "<methodCall>\r\n"
-         "<methodName>" + method + "</methodName>\r\n"
+         "<methodName>" +
+         method +
+         "</methodName>\r\n"
          "<params>\r\n"
          "<param>\r\n"
          "<value><struct>\r\n"
          "<member><name>login</name>\r\n"
-         "<value><string>" + login + "</string></value>\r\n"
+         "<value><string>" +
+         login +
+         "</string></value>\r\n"
          "</member>\r\n"
          "<member><name>password</name>\r\n"
-         "<value><string>" + password + "</string></value>\r\n"
+         "<value><string>" +
+         password +
+         "</string></value>\r\n"
          "</member>\r\n" +
          members +
          "</struct></value>\r\n"
@@ -27,7 +33,8 @@ std::string document(const std::string& method, const std::string& login, const 
 }
 
 std::string string_member(const std::string& name, const std::string& value) {
-  return "<member><name>" + name + "</name>\r\n<value><string>" + value + "</string></value>\r\n</member>\r\n";
+  return "<member><name>" + name + "</name>\r\n<value><string>" + value +
+         "</string></value>\r\n</member>\r\n";
 }
 
 TEST(request, escape_text) {
@@ -59,13 +66,18 @@ TEST(request, documents_byte_for_byte) {
        "pw",
        {{"SRV_ID", "4711"}, {"ticket_content", "1 < 2 & 3 > 2"}},
        document("m", "demo", "pw",
-                string_member("srv_id", "4711") + string_member("ticket_content", "1 &lt; 2 &amp; 3 &gt; 2"))},
+                string_member("srv_id", "4711") +
+                    string_member("ticket_content", "1 &lt; 2 &amp; 3 &gt; 2"))},
       {"repeated name keeps the first position with the later value",
        "demo",
        "pw",
        {{"srv_id", "1"}, {"graph_mode", "day"}, {"srv_id", "2"}},
-       document("m", "demo", "pw", string_member("srv_id", "2") + string_member("graph_mode", "day"))},
-      {"empty value sent as an empty string", "demo", "pw", {{"ticket_status", ""}},
+       document("m", "demo", "pw",
+                string_member("srv_id", "2") + string_member("graph_mode", "day"))},
+      {"empty value sent as an empty string",
+       "demo",
+       "pw",
+       {{"ticket_status", ""}},
        document("m", "demo", "pw", string_member("ticket_status", ""))},
   };
   for (const body_case& c : cases) {
@@ -93,8 +105,9 @@ TEST(request, add_param_reports_replacement_and_writes_the_stored_type) {
   api.params.push_back({"flag", "1", "boolean"});
   api.method_name = "m";
   api.build_request_body();
-  EXPECT_NE(api.request_body.find("<member><name>flag</name>\r\n<value><boolean>1</boolean></value>\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      api.request_body.find("<member><name>flag</name>\r\n<value><boolean>1</boolean></value>\r\n"),
+      std::string::npos);
 }
 
 TEST(request, head_carries_host_as_configured_and_the_body_length_in_bytes) {
@@ -108,15 +121,19 @@ TEST(request, head_carries_host_as_configured_and_the_body_length_in_bytes) {
   api.add_param("ticket_subject", "Grüße");  // two two-byte characters
   api.build_request_body();
   api.build_request_head();
-  const std::size_t length = document("support.create_ticket", "demo", "pw", string_member("ticket_subject", "Grüße")).size();
+  const std::size_t length =
+      document("support.create_ticket", "demo", "pw", string_member("ticket_subject", "Grüße"))
+          .size();
   EXPECT_EQ(api.request_body.size(), length);
   EXPECT_EQ(api.request_head,
             "POST /_dev/index.pl HTTP/1.1\r\n"
             "HOST: localhost:8443\r\n"
             "User-Agent: laz_unt_vantel_api/r1\r\n"
-            "Content-Length: " + std::to_string(length) + "\r\n"
-            "Content-Type: text/xml\r\n"
-            "\r\n");
+            "Content-Length: " +
+                std::to_string(length) +
+                "\r\n"
+                "Content-Type: text/xml\r\n"
+                "\r\n");
 }
 
 }  // namespace
@@ -127,7 +144,8 @@ namespace {
 // that follows.
 TEST(request, debug_calls_set_up_the_client) {
   TVantelApi api;
-  EXPECT_FALSE(api.debug_check_auth("", "/index.pl", "demo", "pw", "Quellar_Tarnwick", "0.6.3_20121026"));
+  EXPECT_FALSE(
+      api.debug_check_auth("", "/index.pl", "demo", "pw", "Quellar_Tarnwick", "0.6.3_20121026"));
   EXPECT_EQ(api.user_agent, "laz_unt_vantel_api/r1");
   EXPECT_EQ(api.timeout_ms, 5000);
   EXPECT_EQ(api.path, "/index.pl");

@@ -10,14 +10,17 @@ namespace {
 
 // Answers in the compact form the API writes.
 std::string response(const std::string& members) {
-  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><methodResponse><params><param><value><struct>" +
+  return "<?xml version=\"1.0\" "
+         "encoding=\"ISO-8859-1\"?><methodResponse><params><param><value><struct>" +
          members + "</struct></value></param></params></methodResponse>";
 }
 std::string scalar(const std::string& name, const std::string& type, const std::string& value) {
-  return "<member><name>" + name + "</name><value><" + type + ">" + value + "</" + type + "></value></member>";
+  return "<member><name>" + name + "</name><value><" + type + ">" + value + "</" + type +
+         "></value></member>";
 }
 std::string strukt(const std::string& name, const std::string& members) {
-  return "<member><name>" + name + "</name><value><struct>" + members + "</struct></value></member>";
+  return "<member><name>" + name + "</name><value><struct>" + members +
+         "</struct></value></member>";
 }
 
 // Writes a tree as name:type=value{children} so whole trees compare in one line.
@@ -40,13 +43,15 @@ TEST(xml_parse, trees_of_answers) {
   };
   const tree_case cases[] = {
       {"status and a list keyed by id",
-       response(scalar("status", "string", "100") +
-                strukt("server_list_data", strukt("1001", scalar("srv_ip", "string", "10.0.0.1")) +
-                                               strukt("1002", scalar("srv_ip", "string", "10.0.0.2")))),
+       response(
+           scalar("status", "string", "100") +
+           strukt("server_list_data", strukt("1001", scalar("srv_ip", "string", "10.0.0.1")) +
+                                          strukt("1002", scalar("srv_ip", "string", "10.0.0.2")))),
        "status:string=100 server_list_data:struct{1001:struct{srv_ip:string=10.0.0.1} "
        "1002:struct{srv_ip:string=10.0.0.2}}"},
       {"three levels deep, then the member after the outer struct",
-       response(strukt("a", strukt("b", strukt("c", scalar("d", "i4", "4")) + scalar("e", "string", "5"))) +
+       response(strukt("a", strukt("b", strukt("c", scalar("d", "i4", "4")) +
+                                            scalar("e", "string", "5"))) +
                 scalar("after", "double", "1.5")),
        "a:struct{b:struct{c:struct{d:i4=4} e:string=5}} after:double=1.5"},
       {"empty string value and empty struct",
@@ -56,15 +61,19 @@ TEST(xml_parse, trees_of_answers) {
        response(scalar("a&amp;b", "string", "&lt;x&gt; &quot;q&quot; &apos;s&apos; &amp;lt;")),
        "a&b:string=<x> \"q\" 's' &lt;"},
       {"array kept raw; read on after its first value",
-       response(
-           "<member><name>list</name><value><array><data><value><string>a</string></value>"
-           "<value><struct>" + scalar("inner", "string", "i") + "</struct></value></data></array></value></member>" +
-           scalar("after", "string", "z")),
-       "list:array=<data><value><string>a</string></value><value><struct><member><name>inner</name><value>"
+       response("<member><name>list</name><value><array><data><value><string>a</string></value>"
+                "<value><struct>" +
+                scalar("inner", "string", "i") +
+                "</struct></value></data></array></value></member>" +
+                scalar("after", "string", "z")),
+       "list:array=<data><value><string>a</string></value><value><struct><member><name>inner</"
+       "name><value>"
        "<string>i</string></value></member></struct></value></data> inner:string=i after:string=z"},
       {"fault answer",
-       "<?xml version=\"1.0\"?><methodResponse><fault><value><struct>" + scalar("faultCode", "int", "4") +
-           scalar("faultString", "string", "Too many parameters") + "</struct></value></fault></methodResponse>",
+       "<?xml version=\"1.0\"?><methodResponse><fault><value><struct>" +
+           scalar("faultCode", "int", "4") +
+           scalar("faultString", "string", "Too many parameters") +
+           "</struct></value></fault></methodResponse>",
        "faultCode:int=4 faultString:string=Too many parameters"},
       {"empty text", "", ""},
       {"error page", "<html><body>500 Internal Server Error</body></html>", ""},
@@ -84,17 +93,23 @@ TEST(xml_parse, malformed_documents_keep_what_was_complete) {
       {"name without its end", good + "<member><name>broken", "ok:string=1"},
       {"no value element", good + "<member><name>n</name></member>", "ok:string=1"},
       {"type element not closed", good + "<member><name>n</name><value><string", "ok:string=1"},
-      {"value without its closing tag", good + "<member><name>n</name><value><string>v</value>", "ok:string=1"},
-      {"value element not closed", good + "<member><name>n</name><value><string>v</string>", "ok:string=1"},
-      {"struct without its end", good + "<member><name>s</name><value><struct>" + good, "ok:string=1"},
+      {"value without its closing tag", good + "<member><name>n</name><value><string>v</value>",
+       "ok:string=1"},
+      {"value element not closed", good + "<member><name>n</name><value><string>v</string>",
+       "ok:string=1"},
+      {"struct without its end", good + "<member><name>s</name><value><struct>" + good,
+       "ok:string=1"},
       {"struct closed, member inside broken",
-       good + "<member><name>s</name><value><struct>" + good + "<member><name>x</name></struct></value></member>" + good,
+       good + "<member><name>s</name><value><struct>" + good +
+           "<member><name>x</name></struct></value></member>" + good,
        "ok:string=1 s:struct{ok:string=1}"},
       {"type name empty", good + "<member><name>n</name><value><>v</></value></member>" + good,
        "ok:string=1 n:=v ok:string=1"},
-      {"self-closing type", good + "<member><name>n</name><value><string/></value></member>" + good, "ok:string=1"},
+      {"self-closing type", good + "<member><name>n</name><value><string/></value></member>" + good,
+       "ok:string=1"},
   };
-  for (const malformed_case& c : cases) EXPECT_EQ(shape(parse_members(c.text)), c.expected) << c.what;
+  for (const malformed_case& c : cases)
+    EXPECT_EQ(shape(parse_members(c.text)), c.expected) << c.what;
 }
 
 TEST(xml_parse, deep_nesting_ends_the_reading_instead_of_the_stack) {
@@ -111,8 +126,8 @@ TEST(xml_parse, deep_nesting_ends_the_reading_instead_of_the_stack) {
 
 TEST(xml_parse, start_position_and_lookups) {
   const std::string text = scalar("skip", "string", "0") + scalar("id", "string", "1") +
-                           strukt("node", scalar("x", "string", "a")) + scalar("id", "string", "2") +
-                           strukt("node", scalar("x", "string", "b"));
+                           strukt("node", scalar("x", "string", "a")) +
+                           scalar("id", "string", "2") + strukt("node", scalar("x", "string", "b"));
   const member from_start = parse_members(text);
   EXPECT_EQ(from_start.children.size(), 5u);
   EXPECT_EQ(from_start.value_of("id"), "2");  // the last of two counts
@@ -137,8 +152,9 @@ TEST(xml_parse, start_position_and_lookups) {
 
 TEST(xml_parse, raw_member_value_takes_the_first_match_at_any_depth) {
   TVantelApi api;
-  api.answer_body = response(strukt("outer", scalar("status", "string", "deep")) + scalar("status", "string", "100") +
-                             scalar("dup", "string", "first") + scalar("dup", "string", "second") +
+  api.answer_body = response(strukt("outer", scalar("status", "string", "deep")) +
+                             scalar("status", "string", "100") + scalar("dup", "string", "first") +
+                             scalar("dup", "string", "second") +
                              scalar("amp", "string", "&amp;lt;") + scalar("n", "i4", "7"));
   EXPECT_EQ(api.raw_member_value("status"), "deep");
   EXPECT_EQ(api.raw_member_value("dup"), "first");
@@ -155,7 +171,8 @@ TEST(xml_parse, raw_member_value_takes_the_first_match_at_any_depth) {
 
 // The debug calls succeed only on exactly "100".
 TEST(xml_parse, status_must_be_exactly_100) {
-  const std::pair<const char*, bool> cases[] = {{"100", true}, {"100 ", false}, {"0100", false}, {"", false}};
+  const std::pair<const char*, bool> cases[] = {
+      {"100", true}, {"100 ", false}, {"0100", false}, {"", false}};
   for (const auto& [status, success] : cases) {
     TVantelApi api;
     api.answer_body = response(scalar("status", "string", status));
@@ -166,12 +183,14 @@ TEST(xml_parse, status_must_be_exactly_100) {
 TEST(xml_parse, check_fault_writes_the_fault_lines) {
   std::ostringstream out;
   set_tool_out(&out);
-  const member fault = parse_members(scalar("faultCode", "int", "4") + scalar("faultString", "string", "Bad &amp; worse"));
+  const member fault = parse_members(scalar("faultCode", "int", "4") +
+                                     scalar("faultString", "string", "Bad &amp; worse"));
   EXPECT_TRUE(check_fault(fault));
   EXPECT_EQ(out.str(), "error: Bad & worse\r\ncode: 4\r\n\r\n\r\n");
 
   out.str({});
-  EXPECT_FALSE(check_fault(parse_members(response(scalar("status", "string", "300") + scalar("faultString", "string", "")))));
+  EXPECT_FALSE(check_fault(parse_members(
+      response(scalar("status", "string", "300") + scalar("faultString", "string", "")))));
   EXPECT_FALSE(check_fault(parse_members("")));
   EXPECT_EQ(out.str(), "");
   set_tool_out(nullptr);
@@ -182,7 +201,7 @@ TEST(xml_parse, decode_references) {
       {"&amp;&apos;&lt;&gt;&quot;", "&'<>\""},
       {"&amp;lt;", "&lt;"},
       {"&#65;&#0;&#127;", std::string("A\0\x7F", 3)},
-      {"&#252;", "\xC3\xBC"},       // ü, written in UTF-8 like the rest of the answer
+      {"&#252;", "\xC3\xBC"},                    // ü, written in UTF-8 like the rest of the answer
       {"&#128;&#255;", "\xE2\x82\xAC\xC3\xBF"},  // euro sign, ÿ
       {"&#256;&#065;&#x41;&#;&#12a;", "&#256;&#065;&#x41;&#;&#12a;"},
       {"&nbsp;&AMP;&amp", "&nbsp;&AMP;&amp"},
