@@ -111,8 +111,10 @@ bool TForm1::FormShow() {
   form_login->exec();
   first_show = false;
   if (reload_pending) {
-    if (start_maximized_) showMaximized();
-    else showNormal();
+    if (start_maximized_)
+      showMaximized();
+    else
+      showNormal();
     return true;
   }
   hide();

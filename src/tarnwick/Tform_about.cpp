@@ -24,9 +24,10 @@ Tform_about::Tform_about(QWidget* parent)
 
   Panel1->setFrameShape(QFrame::StyledPanel);
   StaticText1->setTextFormat(Qt::PlainText);
-  StaticText1->setText(QStringLiteral("Quellar Tarnwick\n\nVersion: ") +
-                       QString::fromLatin1(apitypes::client_version.data(),
-                                           static_cast<qsizetype>(apitypes::client_version.size())));
+  StaticText1->setText(
+      QStringLiteral("Quellar Tarnwick\n\nVersion: ") +
+      QString::fromLatin1(apitypes::client_version.data(),
+                          static_cast<qsizetype>(apitypes::client_version.size())));
   const QString website = QString::fromStdString(endpoints().website);
   Label1->setText(u' ' + website);
   Label1->setToolTip(website);

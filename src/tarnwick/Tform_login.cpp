@@ -229,9 +229,9 @@ void Tform_login::start_update() {
   update.setStandardOutputFile(QProcess::nullDevice());
   update.setStandardErrorFile(QProcess::nullDevice());
   if (!update.startDetached()) {
-    QMessageBox::critical(this, QStringLiteral("Error"),
-                          QStringLiteral("The update could not be started:\n") +
-                              update.errorString());
+    QMessageBox::critical(
+        this, QStringLiteral("Error"),
+        QStringLiteral("The update could not be started:\n") + update.errorString());
     return;
   }
   emit update_started();
@@ -267,8 +267,8 @@ void Tform_login::btn_loginClick() {
   api_error error;
   read_api_error(run.output, error);
   if (error.is_error || !run.output.contains(connection_successful)) {
-    const QString message =
-        error.message.isEmpty() ? QStringLiteral("The login data could not be checked.")
+    const QString message = error.message.isEmpty()
+                                ? QStringLiteral("The login data could not be checked.")
                                 : error.message;
     StaticText1->setText(QStringLiteral("Error: ") + message);
     if (!error.code.isEmpty()) {
@@ -289,8 +289,7 @@ void Tform_login::btn_loginClick() {
   accept();
 }
 
-bool Tform_login::save_login(const QString& name, const QString& password,
-                             const QString& server) {
+bool Tform_login::save_login(const QString& name, const QString& password, const QString& server) {
   std::string plain = password.toStdString();
   const std::string stored = protect_password(plain);
   wipe(plain);

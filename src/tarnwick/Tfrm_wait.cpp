@@ -130,9 +130,8 @@ void Tfrm_wait::layout_items() {
   const QSize size = has_animation() ? animation_->currentPixmap().size() : QSize(0, 0);
   const double cx = pb->width() / 2.0;
   const double cy = pb->height() / 2.0;
-  animation_rect_ = QRect(QPoint(round_half(cx - size.width() / 2.0),
-                                 round_half(cy - size.height() / 2.0)),
-                          size);
+  animation_rect_ = QRect(
+      QPoint(round_half(cx - size.width() / 2.0), round_half(cy - size.height() / 2.0)), size);
   // The message sits centred right below the animation; a message wider than the overlay
   // starts left of its edge and is cut off, not wrapped.
   const int text_width = QFontMetrics(pb->font()).horizontalAdvance(message_);

@@ -22,7 +22,8 @@ struct catalogue_row {
 constexpr const char* auth_errors = "Authentication_Errors";
 constexpr const char* sanity_errors = "Request_Errors_.2F_Sanity_Check_Errors";
 constexpr const char* internal_error = "Internal error, please contact the support!";
-constexpr const char* order_not_ready = "The order, which this domain belongs to, is not ready yet!";
+constexpr const char* order_not_ready =
+    "The order, which this domain belongs to, is not ready yet!";
 
 // The messages keep the wording customers have always been shown, spelling included.
 constexpr std::array<catalogue_row, 51> catalogue = {{
@@ -54,8 +55,7 @@ constexpr std::array<catalogue_row, 51> catalogue = {{
     {"Wrong parameter format: redirect_subdomain", "10011", "Wrong format for subdomain name!",
      sanity_errors, "Edit_Domain-Redirects"},
     {"Wrong parameter format: redirect_favicon", "10011",
-     "Wrong format for favicon! It has to be a valid URL.", sanity_errors,
-     "Edit_Domain-Redirects"},
+     "Wrong format for favicon! It has to be a valid URL.", sanity_errors, "Edit_Domain-Redirects"},
     {"Wrong parameter format: dns_record_ttl", "10011",
      "Wrong format for TTL, only numbers are alowed!", sanity_errors, "Edit_DNS-Records"},
     {"Wrong parameter format: dns_record_prio", "10011",
@@ -114,16 +114,15 @@ constexpr std::array<catalogue_row, 51> catalogue = {{
     // Creating redirect records.
     {"redirect_record_type not given", nullptr, "The Rdirect record type is not given!",
      "METHOD_ERRORS_10", "Create_Redirect-Records"},
-    {"redirect_record_location", nullptr, "The redirection address is empty!",
-     "METHOD_ERRORS_10", "Create_Redirect-Records"},
+    {"redirect_record_location", nullptr, "The redirection address is empty!", "METHOD_ERRORS_10",
+     "Create_Redirect-Records"},
     {"redirect_record_location not valid", nullptr, "Invalid redirection address!",
      "METHOD_ERRORS_10", "Create_Redirect-Records"},
     {"order not ready", "1009",
-     "The domain order is not ready so you can't create redirect records yet!",
-     "METHOD_ERRORS_10", "Create_Redirect-Records"},
-    {"redirect is not available", nullptr,
-     "The redirect feature is not available for this domain!", "METHOD_ERRORS_10",
+     "The domain order is not ready so you can't create redirect records yet!", "METHOD_ERRORS_10",
      "Create_Redirect-Records"},
+    {"redirect is not available", nullptr, "The redirect feature is not available for this domain!",
+     "METHOD_ERRORS_10", "Create_Redirect-Records"},
     {"headerredirect is not available", nullptr, "Headerredirect is not available in this order!",
      "METHOD_ERRORS_10", "Create_Redirect-Records"},
     {"frameredirect is not available", nullptr, "Frameredirect is not available in this order!",
@@ -136,8 +135,8 @@ constexpr std::array<catalogue_row, 51> catalogue = {{
     {"redirect_record already exits", nullptr, "The redirect record already exits!",
      "METHOD_ERRORS_10", "Create_Redirect-Records"},
     // Deleting redirect records.
-    {"redirect_record not found", nullptr, "The redirect record was not found!",
-     "METHOD_ERRORS_11", "Delete_Redirect-Records"},
+    {"redirect_record not found", nullptr, "The redirect record was not found!", "METHOD_ERRORS_11",
+     "Delete_Redirect-Records"},
     {"redirect_record_id not given", nullptr, internal_error, "METHOD_ERRORS_11",
      "Delete_Redirect-Records"},
     // Anything the server calls an internal error.

@@ -178,9 +178,7 @@ QString get_value(const QString& key, const QString& joined) {
   return joined.mid(start, end - start);
 }
 
-bool value_allowed(const QString& text) {
-  return !text.contains(u'"') && !text.contains(u"';");
-}
+bool value_allowed(const QString& text) { return !text.contains(u'"') && !text.contains(u"';"); }
 
 QString value_refused_message(const QString& field) {
   return QStringLiteral(

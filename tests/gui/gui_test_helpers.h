@@ -49,8 +49,10 @@ struct message_box_seen {
     s->shown = true;
     s->title = box->windowTitle();
     s->text = box->text();
-    if (QAbstractButton* b = box->button(button)) b->click();
-    else box->reject();
+    if (QAbstractButton* b = box->button(button))
+      b->click();
+    else
+      box->reject();
   });
   return seen;
 }

@@ -141,8 +141,8 @@ void tst_login::success_stores_data_that_tarncli_uses() {
   QCOMPARE(st.st_mode & 0777, 0600u);
 
   // tarncli reads the stored data and logs in with them.
-  const tool_result listed = run_program(
-      {tarncli_path(), "server.list_servers", "", config_options().toStdString()});
+  const tool_result listed =
+      run_program({tarncli_path(), "server.list_servers", "", config_options().toStdString()});
   QVERIFY2(listed.out.find("Connection successful!") != std::string::npos, listed.out.c_str());
   QVERIFY2(listed.out.find("error: ") == std::string::npos, listed.out.c_str());
 
@@ -161,16 +161,16 @@ void tst_login::refused_login_shows_message_and_code_link() {
   QVERIFY(login_->isVisible());
   QVERIFY(login_->isEnabled());
   QCOMPARE(succeeded.count(), 0);
-  QCOMPARE(login_->StaticText1->text(),
-           QStringLiteral(
-               "Error: Authentication failed: Invalid user data, please check your data!"));
+  QCOMPARE(
+      login_->StaticText1->text(),
+      QStringLiteral("Error: Authentication failed: Invalid user data, please check your data!"));
   QVERIFY(login_->lbl_codelink->isVisible());
   QCOMPARE(login_->lbl_codelink->text(), QStringLiteral("Code: 10033"));
   QCOMPARE(login_->lbl_codelink->toolTip(), api_doc_page() + "#Authentication_Errors");
   QTest::mouseClick(login_->lbl_codelink, Qt::LeftButton);
   QTest::mouseClick(login_->lbl_helplink, Qt::LeftButton);
-  QCOMPARE(opened_, (QStringList{api_doc_page() + "#Authentication_Errors",
-                                 manual_page() + "#Login"}));
+  QCOMPARE(opened_,
+           (QStringList{api_doc_page() + "#Authentication_Errors", manual_page() + "#Login"}));
   QVERIFY(setting("login", "name").isEmpty());
   QVERIFY(setting("login", "pass").isEmpty());
 
@@ -178,8 +178,7 @@ void tst_login::refused_login_shows_message_and_code_link() {
   login_->cb_apisrv->setCurrentIndex(login_->cb_apisrv->findText("Livesystem"));
   sandbox_->set_switch("http500", "1");
   login_->btn_login->click();
-  QCOMPARE(login_->StaticText1->text(),
-           QStringLiteral("Error: Unable to connect to the server!"));
+  QCOMPARE(login_->StaticText1->text(), QStringLiteral("Error: Unable to connect to the server!"));
   QVERIFY(!login_->lbl_codelink->isVisible());
 }
 
@@ -188,13 +187,17 @@ void tst_login::incomplete_or_unsendable_data_runs_nothing_data() {
   QTest::addColumn<QString>("password");
   QTest::addColumn<QString>("message");
   const QString incomplete = "Login data incomplete, please check your data.";
-  QTest::newRow("empty password") << "demo" << "" << incomplete;
-  QTest::newRow("empty user name") << "" << "demo" << incomplete;
-  QTest::newRow("both empty") << "" << "" << incomplete;
+  QTest::newRow("empty password") << "demo"
+                                  << "" << incomplete;
+  QTest::newRow("empty user name") << ""
+                                   << "demo" << incomplete;
+  QTest::newRow("both empty") << ""
+                              << "" << incomplete;
   QTest::newRow("user name that would end its value")
-      << "de';mo" << "demo" << value_refused_message("Username");
-  QTest::newRow("user name with a double quote")
-      << "de\"mo" << "demo" << value_refused_message("Username");
+      << "de';mo"
+      << "demo" << value_refused_message("Username");
+  QTest::newRow("user name with a double quote") << "de\"mo"
+                                                 << "demo" << value_refused_message("Username");
 }
 
 void tst_login::incomplete_or_unsendable_data_runs_nothing() {
@@ -218,11 +221,13 @@ void tst_login::update_check_data() {
   QTest::addColumn<QString>("switch_value");
   QTest::addColumn<bool>("question");
   QTest::addColumn<QString>("status");
-  QTest::newRow("current version: no question") << "" << "" << false << "";
-  QTest::newRow("newer version published: question")
-      << "version" << "0.6.10_20130101" << true << "";
+  QTest::newRow("current version: no question") << ""
+                                                << "" << false << "";
+  QTest::newRow("newer version published: question") << "version"
+                                                     << "0.6.10_20130101" << true << "";
   QTest::newRow("download server down: error, no question")
-      << "download_down" << "1" << false << "Error: Connection failed!";
+      << "download_down"
+      << "1" << false << "Error: Connection failed!";
 }
 
 // The check runs once, at the first showing after the main window marked the dialog, with the

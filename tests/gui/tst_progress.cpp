@@ -203,7 +203,8 @@ void tst_progress::about_box() {
   Tform_about about(main_.get());
   const QString website = QString::fromStdString(endpoints().website);
   QCOMPARE(about.windowTitle(), QStringLiteral("Info"));
-  QCOMPARE(about.StaticText1->text(), QStringLiteral("Quellar Tarnwick\n\nVersion: 0.6.3_20121026"));
+  QCOMPARE(about.StaticText1->text(),
+           QStringLiteral("Quellar Tarnwick\n\nVersion: 0.6.3_20121026"));
   QCOMPARE(about.Label1->text(), u' ' + website);
   about.show();
   QTest::mouseClick(about.Label1, Qt::LeftButton);

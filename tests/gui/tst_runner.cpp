@@ -67,9 +67,8 @@ void tst_runner::join_output_data() {
   QTest::addColumn<QByteArray>("output");
   QTest::addColumn<QString>("joined");
   QTest::newRow("empty output") << QByteArray() << QString();
-  QTest::newRow("empty middle line")
-      << QByteArray("status: 100\r\n\r\nserver name: alpha\r\n")
-      << QString(R"("status: 100";"";"server name: alpha";)");
+  QTest::newRow("empty middle line") << QByteArray("status: 100\r\n\r\nserver name: alpha\r\n")
+                                     << QString(R"("status: 100";"";"server name: alpha";)");
   QTest::newRow("lone LF and lone CR") << QByteArray("a\nb\rc") << QString(R"("a";"b";"c";)");
   QTest::newRow("no line end at the end") << QByteArray("a") << QString(R"("a";)");
   QTest::newRow("two line ends at the end") << QByteArray("a\r\n\r\n") << QString(R"("a";"";)");
@@ -91,22 +90,31 @@ void tst_runner::get_value_data() {
   QTest::addColumn<QString>("key");
   QTest::addColumn<QString>("value");
   const QByteArray three = "status: 100\r\n\r\nserver name: alpha\r\n";
-  QTest::newRow("third line after an empty one") << three << "server name" << "alpha";
-  QTest::newRow("absent key") << three << "netmask" << "";
-  QTest::newRow("present, empty value") << QByteArray("code: \r\nerror: x\r\n") << "code" << "";
+  QTest::newRow("third line after an empty one") << three << "server name"
+                                                 << "alpha";
+  QTest::newRow("absent key") << three << "netmask"
+                              << "";
+  QTest::newRow("present, empty value") << QByteArray("code: \r\nerror: x\r\n") << "code"
+                                        << "";
   QTest::newRow("code line") << QByteArray("error: bad\r\ncode: 10033\r\n\r\n\r\n") << "code"
                              << "10033";
   QTest::newRow("key is a prefix: earlier longer label wins")
-      << QByteArray("codename: blue\r\ncode: 10033\r\n") << "code" << "blue";
+      << QByteArray("codename: blue\r\ncode: 10033\r\n") << "code"
+      << "blue";
   QTest::newRow("key only at a line start")
-      << QByteArray("subject: the code: 7\r\ncode: 8\r\n") << "code" << "8";
+      << QByteArray("subject: the code: 7\r\ncode: 8\r\n") << "code"
+      << "8";
   QTest::newRow("first of repeated labels wins")
-      << QByteArray("status: 100\r\nstatus: 200\r\n") << "status" << "100";
+      << QByteArray("status: 100\r\nstatus: 200\r\n") << "status"
+      << "100";
   QTest::newRow("double quote and semicolon cut the value")
-      << QByteArray("subject: say \"hi\"; now\r\n") << "subject" << "say \"hi";
-  QTest::newRow("case-sensitive") << QByteArray("Status: 1\r\n") << "status" << "";
+      << QByteArray("subject: say \"hi\"; now\r\n") << "subject"
+      << "say \"hi";
+  QTest::newRow("case-sensitive") << QByteArray("Status: 1\r\n") << "status"
+                                  << "";
   QTest::newRow("labels with leading blanks")
-      << QByteArray("order id: 4\r\n  description: Root 1\r\n") << "  description" << "Root 1";
+      << QByteArray("order id: 4\r\n  description: Root 1\r\n") << "  description"
+      << "Root 1";
 }
 
 void tst_runner::get_value() {
@@ -170,7 +178,8 @@ void tst_runner::runs_wake_on_hand_over() {
 
 void tst_runner::password_only_on_standard_input() {
   const QString password = QStringLiteral("pw-4711-secret");
-  const tool_run with_input = run_tool(4, QStringLiteral("auth"), QStringLiteral("'config_file'=>'/x/config.ini';"), password);
+  const tool_run with_input = run_tool(4, QStringLiteral("auth"),
+                                       QStringLiteral("'config_file'=>'/x/config.ini';"), password);
   QVERIFY(with_input.started);
   QCOMPARE(tool_file("auth", ".stdin"), password + QStringLiteral("\r\n"));
   QVERIFY(!tool_file("auth", ".args").contains(password));
@@ -188,8 +197,7 @@ void tst_runner::arguments_arrive_whole() {
   const QString options = QStringLiteral("'config_file'=>'/home/a b/\"q\"/config.ini';");
   QVERIFY(run_tool(22, QStringLiteral("args 'x'=>'a \"b\"';"), options).started);
   QCOMPARE(tool_file("args 'x'=>'a \"b\"';", ".args"),
-           QStringLiteral("3\ndomain.dns_create_record\nargs 'x'=>'a \"b\"';\n") + options +
-               u'\n');
+           QStringLiteral("3\ndomain.dns_create_record\nargs 'x'=>'a \"b\"';\n") + options + u'\n');
   // A command number outside the table gives an empty command name.
   QVERIFY(run_tool(30, QStringLiteral("unknown"), {}).started);
   QCOMPARE(tool_file("unknown", ".args"), QStringLiteral("3\n\nunknown\n\n"));

@@ -56,8 +56,8 @@ void tst_user_folders::migration_data() {
   const QByteArray current = "[login]\r\nname=new\r\n";
 
   QTest::newRow("only the legacy folder: moved, legacy folder removed")
-      << file_list{{"zub/config.ini", legacy}} << QStringList{"zub/temp"} << legacy
-      << QStringList{} << QStringList{"zub"};
+      << file_list{{"zub/config.ini", legacy}} << QStringList{"zub/temp"} << legacy << QStringList{}
+      << QStringList{"zub"};
   QTest::newRow("further file in the legacy folder: settings moved, folder kept")
       << file_list{{"zub/config.ini", legacy}, {"zub/notes.txt", "x"}} << QStringList{"zub/temp"}
       << legacy << QStringList{"zub/notes.txt"} << QStringList{"zub/config.ini", "zub/temp"};
