@@ -127,7 +127,12 @@ tool_run run_tool(int command, const QString& params, const QString& options,
     busy = false;
     wake_waiters();
   }
-  if (!wait_until([w] { return w->handed_over(); })) return {};
+  if (!wait_until([w] { return w->handed_over(); })) {
+    // The application is quitting: the child ends with its worker, and the tool is free.
+    worker.reset();
+    busy = false;
+    return {};
+  }
 
   if (!worker->failure().isEmpty()) {
     const QString failure = worker->failure();
