@@ -52,6 +52,7 @@ class tst_login : public QObject {
   void refused_login_shows_message_and_code_link();
   void incomplete_or_unsendable_data_runs_nothing_data();
   void incomplete_or_unsendable_data_runs_nothing();
+  void answer_without_result_is_a_failure();
   void update_check_data();
   void update_check();
   void accepted_update_hands_over_to_tarncli();
@@ -214,6 +215,32 @@ void tst_login::incomplete_or_unsendable_data_runs_nothing() {
   QVERIFY(login_->isVisible());
   QCOMPARE(login_->edit_usrname->text(), name);
   QVERIFY2(!QFile::exists(tool_dir.filePath("log")), "the tool was run");
+}
+
+// A tool that answers neither success nor a failure line: the login is not taken as checked.
+// The stand-in also shows how the dialog hands the password over.
+void tst_login::answer_without_result_is_a_failure() {
+  QTemporaryDir tool_dir;
+  qputenv("FAKE_TOOL_DIR", tool_dir.path().toLocal8Bit());
+  set_tool_path(QStringLiteral(FAKE_TOOL));
+  QSignalSpy succeeded(login_.get(), &Tform_login::login_succeeded);
+
+  open_with("demo", "pass word", "Sandbox");
+  login_->btn_login->click();
+  QCOMPARE(login_->StaticText1->text(),
+           QStringLiteral("Error: The login data could not be checked."));
+  QVERIFY(login_->isVisible());
+  QCOMPARE(succeeded.count(), 0);
+  QVERIFY(setting("login", "name").isEmpty());
+
+  const QString run = tool_dir.filePath("'name' => 'demo'; 'serv' => 'Sandbox';");
+  QFile args(run + ".args");
+  QVERIFY(args.open(QIODevice::ReadOnly));
+  QCOMPARE(QString::fromUtf8(args.readAll()),
+           "3\ncheck_auth\n'name' => 'demo'; 'serv' => 'Sandbox';\n" + config_options() + "\n");
+  QFile input(run + ".stdin");
+  QVERIFY(input.open(QIODevice::ReadOnly));
+  QCOMPARE(input.readAll(), QByteArray("pass word\r\n"));
 }
 
 void tst_login::update_check_data() {
