@@ -201,6 +201,9 @@ def _parse_args(argv):
     parser.add_argument("--api-port", type=int, default=0)
     parser.add_argument("--download-port", type=int, default=0)
     parser.add_argument("--control-port", type=int, default=0)
+    # A test that starts the sandbox passes a pipe as standard input: when the test process ends
+    # in any way (also killed or aborted), the pipe closes and the sandbox stops with it.
+    parser.add_argument("--exit-with-stdin", action="store_true")
     args, rest = parser.parse_known_args(argv)
     flags = []
     for item in rest:
@@ -259,6 +262,8 @@ def main(argv):
     for s in control_socks:
         selector.register(s, selectors.EVENT_READ, "control")
     selector.register(stop_r, selectors.EVENT_READ, "stop")
+    if args.exit_with_stdin:
+        selector.register(sys.stdin.fileno(), selectors.EVENT_READ, "stop")
 
     print("sandbox ready api=%d download=%d control=%d endpoints=%s" % (ports[0], ports[1], ports[2], endpoints),
           flush=True)

@@ -181,20 +181,32 @@ sandbox_process::sandbox_process(std::vector<std::string> extra_args) {
   state_dir_ = make_temp_folder("tarn-sandbox");
   const bool seeded = seed_keys(state_dir_);
 
-  std::vector<std::string> args = {python3_path(), sandbox_script(), "--state-dir", state_dir_};
+  // --exit-with-stdin: the sandbox ends when this process ends, however it ends, because the
+  // write end of its standard input closes with it.
+  std::vector<std::string> args = {python3_path(), sandbox_script(), "--state-dir", state_dir_,
+                                   "--exit-with-stdin"};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   int fds[2];
+  int life[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("sandbox: pipe failed");
+  if (pipe2(life, O_CLOEXEC) != 0) {
+    close(fds[0]);
+    close(fds[1]);
+    throw std::runtime_error("sandbox: pipe failed");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, life[0], 0);
   int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
+  close(life[0]);
+  life_fd_ = life[1];
   ready_fd_ = fds[0];
   if (rc != 0) {
     pid_ = -1;
@@ -241,6 +253,10 @@ void sandbox_process::stop_and_clean() {
       }
       pid_ = -1;
     }
+  }
+  if (life_fd_ >= 0) {
+    close(life_fd_);
+    life_fd_ = -1;
   }
   if (ready_fd_ >= 0) {
     close(ready_fd_);

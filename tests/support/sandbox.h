@@ -46,6 +46,7 @@ class sandbox_process {
 
   pid_t pid_ = -1;
   int ready_fd_ = -1;
+  int life_fd_ = -1;  // write end of the sandbox's standard input; closing it stops the sandbox
   std::string state_dir_;
   std::string endpoints_path_;
   int api_port_ = 0;
