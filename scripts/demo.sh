@@ -46,7 +46,7 @@ export USERPROFILE="$state/profile"
 # replaces it with the protected form when the login is confirmed in the window.
 settings_dir="$USERPROFILE/Quellar/Tarnwick"
 mkdir -p "$settings_dir/temp"
-chmod 700 "$USERPROFILE/Quellar" "$settings_dir"
+chmod 700 "$USERPROFILE/Quellar" "$settings_dir" "$settings_dir/temp"
 config="$settings_dir/config.ini"
 printf '[login]\r\nname=demo\r\npass=demo\r\nserv=Sandbox\r\n' > "$config"
 chmod 600 "$config"
