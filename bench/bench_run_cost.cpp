@@ -57,12 +57,35 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> tool = {tarncli_path(), "server.list_servers", "",
                                          "'config_file'=>'" + config + "';"};
-  const std::vector<std::string> peer = {
-      "/usr/bin/curl", "-s", "--cacert", ca, "-H", "Connection: close", version,
-      "--next", "-s", "--cacert", ca, "-H", "Connection: close", "-H", "Content-Type: text/xml",
-      "--data-binary", "@" + login_body, api,
-      "--next", "-s", "--cacert", ca, "-H", "Connection: close", "-H", "Content-Type: text/xml",
-      "--data-binary", "@" + list_body, api};
+  const std::vector<std::string> peer = {"/usr/bin/curl",
+                                         "-s",
+                                         "--cacert",
+                                         ca,
+                                         "-H",
+                                         "Connection: close",
+                                         version,
+                                         "--next",
+                                         "-s",
+                                         "--cacert",
+                                         ca,
+                                         "-H",
+                                         "Connection: close",
+                                         "-H",
+                                         "Content-Type: text/xml",
+                                         "--data-binary",
+                                         "@" + login_body,
+                                         api,
+                                         "--next",
+                                         "-s",
+                                         "--cacert",
+                                         ca,
+                                         "-H",
+                                         "Connection: close",
+                                         "-H",
+                                         "Content-Type: text/xml",
+                                         "--data-binary",
+                                         "@" + list_body,
+                                         api};
 
   long tool_rss = 0, peer_rss = 0;
   auto timed = [&](const std::vector<std::string>& argv_, long& rss) {

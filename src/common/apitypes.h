@@ -28,8 +28,8 @@ class serverlist {
 
   void add(std::string name, std::string host, std::string path);
 
-  // Copies every entry whose name equals `name` byte for byte into `entry`, so the last match counts.
-  // With no match `entry` stays as it was.
+  // Copies every entry whose name equals `name` byte for byte into `entry`, so the last match
+  // counts. With no match `entry` stays as it was.
   void find_server(std::string_view name, serverdata& entry) const;
   // Copies the entry at `index` when it is not beyond last_index(); otherwise leaves `entry` alone.
   void server_at(int index, serverdata& entry) const;

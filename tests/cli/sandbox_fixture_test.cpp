@@ -39,15 +39,18 @@ bool port_accepts(int port) {
 
 // A request as tarncli writes it (plus "Connection: close", so that s_client ends after the
 // answer), sent through `openssl s_client`.
-std::string call_with_openssl(const sandbox_process& sb, const std::string& method, const param_list& members) {
+std::string call_with_openssl(const sandbox_process& sb, const std::string& method,
+                              const param_list& members) {
   std::string body = "<?xml version=\"1.0\"?>\r\n<methodCall>\r\n<methodName>" + method +
                      "</methodName>\r\n<params>\r\n<param>\r\n<value><struct>\r\n";
   for (const auto& [name, value] : members)
-    body += "<member><name>" + name + "</name>\r\n<value><string>" + value + "</string></value>\r\n</member>\r\n";
+    body += "<member><name>" + name + "</name>\r\n<value><string>" + value +
+            "</string></value>\r\n</member>\r\n";
   body += "</struct></value>\r\n</param>\r\n</params>\r\n</methodCall>\r\n";
-  std::string request = "POST /index.pl HTTP/1.1\r\nHOST: localhost:" + std::to_string(sb.api_port()) +
-                        "\r\nUser-Agent: laz_unt_vantel_api/r1\r\nContent-Length: " +
-                        std::to_string(body.size()) + "\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n" + body;
+  std::string request =
+      "POST /index.pl HTTP/1.1\r\nHOST: localhost:" + std::to_string(sb.api_port()) +
+      "\r\nUser-Agent: laz_unt_vantel_api/r1\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n" + body;
   tool_result r = run_program({"/usr/bin/openssl", "s_client", "-quiet", "-connect",
                                "localhost:" + std::to_string(sb.api_port()), "-CAfile",
                                sb.state_dir() + "/ca.pem", "-verify_return_error"},
@@ -85,10 +88,12 @@ TEST(sandbox_fixture, starts_with_endpoint_settings_and_stops_cleanly) {
 TEST(sandbox_fixture, logs_calls_with_escapes_and_clears_them) {
   sandbox_process sb;
   EXPECT_TRUE(sb.calls().empty());
-  const std::string answer =
-      call_with_openssl(sb, "support.create_ticket",
-                        {{"login", "demo"}, {"password", "demo"}, {"ticket_queue", "1"},
-                         {"ticket_subject", "tab\there &amp; back\\slash"}, {"ticket_content", "line 1\r\nline 2"}});
+  const std::string answer = call_with_openssl(sb, "support.create_ticket",
+                                               {{"login", "demo"},
+                                                {"password", "demo"},
+                                                {"ticket_queue", "1"},
+                                                {"ticket_subject", "tab\there &amp; back\\slash"},
+                                                {"ticket_content", "line 1\r\nline 2"}});
   EXPECT_NE(answer.find("<name>ticketnumber</name>"), std::string::npos) << answer;
 
   const std::vector<sandbox_call> calls = sb.calls();
@@ -109,13 +114,16 @@ TEST(sandbox_fixture, logs_calls_with_escapes_and_clears_them) {
 TEST(sandbox_fixture, canned_answer_replaces_the_method_until_reset) {
   sandbox_process sb;
   const std::string canned =
-      "<?xml version=\"1.0\"?><methodResponse><params><param><value><struct><member><name>status</name>"
-      "<value><string>999</string></value></member></struct></value></param></params></methodResponse>";
+      "<?xml "
+      "version=\"1.0\"?><methodResponse><params><param><value><struct><member><name>status</name>"
+      "<value><string>999</string></value></member></struct></value></param></params></"
+      "methodResponse>";
   sb.set_canned("debug.get_api_version", canned);
   const param_list demo = {{"login", "demo"}, {"password", "demo"}};
   EXPECT_NE(call_with_openssl(sb, "debug.get_api_version", demo).find(canned), std::string::npos);
   // Bad credentials still get the authentication fault, not the canned document.
-  const std::string refused = call_with_openssl(sb, "debug.get_api_version", {{"login", "demo"}, {"password", "x"}});
+  const std::string refused =
+      call_with_openssl(sb, "debug.get_api_version", {{"login", "demo"}, {"password", "x"}});
   EXPECT_NE(refused.find("<int>10033</int>"), std::string::npos) << refused;
 
   sb.reset();
@@ -134,17 +142,18 @@ TEST(sandbox_fixture, refuses_unknown_switches) {
 TEST(sandbox_fixture, start_flags_are_switches) {
   sandbox_process sb({"--version=0.7.0_20130101"});
   EXPECT_NO_THROW(sb.reset());
-  const std::string version = run_program({"/usr/bin/curl", "-s", "--cacert", sb.state_dir() + "/ca.pem",
-                                           "https://localhost:" + std::to_string(sb.download_port()) +
-                                               "/ressources/tarnwick/version.txt"})
-                                  .out;
+  const std::string version =
+      run_program({"/usr/bin/curl", "-s", "--cacert", sb.state_dir() + "/ca.pem",
+                   "https://localhost:" + std::to_string(sb.download_port()) +
+                       "/ressources/tarnwick/version.txt"})
+          .out;
   EXPECT_EQ(version, "0.7.0_20130101\r\n");
 }
 
 TEST(sandbox_calls_format, parses_escapes_and_empty_values) {
-  const std::vector<sandbox_call> calls =
-      parse_sandbox_calls("server.list_servers\tlogin=demo\tpassword=\n"
-                          "x.y\tsubject=a\\tb\\\\c\\r\\nd\tk=v=w\n");
+  const std::vector<sandbox_call> calls = parse_sandbox_calls(
+      "server.list_servers\tlogin=demo\tpassword=\n"
+      "x.y\tsubject=a\\tb\\\\c\\r\\nd\tk=v=w\n");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].method, "server.list_servers");
   EXPECT_EQ(calls[0].params, (param_list{{"login", "demo"}, {"password", ""}}));

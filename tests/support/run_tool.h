@@ -6,9 +6,9 @@
 #include <vector>
 
 struct tool_result {
-  std::string out;      // everything the child wrote to standard output
-  int exit_status = 0;  // exit code, or 128 + signal number
-  long max_rss_kib = 0; // peak resident set size of the child
+  std::string out;       // everything the child wrote to standard output
+  int exit_status = 0;   // exit code, or 128 + signal number
+  long max_rss_kib = 0;  // peak resident set size of the child
 };
 
 // Starts argv[0] with argv (no shell), writes stdin_text to its standard input and closes it,

@@ -36,15 +36,16 @@ constexpr int control_timeout_ms = 10000;
 // Files the sandbox makes with openssl on a first start. A copy of them, kept per user below
 // the temporary folder, lets every later sandbox of every test process start without key
 // generation.
-constexpr std::array key_files = {"ca.pem",         "ca-key.pem",         "server.pem",    "server-key.pem",
-                                  "wrong-host.pem", "wrong-host-key.pem", "signer-key.pem", "signer-pub.pem"};
+constexpr std::array key_files = {"ca.pem",         "ca-key.pem",     "server.pem",
+                                  "server-key.pem", "wrong-host.pem", "wrong-host-key.pem",
+                                  "signer-key.pem", "signer-pub.pem"};
 
 fs::path key_cache_folder() {
   return fs::temp_directory_path() / ("tarn-sandbox-keys-" + std::to_string(getuid()));
 }
 
 bool owned_private_folder(const fs::path& folder) {
-  struct stat st{};
+  struct stat st {};
   return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
          (st.st_mode & 077) == 0;
 }
@@ -57,7 +58,8 @@ bool seed_keys(const fs::path& state) {
   for (const char* name : key_files)
     if (!fs::exists(cache / name, ec)) return false;
   for (const char* name : key_files)
-    if (!fs::copy_file(cache / name, state / name, fs::copy_options::overwrite_existing, ec)) return false;
+    if (!fs::copy_file(cache / name, state / name, fs::copy_options::overwrite_existing, ec))
+      return false;
   return true;
 }
 
@@ -82,11 +84,22 @@ std::string unescape_field(std::string_view text) {
       continue;
     }
     switch (text[++i]) {
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      case '\\': out += '\\'; break;
-      default: out += '\\'; out += text[i]; break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:
+        out += '\\';
+        out += text[i];
+        break;
     }
   }
   return out;
@@ -166,8 +179,9 @@ std::vector<sandbox_call> parse_sandbox_calls(std::string_view text) {
         first = false;
       } else {
         size_t eq = field.find('=');
-        call.params.emplace_back(unescape_field(field.substr(0, eq)),
-                                 eq == std::string_view::npos ? std::string{} : unescape_field(field.substr(eq + 1)));
+        call.params.emplace_back(
+            unescape_field(field.substr(0, eq)),
+            eq == std::string_view::npos ? std::string{} : unescape_field(field.substr(eq + 1)));
       }
       if (tab == std::string_view::npos) break;
       line = line.substr(tab + 1);
@@ -278,7 +292,8 @@ std::string sandbox_process::control(const std::string& verb, const std::string&
   addr.sin_port = htons(static_cast<uint16_t>(control_port_));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-    throw std::runtime_error("sandbox control: cannot connect to port " + std::to_string(control_port_));
+    throw std::runtime_error("sandbox control: cannot connect to port " +
+                             std::to_string(control_port_));
   int one = 1;
   setsockopt(sock.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
@@ -320,6 +335,8 @@ void sandbox_process::set_canned(const std::string& method, const std::string& d
   control("POST", "/canned?method=" + percent_encode(method), document);
 }
 
-std::vector<sandbox_call> sandbox_process::calls() { return parse_sandbox_calls(control("GET", "/calls", {})); }
+std::vector<sandbox_call> sandbox_process::calls() {
+  return parse_sandbox_calls(control("GET", "/calls", {}));
+}
 
 void sandbox_process::clear_calls() { control("POST", "/calls/clear", {}); }

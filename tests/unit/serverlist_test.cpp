@@ -11,7 +11,7 @@ struct find_case {
 
 TEST(serverlist, find_server_matches_exact_names_only) {
   const find_case cases[] = {
-      {"Livesystem", "/index.pl"}, {"Sandbox", "/index.pl"},  {"Devel", "/_dev/index.pl"},
+      {"Livesystem", "/index.pl"}, {"Sandbox", "/index.pl"}, {"Devel", "/_dev/index.pl"},
       {"livesystem", nullptr},     {"Livesystem ", nullptr}, {"", nullptr},
   };
   serverlist list;
