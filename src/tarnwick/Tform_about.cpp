@@ -25,7 +25,7 @@ Tform_about::Tform_about(QWidget* parent)
   Panel1->setFrameShape(QFrame::StyledPanel);
   StaticText1->setTextFormat(Qt::PlainText);
   StaticText1->setText(
-      QStringLiteral("Quellar Tarnwick\n\nVersion: ") +
+      QStringLiteral("Quellar Tarnwick\r\n\r\nVersion: ") +
       QString::fromLatin1(apitypes::client_version.data(),
                           static_cast<qsizetype>(apitypes::client_version.size())));
   const QString website = QString::fromStdString(endpoints().website);

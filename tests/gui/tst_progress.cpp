@@ -204,7 +204,7 @@ void tst_progress::about_box() {
   const QString website = QString::fromStdString(endpoints().website);
   QCOMPARE(about.windowTitle(), QStringLiteral("Info"));
   QCOMPARE(about.StaticText1->text(),
-           QStringLiteral("Quellar Tarnwick\n\nVersion: 0.6.3_20121026"));
+           QStringLiteral("Quellar Tarnwick\r\n\r\nVersion: 0.6.3_20121026"));
   QCOMPARE(about.Label1->text(), u' ' + website);
   about.show();
   QTest::mouseClick(about.Label1, Qt::LeftButton);
