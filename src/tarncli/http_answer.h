@@ -12,8 +12,9 @@
 using byte_source = std::function<std::size_t(char* buffer, std::size_t size)>;
 
 struct http_answer {
-  std::string head;  // status line and header lines, each with its CR LF, and the empty line
-  std::string body;  // the body as sent, chunked coding removed
+  std::string head;      // status line and header lines, each with its CR LF, and the empty line
+  std::string body;      // the body as sent, chunked coding removed
+  bool resumed = false;  // the TLS connection resumed an earlier session of this run
 };
 
 // A source that ends early leaves what arrived: a head without its empty line stays in `head`,

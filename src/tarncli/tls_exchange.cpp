@@ -30,7 +30,11 @@ struct ssl_free {
 struct addrinfo_free {
   void operator()(addrinfo* a) const { freeaddrinfo(a); }
 };
+struct ssl_session_free {
+  void operator()(SSL_SESSION* s) const { SSL_SESSION_free(s); }
+};
 using ssl_ctx_ptr = std::unique_ptr<SSL_CTX, ssl_ctx_free>;
+using ssl_session_ptr = std::unique_ptr<SSL_SESSION, ssl_session_free>;
 using ssl_ptr = std::unique_ptr<SSL, ssl_free>;
 using addrinfo_ptr = std::unique_ptr<addrinfo, addrinfo_free>;
 
@@ -48,6 +52,19 @@ class socket_fd {
   int fd_;
 };
 
+// The last resumable session per server ("host:port") of this run. The login check and the
+// command's call go to the same server, so the second connection resumes the first one's
+// session instead of repeating the full handshake and chain verification. A session only ever
+// comes from a connection that passed verification for exactly that host name.
+struct session_cache {
+  std::string target;
+  ssl_session_ptr session;
+};
+session_cache& run_sessions() {
+  static session_cache cache;
+  return cache;
+}
+
 // One context for the whole run, shared by every call; made again only when the extra roots of
 // the endpoint settings change (tests switch between sandboxes).
 SSL_CTX* run_context() {
@@ -55,6 +72,8 @@ SSL_CTX* run_context() {
   static std::string context_ca_file;
   const std::string& ca_file = endpoints().ca_file;
   if (context && context_ca_file == ca_file) return context.get();
+  // Sessions of another trust setting must not be carried over.
+  run_sessions() = {};
 
   // A peer that closes while we write must end the call, not the process.
   std::signal(SIGPIPE, SIG_IGN);
@@ -148,6 +167,11 @@ http_answer exchange_over_tls(const std::string& host, std::string_view request,
       return {};
   }
 
+  const std::string target_key = target.host + ":" + std::to_string(target.port);
+  session_cache& sessions = run_sessions();
+  if (sessions.session && sessions.target == target_key)
+    SSL_set_session(ssl.get(), sessions.session.get());
+
   const bool verified = SSL_connect(ssl.get()) == 1 &&
                         SSL_get_verify_result(ssl.get()) == X509_V_OK &&
                         SSL_get0_peer_certificate(ssl.get()) != nullptr;
@@ -162,6 +186,13 @@ http_answer exchange_over_tls(const std::string& host, std::string_view request,
   http_answer answer = read_http_answer([&](char* buffer, std::size_t size) {
     return read_some(ssl.get(), fd.get(), buffer, size, timeout_ms);
   });
+  answer.resumed = SSL_session_reused(ssl.get()) == 1;
+  // Session tickets arrive after the handshake; by now the answer has brought them in.
+  ssl_session_ptr session(SSL_get1_session(ssl.get()));
+  if (session && SSL_SESSION_is_resumable(session.get()) == 1) {
+    sessions.target = target_key;
+    sessions.session = std::move(session);
+  }
   // Tell the server we are done without waiting for its reply.
   SSL_shutdown(ssl.get());
   ERR_clear_error();

@@ -11,6 +11,7 @@
 
 #include "common/endpoints.h"
 #include "support/sandbox.h"
+#include "tarncli/tls_exchange.h"
 #include "tarncli/vantel_api.h"
 #include "tarncli/xml_parse.h"
 
@@ -126,6 +127,41 @@ TEST_F(exchange_test, unverified_or_unreachable_servers_get_nothing) {
     EXPECT_EQ(api.answer_body, "") << c.what;
     EXPECT_TRUE(sandbox_->calls().empty()) << c.what;
   }
+}
+
+// The login check and the command's call of one run go to the same server: the second connection
+// resumes the verified session of the first. Another server name gets a full handshake, and a
+// server that cannot take the session up is verified anew (and refused when it fails).
+TEST_F(exchange_test, later_calls_to_the_same_server_resume_the_verified_session) {
+  TVantelApi api;
+  api.host = host();
+  api.path = "/index.pl";
+  api.login = "demo";
+  api.password = "demo";
+  api.method_name = "debug.get_api_version";
+  api.build_request_body();
+  api.build_request_head();
+  const std::string request = api.request_head + api.request_body;
+
+  const http_answer first = exchange_over_tls(host(), request, 5000);
+  ASSERT_TRUE(first.head.starts_with("HTTP/1.1 200")) << first.head;
+  const http_answer second = exchange_over_tls(host(), request, 5000);
+  ASSERT_TRUE(second.head.starts_with("HTTP/1.1 200")) << second.head;
+  EXPECT_TRUE(second.resumed);
+  EXPECT_EQ(second.body, first.body);
+
+  const std::string by_address = "127.0.0.1:" + std::to_string(sandbox_->api_port());
+  const http_answer other = exchange_over_tls(by_address, request, 5000);
+  ASSERT_TRUE(other.head.starts_with("HTTP/1.1 200")) << other.head;
+  EXPECT_FALSE(other.resumed);
+
+  ASSERT_FALSE(
+      exchange_over_tls(host(), request, 5000).head.empty());  // session for the name again
+  sandbox_->set_switch("wrong_host_cert", "1");
+  sandbox_->clear_calls();
+  const http_answer refused = exchange_over_tls(host(), request, 5000);
+  EXPECT_EQ(refused.head, "");
+  EXPECT_TRUE(sandbox_->calls().empty());
 }
 
 TEST_F(exchange_test, broken_or_silent_servers_end_the_read_with_what_arrived) {
