@@ -11,6 +11,8 @@
 #include <optional>
 #include <sstream>
 
+#include "common/ascii.h"
+
 // Format: "[section]" lines open a section; "key=value" lines hold a value (blanks around the key
 // and the value are not part of them); lines starting with ';' or '#' are comments. Section and key
 // names compare without regard to ASCII case. Keys before the first section belong to section "".
@@ -23,17 +25,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // A value cannot span lines: line breaks in it would turn the rest into lines of their own.
@@ -96,7 +87,7 @@ void ini_file::parse(std::string_view text) {
 
 const ini_file::line* ini_file::find(std::string_view section, std::string_view key) const {
   for (const line& l : lines_)
-    if (!l.key.empty() && same_name(l.section, section) && same_name(l.key, key)) return &l;
+    if (!l.key.empty() && ascii_iequals(l.section, section) && ascii_iequals(l.key, key)) return &l;
   return nullptr;
 }
 
@@ -130,7 +121,7 @@ void ini_file::set(std::string_view section, std::string_view key, std::string_v
     block_start = 0;
   } else {
     for (std::size_t i = 0; i < lines_.size() && !block_start; ++i)
-      if (lines_[i].is_header && same_name(lines_[i].section, section)) block_start = i + 1;
+      if (lines_[i].is_header && ascii_iequals(lines_[i].section, section)) block_start = i + 1;
   }
   line entry{clean_key + "=" + clean_value, std::string(section), clean_key, clean_value};
   if (block_start) {

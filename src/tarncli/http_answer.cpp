@@ -7,20 +7,11 @@
 #include <optional>
 #include <string_view>
 
+#include "common/ascii.h"
+
 namespace {
 
 constexpr auto npos = std::string_view::npos;
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -32,7 +23,7 @@ bool ends_with_chunked(std::string_view codings) {
   // The last transfer coding decides; "gzip, chunked" is chunked too.
   const std::size_t comma = codings.rfind(',');
   std::string_view last = trim(comma == npos ? codings : codings.substr(comma + 1));
-  return same_name(last, "chunked");
+  return ascii_iequals(last, "chunked");
 }
 
 // The bytes read so far and the position up to which they are used.
@@ -114,9 +105,9 @@ framing read_framing(std::string_view head) {
     if (colon == npos) continue;
     const std::string_view name = trim(line.substr(0, colon));
     const std::string_view value = trim(line.substr(colon + 1));
-    if (same_name(name, "transfer-encoding") && ends_with_chunked(value)) {
+    if (ascii_iequals(name, "transfer-encoding") && ends_with_chunked(value)) {
       f.chunked = true;
-    } else if (same_name(name, "content-length") && !f.length) {
+    } else if (ascii_iequals(name, "content-length") && !f.length) {
       std::uint64_t n = 0;
       auto [end_ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
       if (ec == std::errc() && end_ptr == value.data() + value.size() && !value.empty())

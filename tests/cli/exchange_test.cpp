@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/endpoints.h"
+#include "support/run_tool.h"
 #include "support/sandbox.h"
 #include "tarncli/tls_exchange.h"
 #include "tarncli/vantel_api.h"
@@ -18,19 +19,6 @@
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-// A port on which nothing listens: bound once, then released.
-int closed_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 class exchange_test : public ::testing::Test {
  protected:

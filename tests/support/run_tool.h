@@ -24,5 +24,7 @@ std::string tarncli_path();
 std::string sandbox_script();
 // The Python interpreter found at configure time.
 std::string python3_path();
+// A loopback port on which nothing listens (bound once, then released).
+int closed_port();
 // A fresh private folder below the temporary folder, removed by the caller when done.
 std::string make_temp_folder(const std::string& prefix);
