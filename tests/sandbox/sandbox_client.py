@@ -9,6 +9,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import unittest
 import xmlrpc.client
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -189,3 +190,18 @@ def read_to_close(sock, timeout=5.0):
         return data, False
     except (ssl.SSLError, ConnectionResetError):
         return data, True
+
+
+class SandboxCase(unittest.TestCase):
+    """One sandbox per test class, reset to its initial data before every test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sb = Sandbox()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sb.stop()
+
+    def setUp(self):
+        self.sb.control("POST", "/reset")

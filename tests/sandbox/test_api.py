@@ -8,7 +8,7 @@ import xmlrpc.client
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from sandbox_client import Sandbox  # noqa: E402
+from sandbox_client import Sandbox, SandboxCase  # noqa: E402
 
 SERVER_ENTRY = {"order_desc", "srv_id", "srv_main_ip", "srv_name", "status"}
 SERVER_DETAILS = {"order_no", "order_desc", "srv_id", "srv_main_ip", "srv_name", "srv_netmask", "srv_broadcast",
@@ -43,19 +43,8 @@ def png_chunks(data):
     return kinds
 
 
-class DemoAnswers(unittest.TestCase):
+class DemoAnswers(SandboxCase):
     """Every method answers the demo customer with the members the client reads."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.sb = Sandbox()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sb.stop()
-
-    def setUp(self):
-        self.sb.control("POST", "/reset")
 
     def call(self, method, **params):
         return self.sb.call(method, **params)

@@ -6,7 +6,7 @@ import unittest
 import xmlrpc.client
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from sandbox_client import Sandbox  # noqa: E402
+from sandbox_client import SandboxCase  # noqa: E402
 
 DNS_CREATE = {"domain_id": "8801", "dns_record_subdomain": "api", "dns_record_type": "A",
               "dns_record_value": "198.51.100.99", "dns_record_prio": "", "dns_record_ttl": "86400"}
@@ -27,18 +27,7 @@ def changed(base, **changes):
     return result
 
 
-class Faults(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sb = Sandbox()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sb.stop()
-
-    def setUp(self):
-        self.sb.control("POST", "/reset")
-
+class Faults(SandboxCase):
     def assert_fault(self, code, text, method, **params):
         with self.assertRaises(xmlrpc.client.Fault) as caught:
             self.sb.call(method, **params)
@@ -160,18 +149,7 @@ class Faults(unittest.TestCase):
         self.assertEqual(answer["status"], "100")
 
 
-class StateChanges(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sb = Sandbox()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sb.stop()
-
-    def setUp(self):
-        self.sb.control("POST", "/reset")
-
+class StateChanges(SandboxCase):
     def dns(self, domain_id="8801"):
         return self.sb.call("domain.dns_get_active_records", domain_id=domain_id)["dns_records"]
 

@@ -12,24 +12,13 @@ import unittest
 import xmlrpc.client
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from sandbox_client import (PROVIDER, Sandbox, read_http_answer, read_to_close,  # noqa: E402
-                            tarncli_request)
+from sandbox_client import (PROVIDER, Sandbox, SandboxCase, read_http_answer,  # noqa: E402
+                            read_to_close, tarncli_request)
 
 DEMO = [("login", "demo"), ("password", "demo")]
 
 
-class ApiSwitches(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sb = Sandbox()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sb.stop()
-
-    def setUp(self):
-        self.sb.control("POST", "/reset")
-
+class ApiSwitches(SandboxCase):
     def send_and_read_to_close(self, sock, timeout=5.0):
         sock.sendall(tarncli_request("server.list_servers", DEMO, self.sb.api_port))
         return read_to_close(sock, timeout)
@@ -100,18 +89,7 @@ class ApiSwitches(unittest.TestCase):
         self.assertIn("keep_alive=1\n", text)
 
 
-class ControlEndpoint(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sb = Sandbox()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sb.stop()
-
-    def setUp(self):
-        self.sb.control("POST", "/reset")
-
+class ControlEndpoint(SandboxCase):
     def test_call_log_in_arrival_order_with_escapes(self):
         self.sb.call("debug.get_api_version")
         with self.sb.tls_socket() as sock:

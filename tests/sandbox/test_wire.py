@@ -6,24 +6,13 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from sandbox_client import Sandbox, read_http_answer, read_to_close, tarncli_request  # noqa: E402
+from sandbox_client import SandboxCase, read_http_answer, read_to_close, tarncli_request  # noqa: E402
 
 DEMO = [("login", "demo"), ("password", "demo")]
 TYPES = rb"(string|int|i4|boolean|double|base64|struct|array)"
 
 
-class WireForm(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sb = Sandbox()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sb.stop()
-
-    def setUp(self):
-        self.sb.control("POST", "/reset")
-
+class WireForm(SandboxCase):
     def exchange(self, method, members, path="/index.pl"):
         with self.sb.tls_socket() as sock:
             sock.sendall(tarncli_request(method, members, self.sb.api_port, path))
