@@ -8,6 +8,25 @@ namespace {
 
 using namespace answer;
 
+// What a redirect creation sends: all eleven parameters, in this order (robots before favicon),
+// each also when empty.
+param_list create_sent(const std::vector<std::string>& values) {
+  static const char* const keys[] = {"domain_id",
+                                     "redirect_record_type",
+                                     "redirect_record_subdomain",
+                                     "redirect_record_location",
+                                     "redirect_record_status_code",
+                                     "redirect_record_title",
+                                     "redirect_record_description",
+                                     "redirect_record_author",
+                                     "redirect_record_keywords",
+                                     "redirect_record_robots",
+                                     "redirect_record_favicon"};
+  param_list sent;
+  for (std::size_t i = 0; i < std::size(keys); ++i) sent.push_back({keys[i], values.at(i)});
+  return sent;
+}
+
 const std::vector<golden_case> redirect_cases = {
     {.what = "redirect records: no LF around id line and rule, duplicate key, missing members",
      .command = "domain.redirect_get_active_records",
@@ -88,17 +107,9 @@ const std::vector<golden_case> redirect_cases = {
                "'redirect_record_keywords'=>'shop';",
      .answer = document({str("status", "100"), i4("redirect_record_id", 80003)}),
      .expected = rows({"status: 100\r\n", "redirect record id: 80003"}),
-     .sent = {{"domain_id", "9001"},
-              {"redirect_record_type", "frameredirect"},
-              {"redirect_record_subdomain", "shop"},
-              {"redirect_record_location", "https://shop.example/"},
-              {"redirect_record_status_code", ""},
-              {"redirect_record_title", "Shop & more"},
-              {"redirect_record_description", "Our shop"},
-              {"redirect_record_author", "Team"},
-              {"redirect_record_keywords", "shop"},
-              {"redirect_record_robots", "noindex"},
-              {"redirect_record_favicon", "https://shop.example/f.ico"}}},
+     .sent =
+         create_sent({"9001", "frameredirect", "shop", "https://shop.example/", "", "Shop & more",
+                      "Our shop", "Team", "shop", "noindex", "https://shop.example/f.ico"})},
     {.what = "redirect create: a header redirect still sends all eleven parameters",
      .command = "domain.redirect_create_record",
      .params =
@@ -107,33 +118,14 @@ const std::vector<golden_case> redirect_cases = {
          "'redirect_record_status_code'=>'301';",
      .answer = document({str("status", "100"), str("redirect_record_id", "80004")}),
      .expected = rows({"status: 100\r\n", "redirect record id: 80004"}),
-     .sent = {{"domain_id", "9001"},
-              {"redirect_record_type", "headerredirect"},
-              {"redirect_record_subdomain", "old"},
-              {"redirect_record_location", "https://new.example/"},
-              {"redirect_record_status_code", "301"},
-              {"redirect_record_title", ""},
-              {"redirect_record_description", ""},
-              {"redirect_record_author", ""},
-              {"redirect_record_keywords", ""},
-              {"redirect_record_robots", ""},
-              {"redirect_record_favicon", ""}}},
+     .sent = create_sent(
+         {"9001", "headerredirect", "old", "https://new.example/", "301", "", "", "", "", "", ""})},
     {.what = "redirect create: a fault writes the fault lines only",
      .command = "domain.redirect_create_record",
      .params = "'domain_id'=>'9001';",
      .answer = fault(1009, "Domain order not ready"),
      .expected = fault_lines("1009", "Domain order not ready"),
-     .sent = {{"domain_id", "9001"},
-              {"redirect_record_type", ""},
-              {"redirect_record_subdomain", ""},
-              {"redirect_record_location", ""},
-              {"redirect_record_status_code", ""},
-              {"redirect_record_title", ""},
-              {"redirect_record_description", ""},
-              {"redirect_record_author", ""},
-              {"redirect_record_keywords", ""},
-              {"redirect_record_robots", ""},
-              {"redirect_record_favicon", ""}}},
+     .sent = create_sent({"9001", "", "", "", "", "", "", "", "", "", ""})},
     {.what = "redirect update: favicon before robots; type and subdomain are not sent",
      .command = "domain.redirect_update_record",
      .params =
