@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tarncli/tool_output.h"
 #include "tarncli/vantel_api.h"
 
 std::optional<member> call_api(TVantelApi& client, std::string_view method,
@@ -9,6 +10,14 @@ std::optional<member> call_api(TVantelApi& client, std::string_view method,
   client.method_name = std::string(method);
   for (const api_param& param : params) client.add_param(param.name, param.value);
   client.send_request();
+  if (!client.answer_complete) {
+    write_line(connection_failed_text);
+    return std::nullopt;
+  }
+  if (!holds_method_response(client.answer_body)) {
+    write_line(unreadable_answer_text);
+    return std::nullopt;
+  }
   member root = parse_members(client.answer_body);
   if (check_fault(root)) return std::nullopt;
   return root;

@@ -16,8 +16,12 @@ struct api_param {
 };
 
 // Sets the method name, adds the parameters in the given order, sends the request and reads the
-// answer. Gives the root of the answer tree, or nothing when the answer is a fault: then the fault
-// lines are already written and the handler writes nothing else. An answer without members (also
-// an exchange that failed) reads as an empty struct and is no fault.
+// answer. Gives the root of the answer tree (it views the client's answer_body), or nothing when
+// there is no answer to show; then its lines are already written and the handler writes nothing
+// else:
+// - the exchange failed (nothing arrived, cut short, too big, too slow): connection_failed_text;
+// - the answer arrived whole but is no XML-RPC response (an error page): unreadable_answer_text;
+// - the answer is a fault, whatever the HTTP status: the fault lines.
+// A response without members reads as an empty struct and is no fault.
 [[nodiscard]] std::optional<member> call_api(TVantelApi& client, std::string_view method,
                                              const std::vector<api_param>& params);

@@ -3,26 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "common/ascii.h"
+#include "common/text.h"
 
 namespace {
 
 constexpr auto npos = std::string_view::npos;
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+// A chunk-size line holds a few hex digits and perhaps extensions; nothing real comes near this.
+constexpr std::size_t max_chunk_line_bytes = 4096;
 
 bool ends_with_chunked(std::string_view codings) {
   // The last transfer coding decides; "gzip, chunked" is chunked too.
   const std::size_t comma = codings.rfind(',');
-  std::string_view last = trim(comma == npos ? codings : codings.substr(comma + 1));
+  std::string_view last = trim_blanks(comma == npos ? codings : codings.substr(comma + 1));
   return ascii_iequals(last, "chunked");
 }
 
@@ -31,25 +27,29 @@ class input {
  public:
   explicit input(const byte_source& source) : source_(source) {}
 
-  // Reads once more; false when the source has ended.
+  // Reads once more; false when the source has ended (closed or failed).
   bool more() {
-    if (ended_) return false;
+    if (end_ != ending::none) return false;
     std::array<char, 16384> chunk{};
-    const std::size_t n = source_(chunk.data(), chunk.size());
-    if (n == 0) {
-      ended_ = true;
+    const std::ptrdiff_t n = source_(chunk.data(), chunk.size());
+    if (n <= 0) {
+      end_ = n == 0 ? ending::closed : ending::failed;
       return false;
     }
-    data_.append(chunk.data(), n);
+    data_.append(chunk.data(), static_cast<std::size_t>(n));
     return true;
   }
+  [[nodiscard]] bool closed() const { return end_ == ending::closed; }
+
   // The offset of `what` from the read position, reading more as needed; npos when the source
-  // ends without it.
-  std::size_t find(std::string_view what) {
+  // ends without it or when `what` does not end within `limit` bytes of the read position.
+  std::size_t find(std::string_view what, std::size_t limit) {
     std::size_t from = pos_;
     while (true) {
-      const std::size_t at = std::string_view(data_).find(what, from);
+      const std::string_view window = std::string_view(data_).substr(0, pos_ + limit);
+      const std::size_t at = window.find(what, from);
       if (at != npos) return at - pos_;
+      if (data_.size() - pos_ >= limit) return npos;
       if (data_.size() >= what.size()) from = std::max(pos_, data_.size() - what.size() + 1);
       if (!more()) return npos;
     }
@@ -65,24 +65,48 @@ class input {
     pos_ += out.size();
     return out;
   }
-  std::string_view rest() {
-    while (more()) {
+  // Appends up to `count` bytes to `out`, reading as needed; gives how many were appended. The
+  // bytes already used are dropped as it goes, so a long body is not held twice.
+  std::uint64_t move_to(std::string& out, std::uint64_t count) {
+    std::uint64_t moved = 0;
+    while (moved < count) {
+      if (pos_ == data_.size()) {
+        data_.clear();
+        pos_ = 0;
+        if (!more()) break;
+      }
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count - moved, data_.size() - pos_));
+      out.append(take(n));
+      moved += n;
     }
-    return take(data_.size() - pos_);
+    return moved;
   }
+  // Everything from the read position as one string, without copying the buffer.
+  std::string release() {
+    data_.erase(0, pos_);
+    pos_ = 0;
+    return std::move(data_);
+  }
+  [[nodiscard]] std::size_t buffered() const { return data_.size() - pos_; }
+  // Room for `count` more bytes from the read position, so that a body of a declared length is
+  // received into one buffer without regrowing it.
+  void reserve(std::size_t count) { data_.reserve(pos_ + count); }
 
  private:
+  enum class ending { none, closed, failed };
   const byte_source& source_;
   std::string data_;
   std::size_t pos_ = 0;
-  bool ended_ = false;
+  ending end_ = ending::none;
 };
 
 struct framing {
   bool chunked = false;
   std::optional<std::uint64_t> length;
   bool no_body = false;
-  bool interim = false;  // a 1xx answer; the real one follows
+  bool interim = false;    // a 1xx answer; the real one follows
+  bool malformed = false;  // a length that cannot be read, or several that disagree
 };
 
 framing read_framing(std::string_view head) {
@@ -103,40 +127,45 @@ framing read_framing(std::string_view head) {
     at = end == npos ? head.size() : end + 2;
     const std::size_t colon = line.find(':');
     if (colon == npos) continue;
-    const std::string_view name = trim(line.substr(0, colon));
-    const std::string_view value = trim(line.substr(colon + 1));
+    const std::string_view name = trim_blanks(line.substr(0, colon));
+    const std::string_view value = trim_blanks(line.substr(colon + 1));
     if (ascii_iequals(name, "transfer-encoding") && ends_with_chunked(value)) {
       f.chunked = true;
-    } else if (ascii_iequals(name, "content-length") && !f.length) {
+    } else if (ascii_iequals(name, "content-length")) {
       std::uint64_t n = 0;
       auto [end_ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-      if (ec == std::errc() && end_ptr == value.data() + value.size() && !value.empty())
+      const bool number =
+          ec == std::errc() && end_ptr == value.data() + value.size() && !value.empty();
+      // Two lengths that disagree leave the body's end unknown: the answer cannot be trusted.
+      if (!number || (f.length && *f.length != n))
+        f.malformed = true;
+      else
         f.length = n;
     }
   }
+  // With chunked coding the chunks tell the end; a length beside them is not used.
+  if (f.chunked) f.malformed = false;
   return f;
 }
 
 // Chunks: a hexadecimal size line (extensions after ';' ignored), the data, CR LF; size 0 ends
-// the body. Trailer lines after the last chunk are not waited for.
-void read_chunked(input& in, std::string& body) {
+// the body. Trailer lines after the last chunk are not waited for. True when the last chunk came.
+bool read_chunked(input& in, std::string& body) {
   while (true) {
-    const std::size_t line_end = in.find("\r\n");
-    if (line_end == npos) return;
+    const std::size_t line_end = in.find("\r\n", max_chunk_line_bytes);
+    if (line_end == npos) return false;
     std::string_view line = in.take(line_end + 2);
     line.remove_suffix(2);
-    const std::size_t semicolon = line.find(';');
-    const std::string_view digits = trim(line.substr(0, semicolon));
+    const std::string_view digits = trim_blanks(line.substr(0, line.find(';')));
     std::uint64_t size = 0;
     auto [end_ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
     if (digits.empty() || digits.size() > 15 || ec != std::errc() ||
         end_ptr != digits.data() + digits.size())
-      return;
-    if (size == 0) return;
-    const std::size_t got = in.available(size);
-    body.append(in.take(got));
-    if (got < size) return;
-    if (in.available(2) < 2 || in.take(2) != "\r\n") return;
+      return false;
+    if (size == 0) return true;
+    if (size > max_body_bytes - body.size()) return false;
+    if (in.move_to(body, size) < size) return false;
+    if (in.available(2) < 2 || in.take(2) != "\r\n") return false;
   }
 }
 
@@ -146,23 +175,37 @@ http_answer read_http_answer(const byte_source& source) {
   http_answer answer;
   input in(source);
   framing f;
+  int interim_answers = 0;
   do {
-    const std::size_t head_end = in.find("\r\n\r\n");
+    const std::size_t head_end = in.find("\r\n\r\n", max_head_bytes);
     if (head_end == npos) {
-      answer.head = std::string(in.rest());
+      answer.head = std::string(in.take(std::min(in.buffered(), max_head_bytes)));
       return answer;
     }
     answer.head = std::string(in.take(head_end + 4));
     f = read_framing(answer.head);
-  } while (f.interim);
+    if (f.malformed) return answer;
+  } while (f.interim && ++interim_answers <= max_interim_answers);
+  if (f.interim) return answer;
 
-  if (f.no_body) return answer;
-  if (f.chunked) {
-    read_chunked(in, answer.body);
+  if (f.no_body) {
+    answer.complete = true;
+  } else if (f.chunked) {
+    answer.complete = read_chunked(in, answer.body);
   } else if (f.length) {
-    answer.body = std::string(in.take(in.available(*f.length)));
+    if (*f.length > max_body_bytes) return answer;
+    const std::size_t length = static_cast<std::size_t>(*f.length);
+    in.reserve(length);
+    answer.complete = in.available(length) == length;
+    answer.body = in.release();
+    answer.body.resize(std::min(answer.body.size(), length));
   } else {
-    answer.body = std::string(in.rest());
+    // No framing: the body ends when the server closes the connection.
+    while (in.buffered() <= max_body_bytes && in.more()) {
+    }
+    answer.complete = in.closed() && in.buffered() <= max_body_bytes;
+    answer.body = in.release();
+    if (answer.body.size() > max_body_bytes) answer.body.resize(max_body_bytes);
   }
   return answer;
 }

@@ -16,8 +16,10 @@
 
 namespace {
 
+constexpr std::string_view update_refused_text =
+    "error: The update failed its verification and was not started.";
+
 constexpr std::string_view version_file = "version.txt";
-constexpr std::string_view connection_error = "\r\nerror: Unable to connect to the server!\r\n";
 
 // The first line of the published version file. Nothing when no answer arrived or when the line
 // cannot be read as a version: such a file is handled like one that could not be fetched.
@@ -45,7 +47,7 @@ std::string setup_name(std::string_view version) {
 bool run_login_check(const std::string& server_name, const std::string& login_name,
                      const std::string& password, TVantelApi& client, bool announce) {
   if (check_client_version(true)) {
-    write_line(connection_error);
+    write_line(connection_failed_text);
     return false;
   }
   serverdata entry;
@@ -65,7 +67,7 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
     write_line("\r\nConnection successful!\r\n");
     return true;
   }
-  if (!check_fault(parse_members(client.answer_body))) write_line(connection_error);
+  if (!check_fault(parse_members(client.answer_body))) write_line(connection_failed_text);
   return false;
 }
 
@@ -98,7 +100,7 @@ bool download_verify_and_start(const std::string& name) {
   file.reset();
   if (!verified) {
     remove_private_file(folder, name);
-    write_line("error: The update failed its verification and was not started.");
+    write_line(update_refused_text);
     return false;
   }
   write_line("Executing update");
@@ -149,6 +151,13 @@ bool update_client() {
       http_get_text(endpoints().download_base + std::string(version_file));
   if (!body) return false;
   const std::string version(first_line(*body));
+  // The signature covers the setup's bytes only, not its version: a download server that names
+  // an older setup on this second fetch must not get it started.
+  const std::optional<version_numbers> numbers = read_version_numbers(version);
+  if (!numbers || !is_newer_version(*numbers, *read_version_numbers(apitypes::client_version))) {
+    write_line(update_refused_text);
+    return false;
+  }
   // The version names the file on the server and on disk; refuse anything that could change
   // either place.
   if (!is_safe_version_name(version)) {

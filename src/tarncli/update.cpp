@@ -13,26 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "common/text.h"
+
 extern char** environ;
-
-unique_fd& unique_fd::operator=(unique_fd&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-int unique_fd::release() {
-  int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-void unique_fd::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
 
 std::string make_private_folder(const std::string& base) {
   std::string path = base + "/tarnwick-update-XXXXXX";
@@ -87,12 +70,7 @@ std::unique_ptr<EVP_PKEY, pkey_deleter> load_public_key(const std::string& key_p
 
 // Base64 of exactly one Ed25519 signature; blanks and line ends around it are allowed.
 bool decode_signature(std::string_view text, std::vector<unsigned char>& out) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' ||
-                           text.front() == '\n'))
-    text.remove_prefix(1);
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
+  text = trim_space(text);
   if (text.empty() || text.size() > 4 * ed25519_signature_size) return false;
   std::unique_ptr<EVP_ENCODE_CTX, encode_ctx_deleter> ctx(EVP_ENCODE_CTX_new());
   if (!ctx) return false;

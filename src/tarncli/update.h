@@ -5,25 +5,7 @@
 #include <string>
 #include <string_view>
 
-// Owns an open file descriptor and closes it.
-class unique_fd {
- public:
-  unique_fd() = default;
-  explicit unique_fd(int fd) : fd_(fd) {}
-  unique_fd(unique_fd&& other) noexcept : fd_(other.release()) {}
-  unique_fd& operator=(unique_fd&& other) noexcept;
-  unique_fd(const unique_fd&) = delete;
-  unique_fd& operator=(const unique_fd&) = delete;
-  ~unique_fd() { reset(); }
-
-  [[nodiscard]] int get() const { return fd_; }
-  [[nodiscard]] bool valid() const { return fd_ >= 0; }
-  int release();
-  void reset();
-
- private:
-  int fd_ = -1;
-};
+#include "common/unique_fd.h"
 
 // Creates a fresh folder that only this user can enter (mode 0700) below `base`, with a name no
 // other user can predict. Gives its path, or empty text when it could not be created.

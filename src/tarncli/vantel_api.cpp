@@ -121,10 +121,12 @@ void TVantelApi::send_request() {
   request_text = request_head + request_body;
   answer_head.clear();
   answer_body.clear();
+  answer_complete = false;
 
   http_answer answer = exchange_over_tls(host, request_text, timeout_ms);
   answer_head = std::move(answer.head);
   answer_body = cp1252_to_utf8(answer.body);
+  answer_complete = answer.complete;
 }
 
 std::string TVantelApi::raw_member_value(std::string_view name) const {

@@ -28,6 +28,9 @@ class TVantelApi {
   std::vector<TVantelApiParam> params;
   std::string answer_head;  // status line and header lines of the answer, each with CR LF
   std::string answer_body;  // the answer body (the document), converted to UTF-8
+  // The last exchange brought the whole answer as its framing declares it, within the bounds of
+  // size and time. False when nothing arrived or the answer was cut short or too big.
+  bool answer_complete = false;
 
   TVantelApi() = default;
   TVantelApi(const TVantelApi&) = default;
@@ -50,7 +53,8 @@ class TVantelApi {
   // Builds the request and exchanges it with the server over a fresh verified TLS connection.
   // Never fails to its caller: a connection, certificate or sending failure leaves answer_head and
   // answer_body empty (nothing is sent then); a server that goes silent or closes early leaves
-  // what arrived. The answer is read by its framing, so an open connection costs no waiting.
+  // what arrived, with answer_complete false. The answer is read by its framing, so an open
+  // connection costs no waiting; the whole exchange ends within exchange_time_limit.
   // params are kept: a later call on the same client sends them again.
   void send_request();
   // The value of the first member with this name anywhere in answer_body, decoded.

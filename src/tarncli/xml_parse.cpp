@@ -132,6 +132,17 @@ member parse_members(std::string_view text, std::size_t start) {
   return root;
 }
 
+bool holds_method_response(std::string_view text) {
+  constexpr std::string_view open = "<methodResponse";
+  for (std::size_t at = text.find(open); at != npos; at = text.find(open, at + 1)) {
+    const std::size_t next = at + open.size();
+    if (next < text.size() && (text[next] == '>' || text[next] == ' ' || text[next] == '\t' ||
+                               text[next] == '\r' || text[next] == '\n'))
+      return true;
+  }
+  return false;
+}
+
 bool check_fault(const member& root) {
   const std::string& fault = root.value_of("faultString");
   if (fault.empty()) return false;

@@ -24,6 +24,9 @@ class member {
 // members completed so far.
 [[nodiscard]] member parse_members(std::string_view text, std::size_t start = 0);
 
+// True when `text` holds an XML-RPC response element (a result or a fault).
+[[nodiscard]] bool holds_method_response(std::string_view text);
+
 // Writes the fault lines ("error: " + faultString, "code: " + faultCode, two empty lines) and
 // gives true when the answer carries a non-empty faultString.
 bool check_fault(const member& root);

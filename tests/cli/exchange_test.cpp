@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "common/endpoints.h"
+#include "support/fake_server.h"
 #include "support/run_tool.h"
 #include "support/sandbox.h"
 #include "tarncli/tls_exchange.h"
@@ -18,6 +20,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
 class exchange_test : public ::testing::Test {
@@ -69,6 +72,7 @@ TEST_F(exchange_test, verified_call_is_read_whole_without_waiting_for_silence) {
     long long ms = 0;
     EXPECT_TRUE(call(api, c.on_host, ms)) << c.what << "\n" << api.answer_head << api.answer_body;
     EXPECT_LT(ms, 2000) << c.what;
+    EXPECT_TRUE(api.answer_complete) << c.what;
     EXPECT_TRUE(api.answer_head.starts_with("HTTP/1.1 200")) << c.what;
     EXPECT_TRUE(api.answer_head.ends_with("\r\n\r\n")) << c.what;
     EXPECT_TRUE(api.answer_body.starts_with("<?xml")) << c.what;
@@ -158,6 +162,7 @@ TEST_F(exchange_test, broken_or_silent_servers_end_the_read_with_what_arrived) {
   long long ms = 0;
   call(api, host(), ms);
   EXPECT_LT(ms, 2000);
+  EXPECT_FALSE(api.answer_complete);
   EXPECT_TRUE(api.answer_head.starts_with("HTTP/1.1 200"));
   EXPECT_FALSE(api.answer_body.empty());
   EXPECT_EQ(api.answer_body.find("</methodResponse>"), std::string::npos);
@@ -175,7 +180,27 @@ TEST_F(exchange_test, broken_or_silent_servers_end_the_read_with_what_arrived) {
   const auto waited =
       std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
   EXPECT_EQ(silent.answer_body, "");
+  EXPECT_FALSE(silent.answer_complete);
   EXPECT_LT(waited, 1400);
+}
+
+// A server that keeps every read short of the wait but never finishes is cut off when the
+// exchange's time is up, whatever the wait of one read.
+TEST_F(exchange_test, whole_exchange_ends_when_its_time_is_up) {
+  const std::string body(200, 'x');
+  const fake_server dripping(fs::path(sandbox_->endpoints_path()).parent_path().string(),
+                             fake_certificate::valid,
+                             {{.bytes = http_reply("200 OK", body), .drip_ms = 100}});
+  const auto start = clock_type::now();
+  const http_answer answer =
+      exchange_over_tls("localhost:" + std::to_string(dripping.port()), "GET / HTTP/1.1\r\n\r\n",
+                        5000, std::chrono::milliseconds(1500));
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
+  EXPECT_FALSE(answer.complete);
+  EXPECT_GE(waited, 1400);
+  EXPECT_LT(waited, 3000);
+  EXPECT_EQ(dripping.requests(), 1);
 }
 
 // An error page is read like any answer; the reader finds no members in it.
