@@ -14,7 +14,7 @@ namespace {
 const member& first_order(const member& root) {
   static const member empty;
   const member& details = root.child_of("domain_order_details");
-  return details.children.empty() ? empty : details.children.front();
+  return details.children().empty() ? empty : details.children().front();
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ bool domain_get_domain_orders(TVantelApi& client) {
   write_line("domain list");
   write_line(long_rule());
   for (const member& entry : keyed_list(*root, "domain_orders")) {
-    write_line("order id: " + entry.name + LF);
+    write_line("order id: " + entry.name() + LF);
     write_line("  domain id       : " + entry.value_of("domain_id"));
     write_line("  domain name     : " + entry.value_of("domain_name"));
     write_line("  domain name idn : " + entry.value_of("domain_name_idn"));
@@ -60,7 +60,7 @@ bool domain_get_domain_order_details(const std::string& order_id, TVantelApi& cl
   write_line("  headerredirect: " + redirect_types.value_of("headerredirect") + LF);
   write_line(std::string("dns record type         : ") + LF);
   for (const member& type : keyed_list(order, "dns_record_type")) {
-    write_line("  " + type.name + " : ");
+    write_line("  " + type.name() + " : ");
     write_line("    dns record max  : " + type.value_of("dns_record_max"));
     write_line("    dns record used : " + type.value_of("dns_record_used"));
     write_line("    dns record free : " + type.value_of("dns_record_free") + LF);
@@ -77,7 +77,7 @@ bool domain_dns_get_active_records(const std::string& domain_id, TVantelApi& cli
   write_line("active dns records");
   write_line(long_rule());
   for (const member& entry : keyed_list(*root, "dns_records")) {
-    write_line("dns record id: " + entry.name);
+    write_line("dns record id: " + entry.name());
     write_line("  dns record type   : " + entry.value_of("dns_record_type"));
     write_line("  dns record name   : " + entry.value_of("dns_record_name"));
     write_line("  dns record prio   : " + entry.value_of("dns_record_prio"));

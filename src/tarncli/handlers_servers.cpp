@@ -15,7 +15,7 @@ bool server_list_servers(TVantelApi& client) {
   write_line("server list");
   write_line(long_rule());
   for (const member& entry : keyed_list(*root, "server_list_data")) {
-    write_line("order id: " + entry.name + LF);
+    write_line("order id: " + entry.name() + LF);
     write_line("  description   : " + entry.value_of("order_desc"));
     write_line("  server id     : " + entry.value_of("srv_id"));
     write_line("  server main ip: " + entry.value_of("srv_main_ip"));

@@ -22,7 +22,7 @@ bool support_get_customer_ticket_data(const std::string& ticket_limit,
   write_line(short_rule());
   for (const member* ticket : tickets) {
     write_line(short_rule());
-    write_line("ticket#: " + ticket->name);
+    write_line("ticket#: " + ticket->name());
     write_line("  status   : " + ticket->value_of("status_message"));
     write_line("  status id: " + ticket->value_of("status_id"));
     write_line("  changed  : " + ticket->value_of("changed"));
@@ -43,7 +43,7 @@ bool support_get_possible_queues(TVantelApi& client) {
   write_line(short_rule());
   for (const member& queue : keyed_list(*root, "queues")) {
     write_line(short_rule());
-    write_line("queue id: " + queue.name);
+    write_line("queue id: " + queue.name());
     write_line("  caption : " + queue.value_of("caption"));
     write_line(CRLF);
   }

@@ -18,5 +18,5 @@ void write_status_line(const member& root) {
 }
 
 const std::vector<member>& keyed_list(const member& node, std::string_view list_name) {
-  return node.child_of(list_name).children;
+  return node.child_of(list_name).children();
 }

@@ -1,5 +1,7 @@
 #include "tarncli/ticket_order.h"
 
+#include <algorithm>
+
 #include <chrono>
 
 #include "tarncli/tool_failure.h"
@@ -74,15 +76,10 @@ std::optional<std::int64_t> read_created_time(std::string_view text) {
 std::vector<std::size_t> newest_first(const std::vector<std::int64_t>& times) {
   std::vector<std::size_t> order(times.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    const std::size_t moving = order[i];
-    std::size_t j = i;
-    while (j > 0 && times[order[j - 1]] < times[moving]) {
-      order[j] = order[j - 1];
-      --j;
-    }
-    order[j] = moving;
-  }
+  // A stable sort gives the order of the insertion sort (equal times keep their order) without
+  // its cost growing with the square of a long list.
+  std::stable_sort(order.begin(), order.end(),
+                   [&times](std::size_t a, std::size_t b) { return times[a] > times[b]; });
   return order;
 }
 
@@ -99,7 +96,7 @@ std::vector<const member*> tickets_newest_first(const std::vector<member>& ticke
     const std::string& created = ticket.value_of("created");
     std::optional<std::int64_t> time = read_created_time(created);
     if (!time)
-      throw tool_failure("date error", "\"" + created + "\" (created of ticket " + ticket.name +
+      throw tool_failure("date error", "\"" + created + "\" (created of ticket " + ticket.name() +
                                            ") is not a valid date and time");
     times.push_back(*time);
   }

@@ -16,8 +16,9 @@ class member;
 // value is not such a date or names no real day or time.
 [[nodiscard]] std::optional<std::int64_t> read_created_time(std::string_view text);
 
-// The positions 0 to n-1 of `times` sorted newest first by a stable insertion sort: going from the
-// second position to the last, each one moves ahead past every earlier one that is strictly older.
+// The positions 0 to n-1 of `times` sorted newest first; equal times keep their order (the order
+// of a stable insertion sort in which each one moves ahead past every earlier one that is
+// strictly older).
 [[nodiscard]] std::vector<std::size_t> newest_first(const std::vector<std::int64_t>& times);
 
 // The entries of the ticket list in the order they are written. The `created` values are read only

@@ -1,5 +1,8 @@
 #include "tarncli/xml_parse.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "tarncli/codepage.h"
 #include "tarncli/tool_output.h"
 
@@ -16,119 +19,214 @@ constexpr auto npos = std::string_view::npos;
 constexpr std::string_view member_open = "<member><name>";
 constexpr std::string_view name_close = "</name>";
 constexpr std::string_view value_type_open = "<value><";
+constexpr std::string_view type_end_mark = ">";
 constexpr std::string_view struct_open = "<struct>";
 constexpr std::string_view struct_close = "</struct>";
 constexpr std::string_view value_close = "</value>";
+constexpr std::string_view struct_type = "struct";
 
 // Structs nested deeper than any answer of the API are taken as a malformed document; this keeps
 // the recursion within the stack whatever arrives.
 constexpr int max_depth = 200;
+// The XML-RPC types number about a dozen; a document that names more type elements than this is
+// malformed. It keeps the remembered searches for closing type tags few.
+constexpr std::size_t max_type_names = 32;
 
-std::string tag(std::string_view open, std::string_view type) {
-  std::string t;
-  t.reserve(type.size() + 3);
-  t += open;
-  t += type;
-  t += '>';
-  return t;
-}
+// The search for one tag sequence, remembered: a later search from a position up to the
+// occurrence found last gives that occurrence again without looking at the text.
+class tag_search {
+ public:
+  explicit tag_search(std::string_view tag) : tag_(tag) {}
+  [[nodiscard]] std::string_view tag() const { return tag_; }
 
-std::size_t count_of(std::string_view text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
-// The position of the "</struct>" that closes the struct whose content begins at `from`.
-std::size_t matching_struct_close(std::string_view text, std::size_t from) {
-  std::size_t depth = 1;
-  std::size_t search = from;
-  std::size_t close = npos;
-  while (depth > 0) {
-    close = text.find(struct_close, search);
-    if (close == npos) return npos;
-    depth -= 1;
-    depth += count_of(text.substr(search, close - search), struct_open);
-    search = close + struct_close.size();
+  std::size_t next(std::string_view text, std::size_t from) {
+    if (searched_ && from >= from_ && (found_ == npos || from <= found_)) return found_;
+    searched_ = true;
+    from_ = from;
+    found_ = text.find(tag_, from);
+    return found_;
   }
-  return close;
-}
 
-// Reads the members of `text` from `p` into `parent.children`. Gives false when the text ended in
-// a malformed member (the reading then stops at every level).
-bool read_members(std::string_view text, std::size_t p, member& parent, int depth) {
-  while (true) {
-    const std::size_t open = text.find(member_open, p);
-    if (open == npos) return true;
+ private:
+  std::string tag_;
+  bool searched_ = false;
+  std::size_t from_ = 0;
+  std::size_t found_ = npos;
+};
 
-    member child;
-    const std::size_t name_start = open + member_open.size();
-    const std::size_t name_end = text.find(name_close, name_start);
-    if (name_end == npos) return false;
-    child.name = decode_references(text.substr(name_start, name_end - name_start));
-    p = name_end + name_close.size();
+}  // namespace
 
-    const std::size_t value_at = text.find(value_type_open, p);
-    if (value_at == npos) return false;
-    const std::size_t type_start = value_at + value_type_open.size();
-    const std::size_t type_end = text.find('>', type_start);
-    if (type_end == npos) return false;
-    child.type = std::string(text.substr(type_start, type_end - type_start));
-    p = type_start - 1;
+// Reads a whole text into a tree. Positions are positions in the whole text; a struct's members
+// are read between its content's start and its matching "</struct>", and a tag counts as found
+// at one level only when it ends before that level's end.
+class answer_reader {
+ public:
+  explicit answer_reader(std::string_view text) : text_(text) {}
 
-    if (child.type != "struct") {
-      // p stays at the type element: an array's inner values are read as members of this level.
-      const std::string type_open = tag("<", child.type);
-      const std::size_t open_at = text.find(type_open, p);
-      if (open_at == npos) return false;
-      const std::size_t value_start = open_at + type_open.size();
-      const std::size_t value_end = text.find(tag("</", child.type), value_start);
-      if (value_end == npos) return false;
-      child.value = decode_references(text.substr(value_start, value_end - value_start));
-    } else {
-      if (depth >= max_depth) return false;
-      const std::size_t content_start = text.find(struct_open, p) + struct_open.size();
-      const std::size_t content_end = matching_struct_close(text, content_start);
-      if (content_end == npos) return false;
-      const bool whole = read_members(text.substr(content_start, content_end - content_start), 0,
-                                      child, depth + 1);
-      if (!whole) {
-        parent.children.push_back(std::move(child));
-        return false;
+  // Reads the members between `p` and `end` into `parent`. False when the text ended in a
+  // malformed member (the reading then stops at every level).
+  bool read_members(std::size_t p, std::size_t end, member& parent, int depth) {
+    while (true) {
+      const std::size_t open = find(member_open_, p, end);
+      if (open == npos) return true;
+
+      member child;
+      const std::size_t name_start = open + member_open.size();
+      const std::size_t name_end = find(name_close_, name_start, end);
+      if (name_end == npos) return false;
+      child.raw_name_ = text_.substr(name_start, name_end - name_start);
+      p = name_end + name_close.size();
+
+      const std::size_t value_at = find(value_type_open_, p, end);
+      if (value_at == npos) return false;
+      const std::size_t type_start = value_at + value_type_open.size();
+      const std::size_t type_end = find(type_end_, type_start, end);
+      if (type_end == npos) return false;
+      const std::string_view type = text_.substr(type_start, type_end - type_start);
+      // The type element "<" + type + ">" opens here, so its content begins right after it.
+      p = type_start - 1;
+      const std::size_t content_start = type_end + 1;
+      child.value_ = text_.data() + content_start;
+      child.type_size_ = static_cast<std::uint32_t>(type.size());
+
+      if (type != struct_type) {
+        // p stays at the type element: an array's inner values are read as members of this level.
+        tag_search* closing = closing_tag(type);
+        if (!closing) return false;
+        const std::size_t value_end = find(*closing, content_start, end);
+        if (value_end == npos) return false;
+        child.value_size_ = static_cast<std::uint32_t>(value_end - content_start);
+      } else {
+        if (depth >= max_depth) return false;
+        const std::size_t content_end = matching_struct_close(p);
+        if (content_end == npos || content_end + struct_close.size() > end) return false;
+        const bool whole = read_members(content_start, content_end, child, depth + 1);
+        if (!whole) {
+          parent.children_.push_back(std::move(child));
+          return false;
+        }
+        p = content_end + struct_close.size();
       }
-      p = content_end + struct_close.size();
-    }
 
-    const std::size_t value_end = text.find(value_close, p);
-    if (value_end == npos) return false;
-    p = value_end + value_close.size();
-    parent.children.push_back(std::move(child));
+      const std::size_t value_end = find(value_close_, p, end);
+      if (value_end == npos) return false;
+      p = value_end + value_close.size();
+      parent.children_.push_back(std::move(child));
+    }
   }
+
+ private:
+  // The first occurrence of the tag from `from` that ends by `end`; npos when there is none.
+  std::size_t find(tag_search& search, std::size_t from, std::size_t end) {
+    const std::size_t at = search.next(text_, from);
+    return at != npos && at + search.tag().size() <= end ? at : npos;
+  }
+
+  // The remembered search for "</" + type + ">"; null past max_type_names different types.
+  tag_search* closing_tag(std::string_view type) {
+    for (tag_search& s : closing_tags_)
+      if (s.tag().substr(2, s.tag().size() - 3) == type) return &s;
+    if (closing_tags_.size() == max_type_names) return nullptr;
+    std::string tag = "</";
+    tag += type;
+    tag += '>';
+    return &closing_tags_.emplace_back(tag);
+  }
+
+  // The position of the "</struct>" that matches the "<struct>" at `open`: the first one at which
+  // the struct tags from `open` on are balanced. All pairs are found in one pass over the text,
+  // the first time a struct is read.
+  std::size_t matching_struct_close(std::size_t open) {
+    if (!struct_pairs_made_) make_struct_pairs();
+    const auto it =
+        std::lower_bound(struct_pairs_.begin(), struct_pairs_.end(), open,
+                         [](const struct_pair& pair, std::size_t at) { return pair.open < at; });
+    return it != struct_pairs_.end() && it->open == open ? it->close : npos;
+  }
+
+  void make_struct_pairs() {
+    struct_pairs_made_ = true;
+    std::vector<std::uint32_t> open_structs;
+    std::size_t next_open = text_.find(struct_open);
+    std::size_t next_close = text_.find(struct_close);
+    while (next_close != npos) {
+      if (next_open != npos && next_open < next_close) {
+        open_structs.push_back(static_cast<std::uint32_t>(next_open));
+        next_open = text_.find(struct_open, next_open + struct_open.size());
+        continue;
+      }
+      if (!open_structs.empty()) {
+        struct_pairs_.push_back({open_structs.back(), static_cast<std::uint32_t>(next_close)});
+        open_structs.pop_back();
+      }
+      next_close = text_.find(struct_close, next_close + struct_close.size());
+    }
+    // Pairs were made as their structs closed; lookups go by the opening position.
+    std::sort(struct_pairs_.begin(), struct_pairs_.end(),
+              [](const struct_pair& a, const struct_pair& b) { return a.open < b.open; });
+  }
+
+  struct struct_pair {
+    std::uint32_t open;
+    std::uint32_t close;
+  };
+
+  std::string_view text_;
+  tag_search member_open_{member_open};
+  tag_search name_close_{name_close};
+  tag_search value_type_open_{value_type_open};
+  tag_search type_end_{type_end_mark};
+  tag_search value_close_{value_close};
+  std::vector<tag_search> closing_tags_;
+  bool struct_pairs_made_ = false;
+  std::vector<struct_pair> struct_pairs_;
+};
+
+namespace {
+
+// Compares a raw (undecoded) name with a decoded one without decoding when it holds no reference.
+bool raw_name_equals(std::string_view raw, std::string_view decoded) {
+  if (raw.find('&') == npos) return raw == decoded;
+  return decode_references(raw) == decoded;
 }
 
 }  // namespace
 
-member& member::add_child() { return children.emplace_back(); }
+std::string member::name() const { return decode_references(raw_name_); }
 
-const std::string& member::value_of(std::string_view child_name) const {
-  static const std::string empty;
-  const std::string* found = &empty;
-  for (const member& c : children)
-    if (c.name == child_name) found = &c.value;
-  return *found;
+std::string member::value() const {
+  if (!value_) return {};
+  return decode_references(std::string_view(value_, value_size_));
+}
+
+std::string_view member::type() const {
+  if (!value_) return {};
+  return std::string_view(value_ - 1 - type_size_, type_size_);
+}
+
+bool member::is_named(std::string_view child_name) const {
+  return raw_name_equals(raw_name_, child_name);
+}
+
+std::string member::value_of(std::string_view child_name) const {
+  return child_of(child_name).value();
 }
 
 const member& member::child_of(std::string_view child_name) const {
   static const member empty;
   const member* found = &empty;
-  for (const member& c : children)
-    if (c.name == child_name) found = &c;
+  for (const member& c : children_)
+    if (c.is_named(child_name)) found = &c;
   return *found;
 }
 
 member parse_members(std::string_view text, std::size_t start) {
   member root;
-  if (start <= text.size()) read_members(text, start, root, 0);
+  // Positions are kept in 32 bits; answers are bounded far below that.
+  if (start <= text.size() && text.size() <= UINT32_MAX) {
+    answer_reader reader(text);
+    reader.read_members(start, text.size(), root, 0);
+  }
   return root;
 }
 
@@ -144,7 +242,7 @@ bool holds_method_response(std::string_view text) {
 }
 
 bool check_fault(const member& root) {
-  const std::string& fault = root.value_of("faultString");
+  const std::string fault = root.value_of("faultString");
   if (fault.empty()) return false;
   write_line("error: " + fault);
   write_line("code: " + root.value_of("faultCode"));

@@ -211,7 +211,7 @@ TEST_F(exchange_test, error_page_is_read_as_an_answer_without_members) {
   EXPECT_FALSE(call(api, host(), ms));
   EXPECT_TRUE(api.answer_head.starts_with("HTTP/1.1 500"));
   EXPECT_FALSE(api.answer_body.empty());
-  EXPECT_TRUE(parse_members(api.answer_body).children.empty());
+  EXPECT_TRUE(parse_members(api.answer_body).children().empty());
 }
 
 // Answers arrive in Windows-1252; the body is handed on in UTF-8.
