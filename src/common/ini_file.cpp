@@ -13,6 +13,7 @@
 
 #include "common/ascii.h"
 #include "common/text.h"
+#include "common/unique_fd.h"
 
 // Format: "[section]" lines open a section; "key=value" lines hold a value (blanks around the key
 // and the value are not part of them); lines starting with ';' or '#' are comments. Section and key
@@ -174,10 +175,7 @@ bool ini_file::save(const std::string& path) const {
     return false;
   }
   // Make the rename itself durable.
-  int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+  const unique_fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());
   return true;
 }

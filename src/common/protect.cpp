@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "common/text.h"
+#include "common/unique_fd.h"
 
 // Stored form: "fk1:" + Base64(nonce[12] + ciphertext + tag[16]), AES-256-GCM under a 32-byte key
 // kept in the user's data folder (never beside the settings file, so a copied settings file
@@ -43,22 +45,13 @@ struct wiped {
   explicit wiped(Buffer b) : data(std::move(b)) {}
   wiped(const wiped&) = delete;
   wiped& operator=(const wiped&) = delete;
-  ~wiped() {
-    if (!data.empty()) OPENSSL_cleanse(data.data(), data.size());
-  }
+  ~wiped() { wipe_bytes(data.data(), data.size()); }
 };
 
 struct cipher_ctx_free {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 using cipher_ctx = std::unique_ptr<EVP_CIPHER_CTX, cipher_ctx_free>;
-
-struct fd_closer {
-  int fd;
-  ~fd_closer() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // $XDG_DATA_HOME (only an absolute one counts), else .local/share below the profile folder.
 fs::path key_folder() {
@@ -99,14 +92,14 @@ bool read_exact(int fd, unsigned char* out, std::size_t size) {
 // Loads the key; refused unless it is a regular file of the user, closed to group and others,
 // of exactly the key's size.
 std::optional<key_bytes> load_key(const fs::path& file) {
-  fd_closer f{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-  if (f.fd < 0) return std::nullopt;
+  const unique_fd f(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!f.valid()) return std::nullopt;
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+  if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
       (st.st_mode & 077) != 0 || st.st_size != static_cast<off_t>(key_size))
     return std::nullopt;
   key_bytes key{};
-  if (!read_exact(f.fd, key.data(), key.size())) {
+  if (!read_exact(f.get(), key.data(), key.size())) {
     OPENSSL_cleanse(key.data(), key.size());
     return std::nullopt;
   }
@@ -126,11 +119,12 @@ std::optional<key_bytes> create_key(const fs::path& folder, const fs::path& file
   for (unsigned char b : tag) suffix += "0123456789abcdef"[b & 15];
   const fs::path temp = folder / ("settings.key." + suffix);
 
-  fd_closer f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-  if (f.fd < 0) return std::nullopt;
+  const unique_fd f(
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!f.valid()) return std::nullopt;
   bool ok =
-      ::write(f.fd, key.data.data(), key.data.size()) == static_cast<ssize_t>(key.data.size()) &&
-      ::fsync(f.fd) == 0;
+      ::write(f.get(), key.data.data(), key.data.size()) == static_cast<ssize_t>(key.data.size()) &&
+      ::fsync(f.get()) == 0;
   ok = ok && ::link(temp.c_str(), file.c_str()) == 0;
   const bool lost_race = !ok && errno == EEXIST;
   ::unlink(temp.c_str());
@@ -223,23 +217,27 @@ std::string protect_password(std::string_view plain) {
   return std::string(marker) + base64_encode(sealed);
 }
 
-std::string unprotect_password(std::string_view stored) {
-  if (!stored.starts_with(marker)) return std::string(stored);
+void unprotect_password_into(std::string_view stored, std::string& plain) {
+  wipe(plain);
+  if (!stored.starts_with(marker)) {
+    plain.assign(stored);
+    return;
+  }
   std::optional<std::vector<unsigned char>> sealed = base64_decode(stored.substr(marker.size()));
-  if (!sealed || sealed->size() < nonce_size + tag_size) return {};
+  if (!sealed || sealed->size() < nonce_size + tag_size) return;
   const std::size_t cipher_size = sealed->size() - nonce_size - tag_size;
 
   std::optional<key_bytes> loaded = user_key(false);
-  if (!loaded) return {};
+  if (!loaded) return;
   wiped<key_bytes> key(*loaded);
   OPENSSL_cleanse(loaded->data(), loaded->size());
 
-  wiped<std::string> plain(std::string(cipher_size, '\0'));
+  plain.resize(cipher_size);
   cipher_ctx ctx(EVP_CIPHER_CTX_new());
   int len = 0;
   int final_len = 0;
   const auto* aad = reinterpret_cast<const unsigned char*>(associated_data.data());
-  auto* out = reinterpret_cast<unsigned char*>(plain.data.data());
+  auto* out = reinterpret_cast<unsigned char*>(plain.data());
   unsigned char* tag = sealed->data() + nonce_size + cipher_size;
   if (!ctx ||
       EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data.data(), sealed->data()) !=
@@ -250,6 +248,11 @@ std::string unprotect_password(std::string_view stored) {
                         static_cast<int>(cipher_size)) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag_size), tag) != 1 ||
       EVP_DecryptFinal_ex(ctx.get(), out + len, &final_len) != 1)
-    return {};
-  return plain.data;
+    wipe(plain);
+}
+
+std::string unprotect_password(std::string_view stored) {
+  std::string plain;
+  unprotect_password_into(stored, plain);
+  return plain;
 }

@@ -1,13 +1,12 @@
 #include "tarncli/dispatch.h"
 
-#include <openssl/crypto.h>
-
 #include <filesystem>
 #include <memory>
 
 #include "common/command_table.h"
 #include "common/ini_file.h"
 #include "common/protect.h"
+#include "common/text.h"
 #include "tarncli/params.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
@@ -18,18 +17,32 @@ namespace {
 // The command values may hold the password; they are wiped when the run ends.
 struct command_values {
   std::vector<std::string> items;
+  command_values() = default;
+  command_values(const command_values&) = delete;
+  command_values& operator=(const command_values&) = delete;
   ~command_values() {
-    for (std::string& s : items)
-      if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+    for (std::string& s : items) wipe(s);
   }
 };
 
-// The first line of standard input without its line end; empty when input is empty or closed.
-std::string read_password_line(std::istream& in) {
-  std::string line;
-  if (!std::getline(in, line)) return {};
+// Reads the first line of standard input, without its line end, into `line`; empty when input is
+// empty or closed. The line is read one character at a time into `line` itself, and a buffer
+// outgrown on the way is wiped, so the password stands nowhere else.
+void read_password_line(std::istream& in, std::string& line) {
+  wipe(line);
+  line.reserve(256);
+  char c = 0;
+  while (in.get(c) && c != '\n') {
+    if (line.size() == line.capacity()) {
+      std::string larger;
+      larger.reserve(line.capacity() * 2);
+      larger.append(line);
+      wipe(line);
+      line.swap(larger);
+    }
+    line.push_back(c);
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
 }
 
 bool names_existing_file(const std::string& path) {
@@ -58,7 +71,7 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
     // The GUI passes the password on standard input, never on the command line.
     const bool login_command =
         number == command_number::check_login || number == command_number::check_auth;
-    if (login_command && !has_param("pass", param_text)) values.items[2] = read_password_line(in);
+    if (login_command && !has_param("pass", param_text)) read_password_line(in, values.items[2]);
   }
 
   if (!option_text.empty()) {
@@ -95,8 +108,10 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
       ini_file settings;
       settings.load(settings_path);
       command_values login;  // serv, name, pass
-      login.items = {settings.get("login", "serv"), settings.get("login", "name"),
-                     unprotect_password(settings.get("login", "pass"))};
+      login.items.resize(3);
+      login.items[0] = settings.get("login", "serv");
+      login.items[1] = settings.get("login", "name");
+      unprotect_password_into(settings.get("login", "pass"), login.items[2]);
       if (actions.check_login(login.items[0], login.items[1], login.items[2], client))
         actions.run_api_command(number, values.items, output_path, client);
       break;

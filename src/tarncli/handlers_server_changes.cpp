@@ -2,12 +2,16 @@
 // address and its reverse entry, traffic graph image, hard reset, rescue system, OS images and
 // automatic re-installation.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "tarncli/api_call.h"
 #include "tarncli/base64_decode.h"
 #include "tarncli/command_handlers.h"
@@ -17,15 +21,23 @@
 
 namespace {
 
-// Replaces the content of `path` with `bytes`: a new file, or an existing one emptied first.
+// Replaces the content of `path` with `bytes`: a new file (mode 0600: the image is the
+// customer's), or an existing one emptied first. A symbolic link is refused, not followed, so the
+// image cannot be sent to a file that the link's owner chose.
 void write_graph_file(const std::string& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file)
+  unique_fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.valid())
     throw tool_failure("file error", "cannot create \"" + path + "\": " + std::strerror(errno));
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  // A short write (disk full, quota) must not pass for a complete image.
-  if (!file)
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(file.get(), rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    // A short write (disk full, quota) must not pass for a complete image.
+    if (n <= 0)
+      throw tool_failure("file error", "cannot write \"" + path + "\": " + std::strerror(errno));
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(file.release()) != 0)
     throw tool_failure("file error", "cannot write \"" + path + "\": " + std::strerror(errno));
 }
 

@@ -1,21 +1,49 @@
 #include "tarncli/vantel_api.h"
 
-#include <openssl/crypto.h>
-
+#include "common/text.h"
 #include "tarncli/codepage.h"
 #include "tarncli/tls_exchange.h"
 #include "tarncli/xml_parse.h"
 
 namespace {
 
-void wipe(std::string& s) {
-  if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
-}
-
 // Every request line ends with CR LF, the last one too.
 void add_line(std::string& out, std::string_view text) {
   out += text;
   out += "\r\n";
+}
+
+// The text as escape_text writes it, appended to `out` without a copy of its own.
+void append_escaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+std::size_t escaped_size(std::string_view text) {
+  std::size_t n = text.size();
+  for (char c : text) n += c == '&' ? 4 : (c == '<' || c == '>') ? 3 : 0;
+  return n;
+}
+
+// Keeps a secret in the one buffer it has: the old content is wiped before the new one is copied.
+void assign_secret(std::string& to, const std::string& from) {
+  if (&to == &from) return;
+  wipe(to);
+  to.reserve(from.size());
+  to.assign(from);
 }
 
 }  // namespace
@@ -34,7 +62,7 @@ bool TVantelApi::debug_get_api_version(const std::string& host_, const std::stri
   host = host_;
   path = path_;
   login = login_;
-  password = password_;
+  assign_secret(password, password_);
   method_name = "debug.get_api_version";
   send_request();
   return raw_member_value("status") == "100";
@@ -49,7 +77,7 @@ bool TVantelApi::debug_check_auth(const std::string& host_, const std::string& p
   host = host_;
   path = path_;
   login = login_;
-  password = password_;
+  assign_secret(password, password_);
   method_name = "debug.check_auth";
   add_param("client_name", client_name);
   add_param("client_version", client_version);
@@ -73,34 +101,60 @@ bool TVantelApi::add_param(std::string_view name, std::string_view value) {
 }
 
 // The document carries one parameter: a struct whose first members are login and password,
-// followed by the call's own parameters, each as a string.
+// followed by the call's own parameters, each as a string. It is written into a buffer of its
+// exact size, piece by piece, so that the password stands in no temporary text and in no buffer
+// left behind by growing.
 void TVantelApi::build_request_body() {
+  const auto write = [this](auto& out) {
+    out.line(R"(<?xml version="1.0"?>)");
+    out.line("<methodCall>");
+    out.line("<methodName>", method_name, "</methodName>");
+    out.line("<params>");
+    out.line("<param>");
+    out.line("<value><struct>");
+    out.line("<member><name>login</name>");
+    out.escaped_line("<value><string>", login, "</string></value>");
+    out.line("</member>");
+    out.line("<member><name>password</name>");
+    out.escaped_line("<value><string>", password, "</string></value>");
+    out.line("</member>");
+    for (const TVantelApiParam& p : params) {
+      out.line("<member><name>", p.name, "</name>");
+      out.escaped_line("<value><" + p.type + ">", p.value, "</" + p.type + "></value>");
+      out.line("</member>");
+    }
+    out.line("</struct></value>");
+    out.line("</param>");
+    out.line("</params>");
+    out.line("</methodCall>");
+  };
+  struct counter {
+    std::size_t size = 0;
+    void line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+      size += a.size() + b.size() + c.size() + 2;
+    }
+    void escaped_line(std::string_view a, std::string_view b, std::string_view c) {
+      size += a.size() + escaped_size(b) + c.size() + 2;
+    }
+  } count;
+  struct writer {
+    std::string& out;
+    void line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+      out += a;
+      out += b;
+      add_line(out, c);
+    }
+    void escaped_line(std::string_view a, std::string_view b, std::string_view c) {
+      out += a;
+      append_escaped(out, b);
+      add_line(out, c);
+    }
+  };
+  write(count);
   wipe(request_body);
-  std::string body;
-  add_line(body, R"(<?xml version="1.0"?>)");
-  add_line(body, "<methodCall>");
-  add_line(body, "<methodName>" + method_name + "</methodName>");
-  add_line(body, "<params>");
-  add_line(body, "<param>");
-  add_line(body, "<value><struct>");
-  add_line(body, "<member><name>login</name>");
-  add_line(body, "<value><string>" + escape_text(login) + "</string></value>");
-  add_line(body, "</member>");
-  add_line(body, "<member><name>password</name>");
-  std::string secret = "<value><string>" + escape_text(password) + "</string></value>";
-  add_line(body, secret);
-  wipe(secret);
-  add_line(body, "</member>");
-  for (const TVantelApiParam& p : params) {
-    add_line(body, "<member><name>" + p.name + "</name>");
-    add_line(body, "<value><" + p.type + ">" + escape_text(p.value) + "</" + p.type + "></value>");
-    add_line(body, "</member>");
-  }
-  add_line(body, "</struct></value>");
-  add_line(body, "</param>");
-  add_line(body, "</params>");
-  add_line(body, "</methodCall>");
-  request_body = std::move(body);
+  request_body.reserve(count.size);
+  writer to_body{request_body};
+  write(to_body);
 }
 
 void TVantelApi::build_request_head() {
@@ -118,7 +172,9 @@ void TVantelApi::send_request() {
   build_request_body();
   build_request_head();
   wipe(request_text);
-  request_text = request_head + request_body;
+  request_text.reserve(request_head.size() + request_body.size());
+  request_text += request_head;
+  request_text += request_body;
   answer_head.clear();
   answer_body.clear();
   answer_complete = false;
@@ -149,21 +205,7 @@ std::string TVantelApi::raw_member_value(std::string_view name) const {
 
 std::string escape_text(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  out.reserve(escaped_size(text));
+  append_escaped(out, text);
   return out;
 }

@@ -141,9 +141,10 @@ TEST_F(dispatch_test, login_commands_take_the_password_from_the_pair_or_standard
     const char* what;
     const char* command;
     const char* params;
-    const char* input;
-    const char* expected_pass;
+    std::string input;
+    std::string expected_pass;
   };
+  const std::string long_password(1000, 'p');  // outgrows the first buffer twice
   const login_case cases[] = {
       {"pair given", "check_login", "'serv'=>'Sandbox';'name'=>'demo';'pass'=>'pw';", "typed\n",
        "pw"},
@@ -152,6 +153,8 @@ TEST_F(dispatch_test, login_commands_take_the_password_from_the_pair_or_standard
        "typed\r\nsecond\n", "typed"},
       {"no pair: no line end", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';", "typed", "typed"},
       {"no pair: closed input", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';", "", ""},
+      {"no pair: long password", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';",
+       long_password + "\r\n", long_password},
   };
   write_settings("");
   for (const login_case& c : cases) {
