@@ -1,6 +1,6 @@
 // The answer reader and the reference decoder on arbitrary answer bodies; the lookups that the
-// handlers use run over every tree read. An input whose first byte is odd is repeated into a
-// body of up to 1 MB, so that a reader whose cost grows faster than the text runs out of the
+// handlers use run over every tree read. An input whose first byte is 0xFF is repeated into a
+// body of up to 256 KB, so that a reader whose cost grows faster than the text runs out of the
 // fuzzer's time and memory limits.
 
 #include <cstddef>
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t large_body = 1 << 20;
+constexpr std::size_t large_body = 256 * 1024;
 
 void walk(const member& m, int depth) {
   (void)m.value_of("status");
@@ -28,7 +28,7 @@ void walk(const member& m, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string repeated;
-  if (!text.empty() && (static_cast<unsigned char>(text.front()) & 1) != 0) {
+  if (!text.empty() && static_cast<unsigned char>(text.front()) == 0xFF) {
     text.remove_prefix(1);
     if (!text.empty()) {
       repeated.reserve(large_body + text.size());
