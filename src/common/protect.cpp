@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/base64.h"
 #include "common/platform.h"
 #include "common/text.h"
 #include "common/unique_fd.h"
@@ -142,51 +143,6 @@ std::optional<key_bytes> user_key(bool create) {
   return create_key(folder, file);
 }
 
-constexpr std::string_view base64_chars =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64_encode(const std::vector<unsigned char>& data) {
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < data.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, data.size() - i);
-    std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16;
-    if (n > 1) v |= static_cast<std::uint32_t>(data[i + 1]) << 8;
-    if (n > 2) v |= data[i + 2];
-    out += base64_chars[(v >> 18) & 63];
-    out += base64_chars[(v >> 12) & 63];
-    out += n > 1 ? base64_chars[(v >> 6) & 63] : '=';
-    out += n > 2 ? base64_chars[v & 63] : '=';
-  }
-  return out;
-}
-
-// Strict: whole groups of four, padding only at the end.
-std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::vector<unsigned char> out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    std::uint32_t v = 0;
-    int pad = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      const char c = text[i + j];
-      if (c == '=' && i + 4 == text.size() && j >= 2) {
-        ++pad;
-        v <<= 6;
-        continue;
-      }
-      const std::size_t at = base64_chars.find(c);
-      if (pad > 0 || at == std::string_view::npos) return std::nullopt;
-      v = (v << 6) | static_cast<std::uint32_t>(at);
-    }
-    out.push_back(static_cast<unsigned char>(v >> 16));
-    if (pad < 2) out.push_back(static_cast<unsigned char>(v >> 8));
-    if (pad < 1) out.push_back(static_cast<unsigned char>(v));
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string protect_password(std::string_view plain) {
@@ -214,7 +170,8 @@ std::string protect_password(std::string_view plain) {
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag_size),
                           sealed.data() + nonce_size + plain.size()) != 1)
     return {};
-  return std::string(marker) + base64_encode(sealed);
+  return std::string(marker) + encode_base64(std::string_view(
+                                   reinterpret_cast<const char*>(sealed.data()), sealed.size()));
 }
 
 void unprotect_password_into(std::string_view stored, std::string& plain) {
@@ -223,9 +180,11 @@ void unprotect_password_into(std::string_view stored, std::string& plain) {
     plain.assign(stored);
     return;
   }
-  std::optional<std::vector<unsigned char>> sealed = base64_decode(stored.substr(marker.size()));
-  if (!sealed || sealed->size() < nonce_size + tag_size) return;
-  const std::size_t cipher_size = sealed->size() - nonce_size - tag_size;
+  std::optional<std::string> sealed_text = decode_base64_strict(stored.substr(marker.size()));
+  if (!sealed_text) return;
+  std::vector<unsigned char> sealed(sealed_text->begin(), sealed_text->end());
+  if (sealed.size() < nonce_size + tag_size) return;
+  const std::size_t cipher_size = sealed.size() - nonce_size - tag_size;
 
   std::optional<key_bytes> loaded = user_key(false);
   if (!loaded) return;
@@ -238,13 +197,13 @@ void unprotect_password_into(std::string_view stored, std::string& plain) {
   int final_len = 0;
   const auto* aad = reinterpret_cast<const unsigned char*>(associated_data.data());
   auto* out = reinterpret_cast<unsigned char*>(plain.data());
-  unsigned char* tag = sealed->data() + nonce_size + cipher_size;
+  unsigned char* tag = sealed.data() + nonce_size + cipher_size;
   if (!ctx ||
-      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data.data(), sealed->data()) !=
+      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data.data(), sealed.data()) !=
           1 ||
       EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad, static_cast<int>(associated_data.size())) !=
           1 ||
-      EVP_DecryptUpdate(ctx.get(), out, &len, sealed->data() + nonce_size,
+      EVP_DecryptUpdate(ctx.get(), out, &len, sealed.data() + nonce_size,
                         static_cast<int>(cipher_size)) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag_size), tag) != 1 ||
       EVP_DecryptFinal_ex(ctx.get(), out + len, &final_len) != 1)

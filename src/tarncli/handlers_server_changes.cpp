@@ -13,7 +13,7 @@
 
 #include "common/unique_fd.h"
 #include "tarncli/api_call.h"
-#include "tarncli/base64_decode.h"
+#include "common/base64.h"
 #include "tarncli/command_handlers.h"
 #include "tarncli/output_layout.h"
 #include "tarncli/tool_failure.h"

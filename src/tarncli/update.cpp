@@ -11,8 +11,10 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "common/base64.h"
 #include "common/text.h"
 
 extern char** environ;
@@ -50,9 +52,6 @@ struct pkey_deleter {
 struct md_ctx_deleter {
   void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
-struct encode_ctx_deleter {
-  void operator()(EVP_ENCODE_CTX* ctx) const { EVP_ENCODE_CTX_free(ctx); }
-};
 struct file_deleter {
   void operator()(FILE* f) const { std::fclose(f); }
 };
@@ -72,19 +71,10 @@ std::unique_ptr<EVP_PKEY, pkey_deleter> load_public_key(const std::string& key_p
 bool decode_signature(std::string_view text, std::vector<unsigned char>& out) {
   text = trim_space(text);
   if (text.empty() || text.size() > 4 * ed25519_signature_size) return false;
-  std::unique_ptr<EVP_ENCODE_CTX, encode_ctx_deleter> ctx(EVP_ENCODE_CTX_new());
-  if (!ctx) return false;
-  out.assign(text.size(), 0);
-  int n = 0;
-  int tail = 0;
-  EVP_DecodeInit(ctx.get());
-  if (EVP_DecodeUpdate(ctx.get(), out.data(), &n,
-                       reinterpret_cast<const unsigned char*>(text.data()),
-                       static_cast<int>(text.size())) < 0 ||
-      EVP_DecodeFinal(ctx.get(), out.data() + n, &tail) != 1)
-    return false;
-  out.resize(static_cast<std::size_t>(n + tail));
-  return out.size() == ed25519_signature_size;
+  const std::optional<std::string> bytes = decode_base64_strict(text);
+  if (!bytes || bytes->size() != ed25519_signature_size) return false;
+  out.assign(bytes->begin(), bytes->end());
+  return true;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tarncli/base64_decode.h"
+#include "common/base64.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -54,6 +54,22 @@ TEST(decode_base64, wrapped_text_decodes_to_the_same_bytes_as_unwrapped) {
     EXPECT_EQ(decode_base64(wrapped), bytes);
   }
   EXPECT_EQ(decode_base64(encoded), bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// The strict form is what the settings file and signatures hold: anything else is refused.
+TEST(decode_base64_strict, takes_only_what_encode_base64_writes) {
+  for (const std::string& bytes : {std::string(), std::string("M"), std::string("Ma"),
+                                   std::string("Man"), std::string("\0\xff\x10 binary", 10)}) {
+    const std::string text = encode_base64(bytes);
+    EXPECT_EQ(decode_base64_strict(text), bytes) << text;
+  }
+  EXPECT_EQ(encode_base64("Ma"), "TWE=");
+  for (const char* text : {"TWE", "TW=E", "T===", "TWFu\n", "TW u", "TWE=TWFu", "=TWE"})
+    EXPECT_EQ(decode_base64_strict(text), std::nullopt) << '"' << text << '"';
 }
 
 }  // namespace
