@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tarncli/command_call.h"
 #include "tarncli/handlers.h"
 #include "tarncli/login.h"
 
@@ -24,6 +25,13 @@ struct command_actions {
   std::function<bool(int, const std::vector<std::string>&, const std::string&, TVantelApi&)>
       run_api_command = ::run_api_command;
 };
+
+// The functions of the tool's own commands in the command list: each runs its operation of the
+// call's actions with the command values.
+bool run_update_client(const command_call& call);
+bool run_check_client_version(const command_call& call);
+bool run_check_login(const command_call& call);
+bool run_check_auth(const command_call& call);
 
 // The first line of the report of an unexpected failure; the second names its kind and message.
 inline constexpr std::string_view unexpected_failure_line =

@@ -19,7 +19,8 @@ const member& first_order(const member& root) {
 
 }  // namespace
 
-bool domain_get_domain_orders(TVantelApi& client) {
+bool domain_get_domain_orders(const command_call& call) {
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "domain.get_domain_orders", {});
   if (!root) return false;
   write_status_line(*root);
@@ -38,7 +39,9 @@ bool domain_get_domain_orders(TVantelApi& client) {
   return true;
 }
 
-bool domain_get_domain_order_details(const std::string& order_id, TVantelApi& client) {
+bool domain_get_domain_order_details(const command_call& call) {
+  const std::string& order_id = call.value("order_id");
+  TVantelApi& client = call.client;
   std::optional<member> root =
       call_api(client, "domain.get_domain_order_details", {{"order_id", order_id}});
   if (!root) return false;
@@ -69,7 +72,9 @@ bool domain_get_domain_order_details(const std::string& order_id, TVantelApi& cl
 }
 
 // Unlike the order lists, a record's id line has no LF after it and its closing rule none before.
-bool domain_dns_get_active_records(const std::string& domain_id, TVantelApi& client) {
+bool domain_dns_get_active_records(const command_call& call) {
+  const std::string& domain_id = call.value("domain_id");
+  TVantelApi& client = call.client;
   std::optional<member> root =
       call_api(client, "domain.dns_get_active_records", {{"domain_id", domain_id}});
   if (!root) return false;
@@ -88,11 +93,14 @@ bool domain_dns_get_active_records(const std::string& domain_id, TVantelApi& cli
   return true;
 }
 
-bool domain_dns_create_record(const std::string& domain_id, const std::string& dns_record_subdomain,
-                              const std::string& dns_record_type,
-                              const std::string& dns_record_value,
-                              const std::string& dns_record_prio, const std::string& dns_record_ttl,
-                              TVantelApi& client) {
+bool domain_dns_create_record(const command_call& call) {
+  const std::string& domain_id = call.value("domain_id");
+  const std::string& dns_record_subdomain = call.value("dns_record_subdomain");
+  const std::string& dns_record_type = call.value("dns_record_type");
+  const std::string& dns_record_value = call.value("dns_record_value");
+  const std::string& dns_record_prio = call.value("dns_record_prio");
+  const std::string& dns_record_ttl = call.value("dns_record_ttl");
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "domain.dns_create_record",
                                         {{"domain_id", domain_id},
                                          {"dns_record_subdomain", dns_record_subdomain},
@@ -107,9 +115,12 @@ bool domain_dns_create_record(const std::string& domain_id, const std::string& d
   return true;
 }
 
-bool domain_dns_update_record(const std::string& dns_record_id, const std::string& dns_record_value,
-                              const std::string& dns_record_prio, const std::string& dns_record_ttl,
-                              TVantelApi& client) {
+bool domain_dns_update_record(const command_call& call) {
+  const std::string& dns_record_id = call.value("dns_record_id");
+  const std::string& dns_record_value = call.value("dns_record_value");
+  const std::string& dns_record_prio = call.value("dns_record_prio");
+  const std::string& dns_record_ttl = call.value("dns_record_ttl");
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "domain.dns_update_record",
                                         {{"dns_record_id", dns_record_id},
                                          {"dns_record_value", dns_record_value},
@@ -120,7 +131,9 @@ bool domain_dns_update_record(const std::string& dns_record_id, const std::strin
   return true;
 }
 
-bool domain_dns_delete_record(const std::string& dns_record_id, TVantelApi& client) {
+bool domain_dns_delete_record(const command_call& call) {
+  const std::string& dns_record_id = call.value("dns_record_id");
+  TVantelApi& client = call.client;
   std::optional<member> root =
       call_api(client, "domain.dns_delete_record", {{"dns_record_id", dns_record_id}});
   if (!root) return false;

@@ -8,7 +8,9 @@
 #include "tarncli/tool_output.h"
 
 // As with the DNS records, a record's id line has no LF after it and its closing rule none before.
-bool domain_redirect_get_active_records(const std::string& domain_id, TVantelApi& client) {
+bool domain_redirect_get_active_records(const command_call& call) {
+  const std::string& domain_id = call.value("domain_id");
+  TVantelApi& client = call.client;
   std::optional<member> root =
       call_api(client, "domain.redirect_get_active_records", {{"domain_id", domain_id}});
   if (!root) return false;
@@ -34,12 +36,19 @@ bool domain_redirect_get_active_records(const std::string& domain_id, TVantelApi
 
 // Every field is sent, also empty ones (a header redirect sends empty frame fields); the API takes
 // robots before favicon here.
-bool domain_redirect_create_record(const std::string& domain_id,
-                                   const std::string& redirect_record_type,
-                                   const std::string& redirect_record_subdomain,
-                                   const std::string& redirect_record_location,
-                                   const std::string& redirect_record_status_code,
-                                   const redirect_frame_fields& frame, TVantelApi& client) {
+bool domain_redirect_create_record(const command_call& call) {
+  const std::string& domain_id = call.value("domain_id");
+  const std::string& redirect_record_type = call.value("redirect_record_type");
+  const std::string& redirect_record_subdomain = call.value("redirect_record_subdomain");
+  const std::string& redirect_record_location = call.value("redirect_record_location");
+  const std::string& redirect_record_status_code = call.value("redirect_record_status_code");
+  const redirect_frame_fields frame{.title = call.value("redirect_record_title"),
+                                    .description = call.value("redirect_record_description"),
+                                    .author = call.value("redirect_record_author"),
+                                    .keywords = call.value("redirect_record_keywords"),
+                                    .robots = call.value("redirect_record_robots"),
+                                    .favicon = call.value("redirect_record_favicon")};
+  TVantelApi& client = call.client;
   std::optional<member> root =
       call_api(client, "domain.redirect_create_record",
                {{"domain_id", domain_id},
@@ -60,10 +69,17 @@ bool domain_redirect_create_record(const std::string& domain_id,
 }
 
 // Type and subdomain of a record cannot change; the API takes favicon before robots here.
-bool domain_redirect_update_record(const std::string& redirect_record_id,
-                                   const std::string& redirect_record_location,
-                                   const std::string& redirect_record_status_code,
-                                   const redirect_frame_fields& frame, TVantelApi& client) {
+bool domain_redirect_update_record(const command_call& call) {
+  const std::string& redirect_record_id = call.value("redirect_record_id");
+  const std::string& redirect_record_location = call.value("redirect_record_location");
+  const std::string& redirect_record_status_code = call.value("redirect_record_status_code");
+  const redirect_frame_fields frame{.title = call.value("redirect_record_title"),
+                                    .description = call.value("redirect_record_description"),
+                                    .author = call.value("redirect_record_author"),
+                                    .keywords = call.value("redirect_record_keywords"),
+                                    .robots = call.value("redirect_record_robots"),
+                                    .favicon = call.value("redirect_record_favicon")};
+  TVantelApi& client = call.client;
   std::optional<member> root =
       call_api(client, "domain.redirect_update_record",
                {{"redirect_record_id", redirect_record_id},
@@ -80,7 +96,9 @@ bool domain_redirect_update_record(const std::string& redirect_record_id,
   return true;
 }
 
-bool domain_redirect_delete_record(const std::string& redirect_record_id, TVantelApi& client) {
+bool domain_redirect_delete_record(const command_call& call) {
+  const std::string& redirect_record_id = call.value("redirect_record_id");
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "domain.redirect_delete_record",
                                         {{"redirect_record_id", redirect_record_id}});
   if (!root) return false;

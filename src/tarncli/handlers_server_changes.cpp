@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/base64.h"
 #include "common/unique_fd.h"
 #include "tarncli/api_call.h"
-#include "common/base64.h"
 #include "tarncli/command_handlers.h"
 #include "tarncli/output_layout.h"
 #include "tarncli/tool_failure.h"
@@ -43,7 +43,9 @@ void write_graph_file(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-bool server_ipv6addr_set_main(const std::string& srv_id, TVantelApi& client) {
+bool server_ipv6addr_set_main(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "server.ipv6addr_set_main", {{"srv_id", srv_id}});
   if (!root) return false;
   write_line("ipv6 address    : " + root->value_of("srv_main_ipv6"));
@@ -52,8 +54,11 @@ bool server_ipv6addr_set_main(const std::string& srv_id, TVantelApi& client) {
   return true;
 }
 
-bool server_ipv6addr_set_reverse(const std::string& srv_id, const std::string& ipv6_address,
-                                 const std::string& reverse_entry, TVantelApi& client) {
+bool server_ipv6addr_set_reverse(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  const std::string& ipv6_address = call.value("ipv6_address");
+  const std::string& reverse_entry = call.value("reverse_entry");
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(
       client, "server.ipv6addr_set_reverse",
       {{"srv_id", srv_id}, {"ipv6_address", ipv6_address}, {"reverse_entry", reverse_entry}});
@@ -67,9 +72,12 @@ bool server_ipv6addr_set_reverse(const std::string& srv_id, const std::string& i
 
 // The status line is the whole text output; the image goes into `output_file` only after an
 // answer without fault, so a fault leaves an earlier image as it was.
-bool server_get_traffic_graph(const std::string& srv_id, const std::string& graph_mode,
-                              const std::string& graph_language, const std::string& output_file,
-                              TVantelApi& client) {
+bool server_get_traffic_graph(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  const std::string& graph_mode = call.value("graph_mode");
+  const std::string& graph_language = call.value("graph_language");
+  const std::string& output_file = call.output_path;
+  TVantelApi& client = call.client;
   std::vector<api_param> params{{"srv_id", srv_id}};
   if (!graph_mode.empty()) params.push_back({"graph_mode", graph_mode});
   if (!graph_language.empty()) params.push_back({"graph_language", graph_language});
@@ -80,7 +88,9 @@ bool server_get_traffic_graph(const std::string& srv_id, const std::string& grap
   return true;
 }
 
-bool server_reset(const std::string& srv_id, TVantelApi& client) {
+bool server_reset(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "server.reset", {{"srv_id", srv_id}});
   if (!root) return false;
   write_status_line(*root);
@@ -88,8 +98,10 @@ bool server_reset(const std::string& srv_id, TVantelApi& client) {
   return true;
 }
 
-bool server_rescue_activate(const std::string& srv_id, const std::string& srv_perform_reset,
-                            TVantelApi& client) {
+bool server_rescue_activate(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  const std::string& srv_perform_reset = call.value("srv_perform_reset");
+  TVantelApi& client = call.client;
   std::optional<member> root =
       call_api(client, "server.rescue_activate",
                {{"srv_id", srv_id}, {"srv_perform_reset", srv_perform_reset}});
@@ -98,7 +110,9 @@ bool server_rescue_activate(const std::string& srv_id, const std::string& srv_pe
   return true;
 }
 
-bool server_get_possible_os_images(const std::string& srv_id, TVantelApi& client) {
+bool server_get_possible_os_images(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  TVantelApi& client = call.client;
   std::optional<member> root =
       call_api(client, "server.get_possible_os_images", {{"srv_id", srv_id}});
   if (!root) return false;
@@ -116,8 +130,11 @@ bool server_get_possible_os_images(const std::string& srv_id, TVantelApi& client
   return true;
 }
 
-bool server_autoreinstall(const std::string& srv_id, const std::string& srv_os_id,
-                          const std::string& srv_perform_reset, TVantelApi& client) {
+bool server_autoreinstall(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  const std::string& srv_os_id = call.value("srv_os_id");
+  const std::string& srv_perform_reset = call.value("srv_perform_reset");
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(
       client, "server.autoreinstall",
       {{"srv_id", srv_id}, {"srv_os_id", srv_os_id}, {"srv_perform_reset", srv_perform_reset}});

@@ -8,7 +8,8 @@
 #include "tarncli/output_layout.h"
 #include "tarncli/tool_output.h"
 
-bool server_list_servers(TVantelApi& client) {
+bool server_list_servers(const command_call& call) {
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "server.list_servers", {});
   if (!root) return false;
   write_status_line(*root);
@@ -26,7 +27,9 @@ bool server_list_servers(TVantelApi& client) {
   return true;
 }
 
-bool server_get_details(const std::string& srv_id, TVantelApi& client) {
+bool server_get_details(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "server.get_details", {{"srv_id", srv_id}});
   if (!root) return false;
   const member& details = root->child_of("server_details");
@@ -67,7 +70,9 @@ bool server_get_details(const std::string& srv_id, TVantelApi& client) {
   return true;
 }
 
-bool server_get_server_status(const std::string& srv_id, TVantelApi& client) {
+bool server_get_server_status(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "server.get_server_status", {{"srv_id", srv_id}});
   if (!root) return false;
   const member& load = root->child_of("server_load");
@@ -88,8 +93,10 @@ bool server_get_server_status(const std::string& srv_id, TVantelApi& client) {
 
 // The reverse entries start without the status line; every value is the answer's, not an echo of
 // the parameters.
-bool server_ipaddr_get_reverse(const std::string& srv_id, const std::string& ip_address,
-                               TVantelApi& client) {
+bool server_ipaddr_get_reverse(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  const std::string& ip_address = call.value("ip_address");
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "server.ipaddr_get_reverse",
                                         {{"srv_id", srv_id}, {"ip_address", ip_address}});
   if (!root) return false;
@@ -100,8 +107,10 @@ bool server_ipaddr_get_reverse(const std::string& srv_id, const std::string& ip_
   return true;
 }
 
-bool server_ipv6addr_get_reverse(const std::string& srv_id, const std::string& ipv6_address,
-                                 TVantelApi& client) {
+bool server_ipv6addr_get_reverse(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  const std::string& ipv6_address = call.value("ipv6_address");
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "server.ipv6addr_get_reverse",
                                         {{"srv_id", srv_id}, {"ipv6_address", ipv6_address}});
   if (!root) return false;

@@ -10,8 +10,10 @@
 
 // The only list not written in answer order: tickets come newest first. The order is settled
 // before the first line, so an unreadable date stops the run with nothing of the list written.
-bool support_get_customer_ticket_data(const std::string& ticket_limit,
-                                      const std::string& ticket_status, TVantelApi& client) {
+bool support_get_customer_ticket_data(const command_call& call) {
+  const std::string& ticket_limit = call.value("ticket_limit");
+  const std::string& ticket_status = call.value("ticket_status");
+  TVantelApi& client = call.client;
   std::optional<member> root =
       call_api(client, "support.get_customer_ticket_data",
                {{"ticket_limit", ticket_limit}, {"ticket_status", ticket_status}});
@@ -35,7 +37,8 @@ bool support_get_customer_ticket_data(const std::string& ticket_limit,
   return true;
 }
 
-bool support_get_possible_queues(TVantelApi& client) {
+bool support_get_possible_queues(const command_call& call) {
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "support.get_possible_queues", {});
   if (!root) return false;
   write_status_line(*root);
@@ -50,8 +53,11 @@ bool support_get_possible_queues(TVantelApi& client) {
   return true;
 }
 
-bool support_create_ticket(const std::string& ticket_queue, const std::string& ticket_subject,
-                           const std::string& ticket_content, TVantelApi& client) {
+bool support_create_ticket(const command_call& call) {
+  const std::string& ticket_queue = call.value("ticket_queue");
+  const std::string& ticket_subject = call.value("ticket_subject");
+  const std::string& ticket_content = call.value("ticket_content");
+  TVantelApi& client = call.client;
   std::optional<member> root = call_api(client, "support.create_ticket",
                                         {{"ticket_queue", ticket_queue},
                                          {"ticket_subject", ticket_subject},
