@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tarncli/xml_parse.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "tarncli/http_answer.h"
+#include "tarncli/net/http_answer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "tarncli/vantel_api.h"
-#include "tarncli/xml_parse.h"
+#include "tarncli/xmlrpc/vantel_api.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
 

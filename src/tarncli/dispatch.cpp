@@ -11,7 +11,7 @@
 #include "tarncli/params.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
-#include "tarncli/vantel_api.h"
+#include "tarncli/xmlrpc/vantel_api.h"
 
 namespace {
 

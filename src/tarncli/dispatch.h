@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tarncli/command_call.h"
-#include "tarncli/handlers.h"
-#include "tarncli/login.h"
+#include "tarncli/commands/command_call.h"
+#include "tarncli/commands/handlers.h"
+#include "tarncli/update/login.h"
 
 class TVantelApi;
 

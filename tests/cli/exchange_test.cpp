@@ -14,9 +14,9 @@
 #include "support/fake_server.h"
 #include "support/run_tool.h"
 #include "support/sandbox.h"
-#include "tarncli/tls_exchange.h"
-#include "tarncli/vantel_api.h"
-#include "tarncli/xml_parse.h"
+#include "tarncli/net/tls_exchange.h"
+#include "tarncli/xmlrpc/vantel_api.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
 

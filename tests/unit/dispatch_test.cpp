@@ -12,7 +12,7 @@
 #include "tarncli/dispatch.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
-#include "tarncli/vantel_api.h"
+#include "tarncli/xmlrpc/vantel_api.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tarncli/http_answer.h"
+#include "tarncli/net/http_answer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tarncli/vantel_api.h"
+#include "tarncli/xmlrpc/vantel_api.h"
 
 namespace {
 

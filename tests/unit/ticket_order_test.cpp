@@ -1,4 +1,4 @@
-#include "tarncli/ticket_order.h"
+#include "tarncli/commands/ticket_order.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tarncli/tool_failure.h"
-#include "tarncli/xml_parse.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
 

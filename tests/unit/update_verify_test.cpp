@@ -1,4 +1,4 @@
-#include "tarncli/update.h"
+#include "tarncli/update/update.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tarncli/version_check.h"
+#include "tarncli/update/version_check.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "tarncli/tool_output.h"
-#include "tarncli/vantel_api.h"
-#include "tarncli/xml_parse.h"
+#include "tarncli/xmlrpc/vantel_api.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
 

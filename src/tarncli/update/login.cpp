@@ -1,4 +1,4 @@
-#include "tarncli/login.h"
+#include "tarncli/update/login.h"
 
 #include <optional>
 #include <string>
@@ -7,12 +7,12 @@
 #include "common/apitypes.h"
 #include "common/endpoints.h"
 #include "common/platform.h"
-#include "tarncli/http_get.h"
+#include "tarncli/net/http_get.h"
 #include "tarncli/tool_output.h"
-#include "tarncli/update.h"
-#include "tarncli/vantel_api.h"
-#include "tarncli/version_check.h"
-#include "tarncli/xml_parse.h"
+#include "tarncli/update/update.h"
+#include "tarncli/update/version_check.h"
+#include "tarncli/xmlrpc/vantel_api.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "tarncli/output_layout.h"
+#include "tarncli/commands/output_layout.h"
 
 #include "tarncli/tool_output.h"
-#include "tarncli/xml_parse.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 const std::string& long_rule() {
   static const std::string rule(160, '#');

@@ -1,10 +1,10 @@
-#include "tarncli/xml_parse.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "tarncli/codepage.h"
 #include "tarncli/tool_output.h"
+#include "tarncli/xmlrpc/codepage.h"
 
 // The reader relies on the compact form the API writes: no characters between adjacent tags, and
 // every value inside a type element. A member is

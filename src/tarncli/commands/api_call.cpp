@@ -1,9 +1,9 @@
-#include "tarncli/api_call.h"
+#include "tarncli/commands/api_call.h"
 
 #include <string>
 
 #include "tarncli/tool_output.h"
-#include "tarncli/vantel_api.h"
+#include "tarncli/xmlrpc/vantel_api.h"
 
 std::optional<member> call_api(TVantelApi& client, std::string_view method,
                                const std::vector<api_param>& params) {

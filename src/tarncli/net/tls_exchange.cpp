@@ -1,4 +1,4 @@
-#include "tarncli/tls_exchange.h"
+#include "tarncli/net/tls_exchange.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

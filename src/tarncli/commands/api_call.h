@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarncli/xml_parse.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 class TVantelApi;
 

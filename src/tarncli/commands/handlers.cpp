@@ -1,11 +1,11 @@
-#include "tarncli/handlers.h"
+#include "tarncli/commands/handlers.h"
 
 #include <utility>
 
 #include "common/command_list.h"
 #include "common/command_table.h"
-#include "tarncli/command_call.h"
-#include "tarncli/command_handlers.h"
+#include "tarncli/commands/command_call.h"
+#include "tarncli/commands/command_handlers.h"
 #include "tarncli/dispatch.h"
 
 namespace {

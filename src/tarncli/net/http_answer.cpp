@@ -1,4 +1,4 @@
-#include "tarncli/http_answer.h"
+#include "tarncli/net/http_answer.h"
 
 #include <algorithm>
 #include <array>

@@ -13,9 +13,9 @@
 
 #include "common/base64.h"
 #include "common/unique_fd.h"
-#include "tarncli/api_call.h"
-#include "tarncli/command_handlers.h"
-#include "tarncli/output_layout.h"
+#include "tarncli/commands/api_call.h"
+#include "tarncli/commands/command_handlers.h"
+#include "tarncli/commands/output_layout.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
 

@@ -1,11 +1,11 @@
-#include "tarncli/ticket_order.h"
+#include "tarncli/commands/ticket_order.h"
 
 #include <algorithm>
 
 #include <chrono>
 
 #include "tarncli/tool_failure.h"
-#include "tarncli/xml_parse.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
 

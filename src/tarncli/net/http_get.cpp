@@ -1,4 +1,4 @@
-#include "tarncli/http_get.h"
+#include "tarncli/net/http_get.h"
 
 #include <curl/curl.h>
 #include <unistd.h>

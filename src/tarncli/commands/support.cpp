@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "tarncli/api_call.h"
-#include "tarncli/command_handlers.h"
-#include "tarncli/output_layout.h"
-#include "tarncli/ticket_order.h"
+#include "tarncli/commands/api_call.h"
+#include "tarncli/commands/command_handlers.h"
+#include "tarncli/commands/output_layout.h"
+#include "tarncli/commands/ticket_order.h"
 #include "tarncli/tool_output.h"
 
 // The only list not written in answer order: tickets come newest first. The order is settled

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarncli/http_answer.h"
+#include "tarncli/net/http_answer.h"
 
 // The hashed folder of the system's trusted roots; looked up one certificate at a time during
 // verification instead of parsing the whole bundle. The download client uses the same folder.

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tarncli/command_call.h"
+#include "tarncli/commands/command_call.h"
 
 // Servers: information.
 bool server_list_servers(const command_call& call);

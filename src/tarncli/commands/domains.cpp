@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "tarncli/api_call.h"
-#include "tarncli/command_handlers.h"
-#include "tarncli/output_layout.h"
+#include "tarncli/commands/api_call.h"
+#include "tarncli/commands/command_handlers.h"
+#include "tarncli/commands/output_layout.h"
 #include "tarncli/tool_output.h"
 
 namespace {

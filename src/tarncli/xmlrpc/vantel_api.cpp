@@ -1,9 +1,9 @@
-#include "tarncli/vantel_api.h"
+#include "tarncli/xmlrpc/vantel_api.h"
 
 #include "common/text.h"
-#include "tarncli/codepage.h"
-#include "tarncli/tls_exchange.h"
-#include "tarncli/xml_parse.h"
+#include "tarncli/net/tls_exchange.h"
+#include "tarncli/xmlrpc/codepage.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
 
