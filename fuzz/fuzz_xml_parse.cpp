@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarncli/xmlrpc/vantel_api.h"
+#include "tarncli/xmlrpc/api_client.h"
 #include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   walk(parse_members(text), 0);
   (void)decode_references(text.substr(0, 4096));
   (void)holds_method_response(text);
-  TVantelApi api;
+  api_client api;
   api.answer_body = std::string(text);
   (void)api.raw_member_value("status");
   return 0;

@@ -11,7 +11,7 @@
 #include "tarncli/params.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
-#include "tarncli/xmlrpc/vantel_api.h"
+#include "tarncli/xmlrpc/api_client.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
     return 0;
   }
 
-  TVantelApi client;
+  api_client client;
   const command_call call{*entry, values.items, output_path, client, &actions};
   if (number < command_number::first_api_command) {
     handler_of(number)(call);

@@ -11,18 +11,18 @@
 #include "tarncli/commands/handlers.h"
 #include "tarncli/update/login.h"
 
-class TVantelApi;
+class api_client;
 
 // What the run calls for each command. The defaults are the tool's real operations; tests give
 // their own to watch what the dispatch hands over.
 struct command_actions {
   std::function<bool()> update_client = ::update_client;
   std::function<bool(bool quiet)> check_client_version = ::check_client_version;
-  std::function<bool(const std::string&, const std::string&, const std::string&, TVantelApi&)>
+  std::function<bool(const std::string&, const std::string&, const std::string&, api_client&)>
       check_login = ::check_login;
-  std::function<bool(const std::string&, const std::string&, const std::string&, TVantelApi&)>
+  std::function<bool(const std::string&, const std::string&, const std::string&, api_client&)>
       check_auth = ::check_auth;
-  std::function<bool(int, const std::vector<std::string>&, const std::string&, TVantelApi&)>
+  std::function<bool(int, const std::vector<std::string>&, const std::string&, api_client&)>
       run_api_command = ::run_api_command;
 };
 

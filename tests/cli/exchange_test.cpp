@@ -15,7 +15,7 @@
 #include "support/run_tool.h"
 #include "support/sandbox.h"
 #include "tarncli/net/tls_exchange.h"
-#include "tarncli/xmlrpc/vantel_api.h"
+#include "tarncli/xmlrpc/api_client.h"
 #include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
@@ -38,7 +38,7 @@ class exchange_test : public ::testing::Test {
   static std::string host() { return "localhost:" + std::to_string(sandbox_->api_port()); }
 
   // debug.get_api_version with the demo account, timed.
-  static bool call(TVantelApi& api, const std::string& on_host, long long& elapsed_ms) {
+  static bool call(api_client& api, const std::string& on_host, long long& elapsed_ms) {
     const auto start = clock_type::now();
     const bool ok = api.debug_get_api_version(on_host, "/index.pl", "demo", "demo");
     elapsed_ms =
@@ -68,7 +68,7 @@ TEST_F(exchange_test, verified_call_is_read_whole_without_waiting_for_silence) {
   for (const answer_case& c : cases) {
     sandbox_->set_switch("chunked", c.chunked);
     sandbox_->clear_calls();
-    TVantelApi api;
+    api_client api;
     long long ms = 0;
     EXPECT_TRUE(call(api, c.on_host, ms)) << c.what << "\n" << api.answer_head << api.answer_body;
     EXPECT_LT(ms, 2000) << c.what;
@@ -112,7 +112,7 @@ TEST_F(exchange_test, unverified_or_unreachable_servers_get_nothing) {
     sandbox_->set_switch("wrong_host_cert", c.wrong_host_cert);
     sandbox_->clear_calls();
 
-    TVantelApi api;
+    api_client api;
     long long ms = 0;
     EXPECT_FALSE(call(api, c.on_host, ms)) << c.what;
     EXPECT_EQ(api.answer_head, "") << c.what;
@@ -125,7 +125,7 @@ TEST_F(exchange_test, unverified_or_unreachable_servers_get_nothing) {
 // resumes the verified session of the first. Another server name gets a full handshake, and a
 // server that cannot take the session up is verified anew (and refused when it fails).
 TEST_F(exchange_test, later_calls_to_the_same_server_resume_the_verified_session) {
-  TVantelApi api;
+  api_client api;
   api.host = host();
   api.path = "/index.pl";
   api.login = "demo";
@@ -158,7 +158,7 @@ TEST_F(exchange_test, later_calls_to_the_same_server_resume_the_verified_session
 
 TEST_F(exchange_test, broken_or_silent_servers_end_the_read_with_what_arrived) {
   sandbox_->set_switch("close_halfway", "1");
-  TVantelApi api;
+  api_client api;
   long long ms = 0;
   call(api, host(), ms);
   EXPECT_LT(ms, 2000);
@@ -169,7 +169,7 @@ TEST_F(exchange_test, broken_or_silent_servers_end_the_read_with_what_arrived) {
 
   sandbox_->set_switch("close_halfway", "0");
   sandbox_->set_switch("slow_ms", "1500");
-  TVantelApi silent;
+  api_client silent;
   silent.user_agent = "laz_unt_vantel_api/r1";
   silent.host = host();
   silent.path = "/index.pl";
@@ -206,7 +206,7 @@ TEST_F(exchange_test, whole_exchange_ends_when_its_time_is_up) {
 // An error page is read like any answer; the reader finds no members in it.
 TEST_F(exchange_test, error_page_is_read_as_an_answer_without_members) {
   sandbox_->set_switch("http500", "1");
-  TVantelApi api;
+  api_client api;
   long long ms = 0;
   EXPECT_FALSE(call(api, host(), ms));
   EXPECT_TRUE(api.answer_head.starts_with("HTTP/1.1 500"));
@@ -223,7 +223,7 @@ TEST_F(exchange_test, answer_body_is_converted_to_utf8) {
       "<member><name>status</name><value><string>100</string></value></member>"
       "<member><name>text</name><value><string>M\xFCller \x80 &#252;</string></value></member>"
       "</struct></value></param></params></methodResponse>");
-  TVantelApi api;
+  api_client api;
   long long ms = 0;
   ASSERT_TRUE(call(api, host(), ms));
   api.method_name = "server.list_servers";

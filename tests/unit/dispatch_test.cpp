@@ -12,7 +12,7 @@
 #include "tarncli/dispatch.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
-#include "tarncli/xmlrpc/vantel_api.h"
+#include "tarncli/xmlrpc/api_client.h"
 
 namespace {
 
@@ -41,17 +41,17 @@ class dispatch_test : public ::testing::Test {
       return record(quiet ? "check_client_version quiet" : "check_client_version verbose"), false;
     };
     actions_.check_login = [this](const std::string& s, const std::string& n, const std::string& p,
-                                  TVantelApi&) {
+                                  api_client&) {
       calls_.push_back({"check_login", {s, n, p}, {}, 0});
       return login_succeeds_;
     };
     actions_.check_auth = [this](const std::string& s, const std::string& n, const std::string& p,
-                                 TVantelApi&) {
+                                 api_client&) {
       calls_.push_back({"check_auth", {s, n, p}, {}, 0});
       return true;
     };
     actions_.run_api_command = [this](int number, const std::vector<std::string>& values,
-                                      const std::string& output, TVantelApi&) {
+                                      const std::string& output, api_client&) {
       calls_.push_back({"run_api_command", values, output, number});
       if (handler_) handler_();
       return true;

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "tarncli/tool_output.h"
-#include "tarncli/xmlrpc/vantel_api.h"
+#include "tarncli/xmlrpc/api_client.h"
 #include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
@@ -166,7 +166,7 @@ TEST(xml_parse, start_position_and_lookups) {
 }
 
 TEST(xml_parse, raw_member_value_takes_the_first_match_at_any_depth) {
-  TVantelApi api;
+  api_client api;
   api.answer_body = response(strukt("outer", scalar("status", "string", "deep")) +
                              scalar("status", "string", "100") + scalar("dup", "string", "first") +
                              scalar("dup", "string", "second") +
@@ -189,7 +189,7 @@ TEST(xml_parse, status_must_be_exactly_100) {
   const std::pair<const char*, bool> cases[] = {
       {"100", true}, {"100 ", false}, {"0100", false}, {"", false}};
   for (const auto& [status, success] : cases) {
-    TVantelApi api;
+    api_client api;
     api.answer_body = response(scalar("status", "string", status));
     EXPECT_EQ(api.raw_member_value("status") == "100", success) << '"' << status << '"';
   }

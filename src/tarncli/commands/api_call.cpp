@@ -3,9 +3,9 @@
 #include <string>
 
 #include "tarncli/tool_output.h"
-#include "tarncli/xmlrpc/vantel_api.h"
+#include "tarncli/xmlrpc/api_client.h"
 
-std::optional<member> call_api(TVantelApi& client, std::string_view method,
+std::optional<member> call_api(api_client& client, std::string_view method,
                                const std::vector<api_param>& params) {
   client.method_name = std::string(method);
   for (const api_param& param : params) client.add_param(param.name, param.value);

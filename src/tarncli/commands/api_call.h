@@ -8,7 +8,7 @@
 
 #include "tarncli/xmlrpc/xml_parse.h"
 
-class TVantelApi;
+class api_client;
 
 struct api_param {
   std::string_view name;   // sent exactly as given (the API's lower-case key)
@@ -23,5 +23,5 @@ struct api_param {
 // - the answer arrived whole but is no XML-RPC response (an error page): unreadable_answer_text;
 // - the answer is a fault, whatever the HTTP status: the fault lines.
 // A response without members reads as an empty struct and is no fault.
-[[nodiscard]] std::optional<member> call_api(TVantelApi& client, std::string_view method,
+[[nodiscard]] std::optional<member> call_api(api_client& client, std::string_view method,
                                              const std::vector<api_param>& params);

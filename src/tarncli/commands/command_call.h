@@ -8,13 +8,13 @@
 
 struct command_entry;
 struct command_actions;
-class TVantelApi;
+class api_client;
 
 struct command_call {
   const command_entry& entry;
   const std::vector<std::string>& values;  // one per key of the entry, in the entry's order
   const std::string& output_path;          // written by server.get_traffic_graph only
-  TVantelApi& client;
+  api_client& client;
   // The operations the tool's own commands (1 to 4) run; null for the API commands.
   const command_actions* actions = nullptr;
 

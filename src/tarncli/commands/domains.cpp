@@ -20,7 +20,7 @@ const member& first_order(const member& root) {
 }  // namespace
 
 bool domain_get_domain_orders(const command_call& call) {
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "domain.get_domain_orders", {});
   if (!root) return false;
   write_status_line(*root);
@@ -41,7 +41,7 @@ bool domain_get_domain_orders(const command_call& call) {
 
 bool domain_get_domain_order_details(const command_call& call) {
   const std::string& order_id = call.value("order_id");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root =
       call_api(client, "domain.get_domain_order_details", {{"order_id", order_id}});
   if (!root) return false;
@@ -74,7 +74,7 @@ bool domain_get_domain_order_details(const command_call& call) {
 // Unlike the order lists, a record's id line has no LF after it and its closing rule none before.
 bool domain_dns_get_active_records(const command_call& call) {
   const std::string& domain_id = call.value("domain_id");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root =
       call_api(client, "domain.dns_get_active_records", {{"domain_id", domain_id}});
   if (!root) return false;
@@ -100,7 +100,7 @@ bool domain_dns_create_record(const command_call& call) {
   const std::string& dns_record_value = call.value("dns_record_value");
   const std::string& dns_record_prio = call.value("dns_record_prio");
   const std::string& dns_record_ttl = call.value("dns_record_ttl");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "domain.dns_create_record",
                                         {{"domain_id", domain_id},
                                          {"dns_record_subdomain", dns_record_subdomain},
@@ -120,7 +120,7 @@ bool domain_dns_update_record(const command_call& call) {
   const std::string& dns_record_value = call.value("dns_record_value");
   const std::string& dns_record_prio = call.value("dns_record_prio");
   const std::string& dns_record_ttl = call.value("dns_record_ttl");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "domain.dns_update_record",
                                         {{"dns_record_id", dns_record_id},
                                          {"dns_record_value", dns_record_value},
@@ -133,7 +133,7 @@ bool domain_dns_update_record(const command_call& call) {
 
 bool domain_dns_delete_record(const command_call& call) {
   const std::string& dns_record_id = call.value("dns_record_id");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root =
       call_api(client, "domain.dns_delete_record", {{"dns_record_id", dns_record_id}});
   if (!root) return false;

@@ -30,7 +30,7 @@ command_handler handler_of(int number) {
 }
 
 bool run_api_command(int number, const std::vector<std::string>& values,
-                     const std::string& output_path, TVantelApi& client) {
+                     const std::string& output_path, api_client& client) {
   const command_entry* entry = command_by_number(number);
   const command_handler handler = handler_of(number);
   if (!entry || !handler || number < command_number::first_api_command) return false;

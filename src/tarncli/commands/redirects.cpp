@@ -10,7 +10,7 @@
 // As with the DNS records, a record's id line has no LF after it and its closing rule none before.
 bool domain_redirect_get_active_records(const command_call& call) {
   const std::string& domain_id = call.value("domain_id");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root =
       call_api(client, "domain.redirect_get_active_records", {{"domain_id", domain_id}});
   if (!root) return false;
@@ -48,7 +48,7 @@ bool domain_redirect_create_record(const command_call& call) {
                                     .keywords = call.value("redirect_record_keywords"),
                                     .robots = call.value("redirect_record_robots"),
                                     .favicon = call.value("redirect_record_favicon")};
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root =
       call_api(client, "domain.redirect_create_record",
                {{"domain_id", domain_id},
@@ -79,7 +79,7 @@ bool domain_redirect_update_record(const command_call& call) {
                                     .keywords = call.value("redirect_record_keywords"),
                                     .robots = call.value("redirect_record_robots"),
                                     .favicon = call.value("redirect_record_favicon")};
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root =
       call_api(client, "domain.redirect_update_record",
                {{"redirect_record_id", redirect_record_id},
@@ -98,7 +98,7 @@ bool domain_redirect_update_record(const command_call& call) {
 
 bool domain_redirect_delete_record(const command_call& call) {
   const std::string& redirect_record_id = call.value("redirect_record_id");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "domain.redirect_delete_record",
                                         {{"redirect_record_id", redirect_record_id}});
   if (!root) return false;

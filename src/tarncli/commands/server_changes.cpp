@@ -45,7 +45,7 @@ void write_graph_file(const std::string& path, const std::string& bytes) {
 
 bool server_ipv6addr_set_main(const command_call& call) {
   const std::string& srv_id = call.value("srv_id");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "server.ipv6addr_set_main", {{"srv_id", srv_id}});
   if (!root) return false;
   write_line("ipv6 address    : " + root->value_of("srv_main_ipv6"));
@@ -58,7 +58,7 @@ bool server_ipv6addr_set_reverse(const command_call& call) {
   const std::string& srv_id = call.value("srv_id");
   const std::string& ipv6_address = call.value("ipv6_address");
   const std::string& reverse_entry = call.value("reverse_entry");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(
       client, "server.ipv6addr_set_reverse",
       {{"srv_id", srv_id}, {"ipv6_address", ipv6_address}, {"reverse_entry", reverse_entry}});
@@ -77,7 +77,7 @@ bool server_get_traffic_graph(const command_call& call) {
   const std::string& graph_mode = call.value("graph_mode");
   const std::string& graph_language = call.value("graph_language");
   const std::string& output_file = call.output_path;
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::vector<api_param> params{{"srv_id", srv_id}};
   if (!graph_mode.empty()) params.push_back({"graph_mode", graph_mode});
   if (!graph_language.empty()) params.push_back({"graph_language", graph_language});
@@ -90,7 +90,7 @@ bool server_get_traffic_graph(const command_call& call) {
 
 bool server_reset(const command_call& call) {
   const std::string& srv_id = call.value("srv_id");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "server.reset", {{"srv_id", srv_id}});
   if (!root) return false;
   write_status_line(*root);
@@ -101,7 +101,7 @@ bool server_reset(const command_call& call) {
 bool server_rescue_activate(const command_call& call) {
   const std::string& srv_id = call.value("srv_id");
   const std::string& srv_perform_reset = call.value("srv_perform_reset");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root =
       call_api(client, "server.rescue_activate",
                {{"srv_id", srv_id}, {"srv_perform_reset", srv_perform_reset}});
@@ -112,7 +112,7 @@ bool server_rescue_activate(const command_call& call) {
 
 bool server_get_possible_os_images(const command_call& call) {
   const std::string& srv_id = call.value("srv_id");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root =
       call_api(client, "server.get_possible_os_images", {{"srv_id", srv_id}});
   if (!root) return false;
@@ -134,7 +134,7 @@ bool server_autoreinstall(const command_call& call) {
   const std::string& srv_id = call.value("srv_id");
   const std::string& srv_os_id = call.value("srv_os_id");
   const std::string& srv_perform_reset = call.value("srv_perform_reset");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(
       client, "server.autoreinstall",
       {{"srv_id", srv_id}, {"srv_os_id", srv_os_id}, {"srv_perform_reset", srv_perform_reset}});

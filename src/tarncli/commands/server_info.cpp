@@ -9,7 +9,7 @@
 #include "tarncli/tool_output.h"
 
 bool server_list_servers(const command_call& call) {
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "server.list_servers", {});
   if (!root) return false;
   write_status_line(*root);
@@ -29,7 +29,7 @@ bool server_list_servers(const command_call& call) {
 
 bool server_get_details(const command_call& call) {
   const std::string& srv_id = call.value("srv_id");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "server.get_details", {{"srv_id", srv_id}});
   if (!root) return false;
   const member& details = root->child_of("server_details");
@@ -72,7 +72,7 @@ bool server_get_details(const command_call& call) {
 
 bool server_get_server_status(const command_call& call) {
   const std::string& srv_id = call.value("srv_id");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "server.get_server_status", {{"srv_id", srv_id}});
   if (!root) return false;
   const member& load = root->child_of("server_load");
@@ -96,7 +96,7 @@ bool server_get_server_status(const command_call& call) {
 bool server_ipaddr_get_reverse(const command_call& call) {
   const std::string& srv_id = call.value("srv_id");
   const std::string& ip_address = call.value("ip_address");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "server.ipaddr_get_reverse",
                                         {{"srv_id", srv_id}, {"ip_address", ip_address}});
   if (!root) return false;
@@ -110,7 +110,7 @@ bool server_ipaddr_get_reverse(const command_call& call) {
 bool server_ipv6addr_get_reverse(const command_call& call) {
   const std::string& srv_id = call.value("srv_id");
   const std::string& ipv6_address = call.value("ipv6_address");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "server.ipv6addr_get_reverse",
                                         {{"srv_id", srv_id}, {"ipv6_address", ipv6_address}});
   if (!root) return false;

@@ -13,7 +13,7 @@
 bool support_get_customer_ticket_data(const command_call& call) {
   const std::string& ticket_limit = call.value("ticket_limit");
   const std::string& ticket_status = call.value("ticket_status");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root =
       call_api(client, "support.get_customer_ticket_data",
                {{"ticket_limit", ticket_limit}, {"ticket_status", ticket_status}});
@@ -38,7 +38,7 @@ bool support_get_customer_ticket_data(const command_call& call) {
 }
 
 bool support_get_possible_queues(const command_call& call) {
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "support.get_possible_queues", {});
   if (!root) return false;
   write_status_line(*root);
@@ -57,7 +57,7 @@ bool support_create_ticket(const command_call& call) {
   const std::string& ticket_queue = call.value("ticket_queue");
   const std::string& ticket_subject = call.value("ticket_subject");
   const std::string& ticket_content = call.value("ticket_content");
-  TVantelApi& client = call.client;
+  api_client& client = call.client;
   std::optional<member> root = call_api(client, "support.create_ticket",
                                         {{"ticket_queue", ticket_queue},
                                          {"ticket_subject", ticket_subject},

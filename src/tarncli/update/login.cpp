@@ -11,7 +11,7 @@
 #include "tarncli/tool_output.h"
 #include "tarncli/update/update.h"
 #include "tarncli/update/version_check.h"
-#include "tarncli/xmlrpc/vantel_api.h"
+#include "tarncli/xmlrpc/api_client.h"
 #include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
@@ -45,7 +45,7 @@ std::string setup_name(std::string_view version) {
 
 // The login check shared by check_login and check_auth; `announce` chooses debug.check_auth.
 bool run_login_check(const std::string& server_name, const std::string& login_name,
-                     const std::string& password, TVantelApi& client, bool announce) {
+                     const std::string& password, api_client& client, bool announce) {
   if (check_client_version(true)) {
     write_line(connection_failed_text);
     return false;
@@ -115,12 +115,12 @@ bool download_verify_and_start(const std::string& name) {
 }  // namespace
 
 bool check_login(const std::string& server_name, const std::string& login_name,
-                 const std::string& password, TVantelApi& client) {
+                 const std::string& password, api_client& client) {
   return run_login_check(server_name, login_name, password, client, false);
 }
 
 bool check_auth(const std::string& server_name, const std::string& login_name,
-                const std::string& password, TVantelApi& client) {
+                const std::string& password, api_client& client) {
   return run_login_check(server_name, login_name, password, client, true);
 }
 

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-struct TVantelApiParam {
+struct request_param {
   std::string name;   // lower case
   std::string value;  // unchanged
   std::string type;   // XML-RPC type element enclosing the value
 };
 
-class TVantelApi {
+class api_client {
  public:
   std::string user_agent;
   std::string request_head;
@@ -25,20 +25,20 @@ class TVantelApi {
   std::string login;
   std::string password;
   std::string method_name;
-  std::vector<TVantelApiParam> params;
+  std::vector<request_param> params;
   std::string answer_head;  // status line and header lines of the answer, each with CR LF
   std::string answer_body;  // the answer body (the document), converted to UTF-8
   // The last exchange brought the whole answer as its framing declares it, within the bounds of
   // size and time. False when nothing arrived or the answer was cut short or too big.
   bool answer_complete = false;
 
-  TVantelApi() = default;
-  TVantelApi(const TVantelApi&) = default;
-  TVantelApi& operator=(const TVantelApi&) = default;
-  TVantelApi(TVantelApi&&) = default;
-  TVantelApi& operator=(TVantelApi&&) = default;
+  api_client() = default;
+  api_client(const api_client&) = default;
+  api_client& operator=(const api_client&) = default;
+  api_client(api_client&&) = default;
+  api_client& operator=(api_client&&) = default;
   // Wipes the password and the request texts that carry it.
-  ~TVantelApi();
+  ~api_client();
 
   bool debug_get_api_version(const std::string& host, const std::string& path,
                              const std::string& login, const std::string& password);

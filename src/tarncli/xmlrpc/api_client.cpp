@@ -1,4 +1,4 @@
-#include "tarncli/xmlrpc/vantel_api.h"
+#include "tarncli/xmlrpc/api_client.h"
 
 #include "common/text.h"
 #include "tarncli/net/tls_exchange.h"
@@ -48,14 +48,14 @@ void assign_secret(std::string& to, const std::string& from) {
 
 }  // namespace
 
-TVantelApi::~TVantelApi() {
+api_client::~api_client() {
   // The password also stands in the request document; none of it outlives the client.
   wipe(password);
   wipe(request_body);
   wipe(request_text);
 }
 
-bool TVantelApi::debug_get_api_version(const std::string& host_, const std::string& path_,
+bool api_client::debug_get_api_version(const std::string& host_, const std::string& path_,
                                        const std::string& login_, const std::string& password_) {
   user_agent = "laz_unt_vantel_api/r1";
   timeout_ms = 5000;
@@ -68,7 +68,7 @@ bool TVantelApi::debug_get_api_version(const std::string& host_, const std::stri
   return raw_member_value("status") == "100";
 }
 
-bool TVantelApi::debug_check_auth(const std::string& host_, const std::string& path_,
+bool api_client::debug_check_auth(const std::string& host_, const std::string& path_,
                                   const std::string& login_, const std::string& password_,
                                   const std::string& client_name,
                                   const std::string& client_version) {
@@ -85,11 +85,11 @@ bool TVantelApi::debug_check_auth(const std::string& host_, const std::string& p
   return raw_member_value("status") == "100";
 }
 
-bool TVantelApi::add_param(std::string_view name, std::string_view value) {
+bool api_client::add_param(std::string_view name, std::string_view value) {
   std::string lower(name);
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  for (TVantelApiParam& p : params) {
+  for (request_param& p : params) {
     if (p.name == lower) {
       p.value = std::string(value);
       p.type = "string";
@@ -104,7 +104,7 @@ bool TVantelApi::add_param(std::string_view name, std::string_view value) {
 // followed by the call's own parameters, each as a string. It is written into a buffer of its
 // exact size, piece by piece, so that the password stands in no temporary text and in no buffer
 // left behind by growing.
-void TVantelApi::build_request_body() {
+void api_client::build_request_body() {
   const auto write = [this](auto& out) {
     out.line(R"(<?xml version="1.0"?>)");
     out.line("<methodCall>");
@@ -118,7 +118,7 @@ void TVantelApi::build_request_body() {
     out.line("<member><name>password</name>");
     out.escaped_line("<value><string>", password, "</string></value>");
     out.line("</member>");
-    for (const TVantelApiParam& p : params) {
+    for (const request_param& p : params) {
       out.line("<member><name>", p.name, "</name>");
       out.escaped_line("<value><" + p.type + ">", p.value, "</" + p.type + "></value>");
       out.line("</member>");
@@ -157,7 +157,7 @@ void TVantelApi::build_request_body() {
   write(to_body);
 }
 
-void TVantelApi::build_request_head() {
+void api_client::build_request_head() {
   std::string head;
   add_line(head, "POST " + path + " HTTP/1.1");
   add_line(head, "HOST: " + host);
@@ -168,7 +168,7 @@ void TVantelApi::build_request_head() {
   request_head = std::move(head);
 }
 
-void TVantelApi::send_request() {
+void api_client::send_request() {
   build_request_body();
   build_request_head();
   wipe(request_text);
@@ -185,7 +185,7 @@ void TVantelApi::send_request() {
   answer_complete = answer.complete;
 }
 
-std::string TVantelApi::raw_member_value(std::string_view name) const {
+std::string api_client::raw_member_value(std::string_view name) const {
   constexpr auto npos = std::string_view::npos;
   const std::string_view body = answer_body;
   const std::string pattern = "<member><name>" + std::string(name) + "</name><value><";
