@@ -9,7 +9,9 @@
 
 #include "tarncli/commands/command_call.h"
 #include "tarncli/commands/handlers.h"
-#include "tarncli/update/login.h"
+#include "tarncli/update/client_update.h"
+#include "tarncli/update/login_check.h"
+#include "tarncli/update/version_check.h"
 
 class api_client;
 

@@ -1,61 +1,44 @@
 #include "tarncli/update/version_check.h"
 
-#include <charconv>
-#include <system_error>
+#include <string_view>
 
-std::string_view first_line(std::string_view text) {
-  std::string_view line = text.substr(0, text.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
+#include "common/apitypes.h"
+#include "common/endpoints.h"
+#include "tarncli/net/http_get.h"
+#include "tarncli/tool_output.h"
+#include "tarncli/update/version_numbers.h"
 
 namespace {
 
-// A plain decimal number: one or more digits, nothing else, within the range of the type.
-std::optional<std::uint32_t> decimal_number(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  for (char c : text)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::uint32_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+constexpr std::string_view version_file = "version.txt";
 
 }  // namespace
 
-std::optional<version_numbers> read_version_numbers(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  version_numbers numbers{};
-  const std::size_t underscore = text.find('_');
-  // Without an underscore nothing is read and the version counts as 0.0.0.0, never newer.
-  if (underscore == std::string_view::npos) return numbers;
-  std::string_view rest = text.substr(0, underscore);
-  std::size_t index = 0;
-  for (;;) {
-    const std::size_t stop = rest.find('.');
-    if (index == numbers.size()) return std::nullopt;
-    std::optional<std::uint32_t> n = decimal_number(rest.substr(0, stop));
-    if (!n) return std::nullopt;
-    numbers[index++] = *n;
-    if (stop == std::string_view::npos) break;
-    rest.remove_prefix(stop + 1);
-  }
-  return numbers;
+std::optional<std::string> fetch_published_version_line() {
+  std::optional<std::string> body =
+      http_get_text(endpoints().download_base + std::string(version_file));
+  if (!body) return std::nullopt;
+  return std::string(first_line(*body));
 }
 
-bool is_newer_version(const version_numbers& latest, const version_numbers& current) {
-  for (std::size_t i = 0; i < latest.size(); ++i)
-    if (latest[i] != current[i]) return latest[i] > current[i];
+bool check_client_version(bool quiet) {
+  // A version file whose line cannot be read as a version is handled like one that could not be
+  // fetched.
+  const std::optional<std::string> latest = fetch_published_version_line();
+  const std::optional<version_numbers> numbers =
+      latest ? read_version_numbers(*latest) : std::nullopt;
+  if (!numbers) {
+    if (!quiet) write_line("error: Connection failed!");
+    return true;
+  }
+  if (!quiet)
+    write_line("Current version : " + std::string(apitypes::client_version) +
+               "\r\nLatest version  : " + *latest + "\r\n");
+  if (is_newer_version(*numbers, current_version_numbers())) {
+    write_line(quiet ? "error: Current Version is outdated! Please update."
+                     : "Current Version is outdated!");
+    return true;
+  }
+  if (!quiet) write_line("No update needed.");
   return false;
-}
-
-bool is_safe_version_name(std::string_view version) {
-  if (version.empty() || version.front() == '.') return false;
-  for (char c : version) {
-    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                    c == '.' || c == '_' || c == '-';
-    if (!ok) return false;
-  }
-  return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The platform side of the self-update: a private download folder, the signature check of a
-// downloaded setup program and starting it.
+// The setup program of an update on this platform: a private download folder, the signature
+// check of a downloaded setup program, and starting it.
 
 #include <string>
 #include <string_view>

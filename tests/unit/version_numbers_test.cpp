@@ -1,4 +1,4 @@
-#include "tarncli/update/version_check.h"
+#include "tarncli/update/version_numbers.h"
 
 #include <gtest/gtest.h>
 
