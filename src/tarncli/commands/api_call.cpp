@@ -2,8 +2,17 @@
 
 #include <string>
 
+#include "common/command_table.h"
+#include "tarncli/commands/command_call.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/api_client.h"
+
+std::vector<api_param> every_value(const command_call& call) {
+  std::vector<api_param> params;
+  for (std::size_t i = 0; i < call.entry.keys.size() && i < call.values.size(); ++i)
+    params.push_back({call.entry.keys[i], call.values[i]});
+  return params;
+}
 
 std::optional<member> call_api(api_client& client, std::string_view method,
                                const std::vector<api_param>& params) {

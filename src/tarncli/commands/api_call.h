@@ -9,11 +9,15 @@
 #include "tarncli/xmlrpc/xml_parse.h"
 
 class api_client;
+struct command_call;
 
 struct api_param {
   std::string_view name;   // sent exactly as given (the API's lower-case key)
   std::string_view value;  // sent unchanged, also when empty
 };
+
+// Every value of the command under its key, in the order of the command's keys.
+[[nodiscard]] std::vector<api_param> every_value(const command_call& call);
 
 // Sets the method name, adds the parameters in the given order, sends the request and reads the
 // answer. Gives the root of the answer tree (it views the client's answer_body), or nothing when

@@ -34,15 +34,7 @@ bool domain_dns_create_record(const command_call& call);
 bool domain_dns_update_record(const command_call& call);
 bool domain_dns_delete_record(const command_call& call);
 
-// Redirect records. The frame fields of a record travel as one group.
-struct redirect_frame_fields {
-  std::string title;
-  std::string description;
-  std::string author;
-  std::string keywords;
-  std::string robots;
-  std::string favicon;
-};
+// Redirect records.
 bool domain_redirect_get_active_records(const command_call& call);
 bool domain_redirect_create_record(const command_call& call);
 bool domain_redirect_update_record(const command_call& call);

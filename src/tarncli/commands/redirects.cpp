@@ -34,63 +34,22 @@ bool domain_redirect_get_active_records(const command_call& call) {
   return true;
 }
 
-// Every field is sent, also empty ones (a header redirect sends empty frame fields); the API takes
-// robots before favicon here.
+// Every field is sent, also empty ones (a header redirect sends empty frame fields), in the order
+// of the command's keys: the API takes robots before favicon here.
 bool domain_redirect_create_record(const command_call& call) {
-  const std::string& domain_id = call.value("domain_id");
-  const std::string& redirect_record_type = call.value("redirect_record_type");
-  const std::string& redirect_record_subdomain = call.value("redirect_record_subdomain");
-  const std::string& redirect_record_location = call.value("redirect_record_location");
-  const std::string& redirect_record_status_code = call.value("redirect_record_status_code");
-  const redirect_frame_fields frame{.title = call.value("redirect_record_title"),
-                                    .description = call.value("redirect_record_description"),
-                                    .author = call.value("redirect_record_author"),
-                                    .keywords = call.value("redirect_record_keywords"),
-                                    .robots = call.value("redirect_record_robots"),
-                                    .favicon = call.value("redirect_record_favicon")};
-  api_client& client = call.client;
   std::optional<member> root =
-      call_api(client, "domain.redirect_create_record",
-               {{"domain_id", domain_id},
-                {"redirect_record_type", redirect_record_type},
-                {"redirect_record_subdomain", redirect_record_subdomain},
-                {"redirect_record_location", redirect_record_location},
-                {"redirect_record_status_code", redirect_record_status_code},
-                {"redirect_record_title", frame.title},
-                {"redirect_record_description", frame.description},
-                {"redirect_record_author", frame.author},
-                {"redirect_record_keywords", frame.keywords},
-                {"redirect_record_robots", frame.robots},
-                {"redirect_record_favicon", frame.favicon}});
+      call_api(call.client, "domain.redirect_create_record", every_value(call));
   if (!root) return false;
   write_status_line(*root);
   write_line("redirect record id: " + root->value_of("redirect_record_id"));
   return true;
 }
 
-// Type and subdomain of a record cannot change; the API takes favicon before robots here.
+// Type and subdomain of a record cannot change; the API takes favicon before robots here (the
+// order of the command's keys).
 bool domain_redirect_update_record(const command_call& call) {
-  const std::string& redirect_record_id = call.value("redirect_record_id");
-  const std::string& redirect_record_location = call.value("redirect_record_location");
-  const std::string& redirect_record_status_code = call.value("redirect_record_status_code");
-  const redirect_frame_fields frame{.title = call.value("redirect_record_title"),
-                                    .description = call.value("redirect_record_description"),
-                                    .author = call.value("redirect_record_author"),
-                                    .keywords = call.value("redirect_record_keywords"),
-                                    .robots = call.value("redirect_record_robots"),
-                                    .favicon = call.value("redirect_record_favicon")};
-  api_client& client = call.client;
   std::optional<member> root =
-      call_api(client, "domain.redirect_update_record",
-               {{"redirect_record_id", redirect_record_id},
-                {"redirect_record_location", redirect_record_location},
-                {"redirect_record_status_code", redirect_record_status_code},
-                {"redirect_record_title", frame.title},
-                {"redirect_record_description", frame.description},
-                {"redirect_record_author", frame.author},
-                {"redirect_record_keywords", frame.keywords},
-                {"redirect_record_favicon", frame.favicon},
-                {"redirect_record_robots", frame.robots}});
+      call_api(call.client, "domain.redirect_update_record", every_value(call));
   if (!root) return false;
   write_status_line(*root);
   return true;

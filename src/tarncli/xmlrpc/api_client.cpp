@@ -55,14 +55,19 @@ api_client::~api_client() {
   wipe(request_text);
 }
 
-bool api_client::debug_get_api_version(const std::string& host_, const std::string& path_,
-                                       const std::string& login_, const std::string& password_) {
+void api_client::set_up(const std::string& host_, const std::string& path_,
+                        const std::string& login_, const std::string& password_) {
   user_agent = "laz_unt_vantel_api/r1";
   timeout_ms = 5000;
   host = host_;
   path = path_;
   login = login_;
   assign_secret(password, password_);
+}
+
+bool api_client::debug_get_api_version(const std::string& host_, const std::string& path_,
+                                       const std::string& login_, const std::string& password_) {
+  set_up(host_, path_, login_, password_);
   method_name = "debug.get_api_version";
   send_request();
   return raw_member_value("status") == "100";
@@ -72,12 +77,7 @@ bool api_client::debug_check_auth(const std::string& host_, const std::string& p
                                   const std::string& login_, const std::string& password_,
                                   const std::string& client_name,
                                   const std::string& client_version) {
-  user_agent = "laz_unt_vantel_api/r1";
-  timeout_ms = 5000;
-  host = host_;
-  path = path_;
-  login = login_;
-  assign_secret(password, password_);
+  set_up(host_, path_, login_, password_);
   method_name = "debug.check_auth";
   add_param("client_name", client_name);
   add_param("client_version", client_version);

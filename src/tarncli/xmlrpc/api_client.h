@@ -59,6 +59,11 @@ class api_client {
   void send_request();
   // The value of the first member with this name anywhere in answer_body, decoded.
   [[nodiscard]] std::string raw_member_value(std::string_view name) const;
+
+ private:
+  // The identifier, the wait, the server and the credentials of the debug calls.
+  void set_up(const std::string& host_, const std::string& path_, const std::string& login_,
+              const std::string& password_);
 };
 
 // "&" -> "&amp;", "<" -> "&lt;", ">" -> "&gt;", one pass left to right.
