@@ -1,7 +1,6 @@
 #include "common/protect.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -101,7 +100,7 @@ std::optional<key_bytes> load_key(const fs::path& file) {
     return std::nullopt;
   key_bytes key{};
   if (!read_exact(f.get(), key.data(), key.size())) {
-    OPENSSL_cleanse(key.data(), key.size());
+    wipe_bytes(key.data(), key.size());
     return std::nullopt;
   }
   return key;
@@ -149,7 +148,7 @@ std::string protect_password(std::string_view plain) {
   std::optional<key_bytes> loaded = user_key(true);
   if (!loaded) return {};
   wiped<key_bytes> key(*loaded);
-  OPENSSL_cleanse(loaded->data(), loaded->size());
+  wipe_bytes(loaded->data(), loaded->size());
 
   std::vector<unsigned char> sealed(nonce_size + plain.size() + tag_size);
   if (RAND_bytes(sealed.data(), static_cast<int>(nonce_size)) != 1) return {};
@@ -189,7 +188,7 @@ void unprotect_password_into(std::string_view stored, std::string& plain) {
   std::optional<key_bytes> loaded = user_key(false);
   if (!loaded) return;
   wiped<key_bytes> key(*loaded);
-  OPENSSL_cleanse(loaded->data(), loaded->size());
+  wipe_bytes(loaded->data(), loaded->size());
 
   plain.resize(cipher_size);
   cipher_ctx ctx(EVP_CIPHER_CTX_new());

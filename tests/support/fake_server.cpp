@@ -157,36 +157,37 @@ fake_server::fake_server(const std::string& key_folder, fake_certificate certifi
       SSL_CTX_use_PrivateKey(ctx, key.get()) != 1)
     throw std::runtime_error("fake server: no certificate");
 
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listen_fd_ = unique_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listen_fd_, 16) != 0 ||
-      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-      ::pipe2(stop_pipe_, O_CLOEXEC) != 0)
+  int stop_pipe[2] = {-1, -1};
+  if (!listen_fd_.valid() ||
+      ::bind(listen_fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listen_fd_.get(), 16) != 0 ||
+      ::getsockname(listen_fd_.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+      ::pipe2(stop_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("fake server: cannot listen");
+  stop_read_ = unique_fd(stop_pipe[0]);
+  stop_write_ = unique_fd(stop_pipe[1]);
   port_ = ntohs(addr.sin_port);
   thread_ = std::thread([this] { serve(); });
 }
 
 fake_server::~fake_server() {
   tls_->stopping = true;
-  (void)!::write(stop_pipe_[1], "x", 1);
+  (void)!::write(stop_write_.get(), "x", 1);
   thread_.join();
   for (std::thread& t : tls_->connections) t.join();
-  ::close(listen_fd_);
-  ::close(stop_pipe_[0]);
-  ::close(stop_pipe_[1]);
 }
 
 void fake_server::serve() {
   std::size_t index = 0;
   while (!tls_->stopping) {
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    pollfd fds[2] = {{listen_fd_.get(), POLLIN, 0}, {stop_read_.get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN)) continue;
-    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     const fake_reply& reply = replies_[std::min(index++, replies_.size() - 1)];
     const std::lock_guard<std::mutex> lock(tls_->mutex);

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/unique_fd.h"
+
 // What the server does on one connection, after reading the request (head and Content-Length
 // body) or, with `answer_at_once`, right after the handshake.
 struct fake_reply {
@@ -49,8 +51,9 @@ class fake_server {
 
   std::unique_ptr<tls> tls_;
   std::vector<fake_reply> replies_;
-  int listen_fd_ = -1;
-  int stop_pipe_[2] = {-1, -1};
+  unique_fd listen_fd_;
+  unique_fd stop_read_;  // readable once the server stops
+  unique_fd stop_write_;
   int port_ = 0;
   std::atomic<int> requests_{0};
   std::thread thread_;
