@@ -184,6 +184,18 @@ TEST_F(exchange_test, broken_or_silent_servers_end_the_read_with_what_arrived) {
   EXPECT_LT(waited, 1400);
 }
 
+// An exchange whose time is up before the name is resolved sends nothing and ends at once.
+TEST_F(exchange_test, no_time_left_sends_nothing) {
+  sandbox_->clear_calls();
+  const auto start = clock_type::now();
+  const http_answer answer =
+      exchange_over_tls(host(), "GET / HTTP/1.1\r\n\r\n", 5000, std::chrono::milliseconds(0));
+  EXPECT_FALSE(answer.complete);
+  EXPECT_EQ(answer.head, "");
+  EXPECT_LT(clock_type::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(sandbox_->calls().empty());
+}
+
 // A server that keeps every read short of the wait but never finishes is cut off when the
 // exchange's time is up, whatever the wait of one read.
 TEST_F(exchange_test, whole_exchange_ends_when_its_time_is_up) {

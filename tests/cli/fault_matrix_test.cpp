@@ -155,6 +155,9 @@ TEST_P(fault_matrix, command_call_fails_visibly_and_within_bounds) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
             .count();
+    // Shown in the test report (--gtest_output): what the run cost.
+    RecordProperty(std::string(command) + " max_rss_kib", static_cast<int>(r.max_rss_kib));
+    RecordProperty(std::string(command) + " seconds", static_cast<int>(seconds));
     EXPECT_EQ(r.out, c.expected);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_LE(seconds, c.max_seconds);
