@@ -1,0 +1,53 @@
+#pragma once
+// A fast local HTTPS server for the benchmarks: canned answers prepared in memory, each written
+// in one send, TCP_NODELAY, one thread per connection, keep-alive. Its own cost stays far below
+// the client's, so a timing measures the client and not the server. Not for tests of behaviour:
+// it only answers what it was given.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct ssl_ctx_st;
+
+class canned_tls_server {
+ public:
+  // Listens on a free loopback port with the certificate chain and key of the PEM files.
+  // Throws std::runtime_error when that fails.
+  canned_tls_server(const std::string& cert_file, const std::string& key_file);
+  ~canned_tls_server();
+  canned_tls_server(const canned_tls_server&) = delete;
+  canned_tls_server& operator=(const canned_tls_server&) = delete;
+
+  [[nodiscard]] int port() const { return port_; }
+
+  // The answer to a GET of `path`, or to a POST whose XML-RPC call names `method`. Requests
+  // that match nothing are answered with 404.
+  void answer_get(const std::string& path, const std::string& body, const std::string& type);
+  void answer_call(const std::string& method, const std::string& document);
+
+  // The bytes of the last request that got the answer of answer_get(path) or
+  // answer_call(method); empty when there was none.
+  [[nodiscard]] std::string last_get(const std::string& path) const;
+  [[nodiscard]] std::string last_call(const std::string& method) const;
+
+ private:
+  void accept_loop();
+  void serve(int fd);
+  void set_answer(const std::string& route, const std::string& body, const std::string& type);
+  [[nodiscard]] std::shared_ptr<const std::string> answer_for(const std::string& route,
+                                                              const std::string& request);
+  [[nodiscard]] std::string last_request(const std::string& route) const;
+
+  ssl_ctx_st* context_ = nullptr;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::thread acceptor_;
+  std::atomic<int> open_connections_{0};
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<const std::string>> answers_;  // route -> HTTP answer
+  std::map<std::string, std::string> requests_;                        // route -> last request
+};
