@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "canned_tls_server.h"
+#include "support/canned_tls_server.h"
 #include "support/run_tool.h"
 #include "tarncli/codepage.h"
 #include "tarncli/xml_parse.h"

@@ -1,6 +1,8 @@
 #pragma once
 // One request over a fresh, verified TLS connection to an API server.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,3 +20,32 @@ inline constexpr const char* system_trust_folder = "/etc/ssl/certs";
 // answer and sends nothing.
 [[nodiscard]] http_answer exchange_over_tls(const std::string& host, std::string_view request,
                                             int timeout_ms);
+
+// A verified TLS connection for callers that frame their answers themselves (the downloads). It
+// is opened exactly as exchange_over_tls opens its connections: the run's one context and trust
+// setting, the host name or IP address checked, the run's last session of that server resumed.
+class tls_stream {
+ public:
+  struct state;
+  explicit tls_stream(std::unique_ptr<state> s);
+  tls_stream(tls_stream&&) noexcept;
+  tls_stream& operator=(tls_stream&&) noexcept;
+  // Ends the connection with a TLS close alert, without waiting for the peer's.
+  ~tls_stream();
+
+  // Sends all of `data`; false when the connection failed.
+  [[nodiscard]] bool write_all(std::string_view data);
+  // Waits at most `timeout_ms` for data and reads what is there (up to `size` bytes); 0 on
+  // silence, close or error.
+  [[nodiscard]] std::size_t read_some(char* buffer, std::size_t size, int timeout_ms);
+  // After read_some gave 0: true when the peer ended the stream with its TLS close alert, so
+  // that what arrived is complete; false after silence, a cut connection or an error.
+  [[nodiscard]] bool closed_by_peer() const;
+
+ private:
+  std::unique_ptr<state> state_;
+};
+
+// Connects and verifies as described above, each step waiting at most `timeout_ms`; nothing
+// when the host cannot be reached or its certificate is not trusted for its name.
+[[nodiscard]] std::unique_ptr<tls_stream> open_tls_stream(const std::string& host, int timeout_ms);

@@ -1,4 +1,4 @@
-#include "canned_tls_server.h"
+#include "support/canned_tls_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -93,11 +93,20 @@ canned_tls_server::~canned_tls_server() {
 
 void canned_tls_server::answer_get(const std::string& path, const std::string& body,
                                    const std::string& type) {
-  set_answer("GET " + path, body, type);
+  set_answer(
+      "GET " + path,
+      {std::make_shared<const std::string>(http_answer(200, "OK", type, body)), false, true});
 }
 
 void canned_tls_server::answer_call(const std::string& method, const std::string& document) {
-  set_answer("POST " + method, document, "text/xml");
+  set_answer("POST " + method,
+             {std::make_shared<const std::string>(http_answer(200, "OK", "text/xml", document)),
+              false, true});
+}
+
+void canned_tls_server::answer_get_raw(const std::string& path, const std::string& bytes,
+                                       bool orderly) {
+  set_answer("GET " + path, {std::make_shared<const std::string>(bytes), true, orderly});
 }
 
 std::string canned_tls_server::last_get(const std::string& path) const {
@@ -108,9 +117,7 @@ std::string canned_tls_server::last_call(const std::string& method) const {
   return last_request("POST " + method);
 }
 
-void canned_tls_server::set_answer(const std::string& route, const std::string& body,
-                                   const std::string& type) {
-  auto answer = std::make_shared<const std::string>(http_answer(200, "OK", type, body));
+void canned_tls_server::set_answer(const std::string& route, canned answer) {
   const std::lock_guard<std::mutex> lock(mutex_);
   answers_[route] = std::move(answer);
 }
@@ -121,10 +128,11 @@ std::string canned_tls_server::last_request(const std::string& route) const {
   return it == requests_.end() ? std::string() : it->second;
 }
 
-std::shared_ptr<const std::string> canned_tls_server::answer_for(const std::string& route,
-                                                                 const std::string& request) {
-  static const auto not_found = std::make_shared<const std::string>(
-      http_answer(404, "Not Found", "text/plain", "not found\n"));
+canned_tls_server::canned canned_tls_server::answer_for(const std::string& route,
+                                                        const std::string& request) {
+  static const canned not_found{std::make_shared<const std::string>(
+                                    http_answer(404, "Not Found", "text/plain", "not found\n")),
+                                false, true};
   const std::lock_guard<std::mutex> lock(mutex_);
   const auto it = answers_.find(route);
   if (it == answers_.end()) return not_found;
@@ -164,6 +172,7 @@ void canned_tls_server::serve(int fd) {
       return true;
     };
     bool open = true;
+    bool orderly = true;
     while (open) {
       std::size_t head_end = npos;
       while ((head_end = in.find("\r\n\r\n")) == npos && (open = read_more())) {
@@ -176,12 +185,16 @@ void canned_tls_server::serve(int fd) {
       if (!open) break;
       const std::string request = in.substr(0, size);
       in.erase(0, size);
-      const std::shared_ptr<const std::string> answer = answer_for(route_of(request), request);
-      if (SSL_write(ssl, answer->data(), static_cast<int>(answer->size())) <= 0) break;
+      const canned answer = answer_for(route_of(request), request);
+      if (SSL_write(ssl, answer.bytes->data(), static_cast<int>(answer.bytes->size())) <= 0) break;
+      if (answer.close_after) {
+        orderly = answer.orderly;
+        break;
+      }
       if (lower(request.substr(0, request.find("\r\n\r\n"))).find("connection: close") != npos)
         break;
     }
-    SSL_shutdown(ssl);
+    if (orderly) SSL_shutdown(ssl);
   }
   SSL_free(ssl);
   ERR_clear_error();

@@ -1,8 +1,8 @@
 #pragma once
-// A fast local HTTPS server for the benchmarks: canned answers prepared in memory, each written
-// in one send, TCP_NODELAY, one thread per connection, keep-alive. Its own cost stays far below
-// the client's, so a timing measures the client and not the server. Not for tests of behaviour:
-// it only answers what it was given.
+// A local HTTPS server with canned answers prepared in memory, each written in one send,
+// TCP_NODELAY, one thread per connection, keep-alive. Benchmarks use it so that the server's own
+// cost stays far below the client's; tests use its raw answers to show the client framing and
+// bounds that a well-behaved server never exercises.
 
 #include <atomic>
 #include <map>
@@ -28,6 +28,9 @@ class canned_tls_server {
   // that match nothing are answered with 404.
   void answer_get(const std::string& path, const std::string& body, const std::string& type);
   void answer_call(const std::string& method, const std::string& document);
+  // For a GET of `path`: sends `bytes` exactly as given (head and body, any framing), then ends
+  // the connection, with the TLS close alert when `orderly`, otherwise by cutting it.
+  void answer_get_raw(const std::string& path, const std::string& bytes, bool orderly = true);
 
   // The bytes of the last request that got the answer of answer_get(path) or
   // answer_call(method); empty when there was none.
@@ -37,9 +40,14 @@ class canned_tls_server {
  private:
   void accept_loop();
   void serve(int fd);
-  void set_answer(const std::string& route, const std::string& body, const std::string& type);
-  [[nodiscard]] std::shared_ptr<const std::string> answer_for(const std::string& route,
-                                                              const std::string& request);
+  // What a route is answered with: the bytes to send and how the connection goes on.
+  struct canned {
+    std::shared_ptr<const std::string> bytes;
+    bool close_after = false;
+    bool orderly = true;
+  };
+  void set_answer(const std::string& route, canned answer);
+  [[nodiscard]] canned answer_for(const std::string& route, const std::string& request);
   [[nodiscard]] std::string last_request(const std::string& route) const;
 
   ssl_ctx_st* context_ = nullptr;
@@ -48,6 +56,6 @@ class canned_tls_server {
   std::thread acceptor_;
   std::atomic<int> open_connections_{0};
   mutable std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<const std::string>> answers_;  // route -> HTTP answer
-  std::map<std::string, std::string> requests_;                        // route -> last request
+  std::map<std::string, canned> answers_;        // route -> answer
+  std::map<std::string, std::string> requests_;  // route -> last request
 };
