@@ -99,11 +99,12 @@ std::optional<answer_head> read_head(std::string_view head) {
   return h;
 }
 
-// One GET over one verified connection: reads under the bounds of the whole download.
+// One answer of a download: reads under the bounds of the whole download.
 class transfer {
  public:
-  transfer(tls_stream& stream, const download_limits& limits, clock_type::time_point deadline)
-      : stream_(stream), limits_(limits), deadline_(deadline), window_start_(clock_type::now()) {}
+  transfer(const download_source& source, const download_limits& limits,
+           clock_type::time_point deadline)
+      : source_(source), limits_(limits), deadline_(deadline), window_start_(clock_type::now()) {}
 
   // The head of the final (non-1xx) answer, with its empty line; nothing on failure.
   std::optional<std::string> head() {
@@ -128,7 +129,7 @@ class transfer {
     // Ended by the close of the connection: complete only when the server closed it orderly.
     while (true) {
       if (!pass_on(data_.size() - pos_, sink)) return false;
-      if (!more()) return stream_.closed_by_peer();
+      if (!more()) return source_.closed_by_peer();
     }
   }
 
@@ -197,14 +198,14 @@ class transfer {
     const auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
     if (wait_ms <= 0) return false;
     char piece[16384];
-    const std::size_t n = stream_.read_some(piece, sizeof piece, static_cast<int>(wait_ms));
+    const std::size_t n = source_.read(piece, sizeof piece, static_cast<int>(wait_ms));
     if (n == 0) return false;
     data_.append(piece, n);
     window_bytes_ += n;
     return true;
   }
 
-  tls_stream& stream_;
+  const download_source& source_;
   const download_limits& limits_;
   const clock_type::time_point deadline_;
   clock_type::time_point window_start_;
@@ -247,23 +248,35 @@ std::optional<https_url> follow_location(const https_url& from, std::string_view
   return parse_https_url("https://" + from.host + path);
 }
 
+download_answer read_download_answer(const download_source& source, const download_limits& limits,
+                                     clock_type::time_point deadline, const body_sink& sink) {
+  transfer t(source, limits, deadline);
+  const std::optional<std::string> head_text = t.head();
+  if (!head_text) return {};
+  const std::optional<answer_head> head = read_head(*head_text);
+  if (!head) return {};
+  download_answer answer{head->status, {}, false};
+  if (is_redirect(head->status)) {
+    answer.location = head->location;
+  } else if (head->status >= 200 && head->status <= 299) {
+    answer.complete = t.body(*head, sink);
+  }
+  return answer;
+}
+
 bool https_get(const std::string& url, const download_limits& limits, const body_sink& sink) {
   std::optional<https_url> target = parse_https_url(url);
   const auto deadline = clock_type::now() + limits.total;
   for (int hop = 0; target && hop <= max_redirects; ++hop) {
     std::unique_ptr<tls_stream> stream = open_tls_stream(target->host, connect_timeout_ms);
     if (!stream || !stream->write_all(request_for(*target))) return false;
-    transfer t(*stream, limits, deadline);
-    const std::optional<std::string> head_text = t.head();
-    if (!head_text) return false;
-    const std::optional<answer_head> head = read_head(*head_text);
-    if (!head) return false;
-    if (is_redirect(head->status)) {
-      target = follow_location(*target, head->location);
-      continue;
-    }
-    if (head->status < 200 || head->status > 299) return false;
-    return t.body(*head, sink);
+    const download_source source{[&stream](char* buffer, std::size_t size, int timeout_ms) {
+                                   return stream->read_some(buffer, size, timeout_ms);
+                                 },
+                                 [&stream] { return stream->closed_by_peer(); }};
+    const download_answer answer = read_download_answer(source, limits, deadline, sink);
+    if (!is_redirect(answer.status)) return answer.complete;
+    target = follow_location(*target, answer.location);
   }
   return false;
 }

@@ -10,6 +10,7 @@
 // error status (404, 500, ...) all count as no answer. Nothing is written to the tool's output.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -40,6 +41,24 @@ using body_sink = std::function<bool(std::string_view piece)>;
 // of a 2xx answer arrived within `limits` and the sink took all of it.
 [[nodiscard]] bool https_get(const std::string& url, const download_limits& limits,
                              const body_sink& sink);
+
+// Reading one answer of a download, apart from its connection (tests and fuzzing feed it bytes).
+// `read` fills `buffer` with up to `size` bytes, waiting at most `timeout_ms`, and gives 0 when
+// nothing more comes; `closed_by_peer` then tells whether the sender ended the stream orderly.
+struct download_source {
+  std::function<std::size_t(char* buffer, std::size_t size, int timeout_ms)> read;
+  std::function<bool()> closed_by_peer;
+};
+struct download_answer {
+  int status = 0;         // 0: no readable answer head arrived
+  std::string location;   // the Location of a redirect
+  bool complete = false;  // a 2xx answer whose whole body went to the sink within the bounds
+};
+// Interim 1xx answers are skipped; the body is read only for a 2xx status.
+[[nodiscard]] download_answer read_download_answer(const download_source& source,
+                                                   const download_limits& limits,
+                                                   std::chrono::steady_clock::time_point deadline,
+                                                   const body_sink& sink);
 
 // The body of a small text file (text_download_limits); nothing when no answer arrived.
 [[nodiscard]] std::optional<std::string> https_get_text(const std::string& url);
