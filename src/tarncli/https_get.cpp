@@ -109,10 +109,8 @@ class transfer {
   // The head of the final (non-1xx) answer, with its empty line; nothing on failure.
   std::optional<std::string> head() {
     for (int interim = 0; interim <= max_interim_answers; ++interim) {
-      std::size_t end = npos;
-      while ((end = std::string_view(data_).find("\r\n\r\n", pos_)) == npos) {
-        if (data_.size() - pos_ > max_head_size || !more()) return std::nullopt;
-      }
+      const std::size_t end = find("\r\n\r\n", max_head_size);
+      if (end == npos) return std::nullopt;
       std::string text = data_.substr(pos_, end + 4 - pos_);
       pos_ = end + 4;
       if (text.size() > max_head_size) return std::nullopt;
@@ -150,10 +148,8 @@ class transfer {
   // the body. Trailer lines after the last chunk are not waited for.
   bool chunked_body(const body_sink& sink) {
     while (true) {
-      std::size_t end = npos;
-      while ((end = std::string_view(data_).find("\r\n", pos_)) == npos) {
-        if (data_.size() - pos_ > max_chunk_line || !more()) return false;
-      }
+      const std::size_t end = find("\r\n", max_chunk_line);
+      if (end == npos) return false;
       const std::string_view line = trim(std::string_view(data_).substr(pos_, end - pos_));
       const std::string_view digits = trim(line.substr(0, line.find(';')));
       std::uint64_t size = 0;
@@ -170,6 +166,21 @@ class transfer {
         if (!more()) return false;
       if (std::string_view(data_).substr(pos_, 2) != "\r\n") return false;
       pos_ += 2;
+    }
+  }
+
+  // The position of `what` in the buffer, reading more as needed; npos when more than `limit`
+  // bytes come before it or the stream ends. A byte is looked at about once, however small the
+  // pieces in which the data arrives.
+  std::size_t find(std::string_view what, std::size_t limit) {
+    std::size_t from = 0;  // offset from the read position searched already
+    while (true) {
+      const std::size_t at = std::string_view(data_).find(what, pos_ + from);
+      if (at != npos) return at;
+      const std::size_t unread = data_.size() - pos_;
+      if (unread > limit) return npos;
+      from = unread >= what.size() ? unread - what.size() + 1 : 0;
+      if (!more()) return npos;
     }
   }
 

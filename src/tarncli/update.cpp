@@ -134,9 +134,8 @@ bool verify_file_signature(int fd, std::string_view signature_text, const std::s
   const auto size = static_cast<std::size_t>(st.st_size);
   void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (mapped == MAP_FAILED) return false;
-  const bool valid =
-      verify_signature(std::string_view(static_cast<const char*>(mapped), size), signature_text,
-                       key_path);
+  const bool valid = verify_signature(std::string_view(static_cast<const char*>(mapped), size),
+                                      signature_text, key_path);
   ::munmap(mapped, size);
   return valid;
 }
