@@ -256,10 +256,21 @@ int main(int argc, char** argv) {
       if (&c != &all[1]) print_spread("  ratio", spread_of(paired_ratios(c.ms, floor_ms)), "x");
       std::printf("\n");
     }
-    if (&sc == &cases[0]) {
-      const spread r = spread_of(paired_ratios(all[0].ms, floor_ms));
+    const spread r = spread_of(paired_ratios(all[0].ms, floor_ms));
+    if (&sc == &cases[0])
       targets.push_back(
           {"tarncli at most 1.2 x the floor client, 2 KB answer", r, r.median <= 1.2});
+    if (&sc == &cases[2]) {
+      // A big answer end to end: at most 3 times the time of reading the same bytes over the
+      // same connections, and memory beyond the floor's at most 3 times the answer.
+      targets.push_back({"tarncli at most 3 x the floor client, 10 MiB answer", r, r.median <= 3});
+      if (all[0].rss > 0 && all[1].rss > 0) {
+        const double extra = static_cast<double>(all[0].rss - all[1].rss) * 1024.0 /
+                             static_cast<double>(list_doc.size());
+        targets.push_back({"tarncli's memory beyond the floor's at most 3 x the 10 MiB answer",
+                           {extra, extra, extra},
+                           extra <= 3});
+      }
     }
   }
 
