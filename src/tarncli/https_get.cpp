@@ -20,8 +20,6 @@ constexpr int max_redirects = 5;
 constexpr std::size_t max_head_size = 64 * 1024;
 constexpr std::size_t max_chunk_line = 1024;
 constexpr int max_interim_answers = 5;
-// Opening the connection and the handshake are bounded on their own as well.
-constexpr int connect_timeout_ms = 10000;
 
 bool is_url_char(char c) {
   // Printable ASCII without blank: anything else could change the request line or a header.
@@ -102,9 +100,8 @@ std::optional<answer_head> read_head(std::string_view head) {
 // One answer of a download: reads under the bounds of the whole download.
 class transfer {
  public:
-  transfer(const download_source& source, const download_limits& limits,
-           clock_type::time_point deadline)
-      : source_(source), limits_(limits), deadline_(deadline), window_start_(clock_type::now()) {}
+  transfer(const download_source& source, const download_limits& limits)
+      : source_(source), limits_(limits), window_start_(clock_type::now()) {}
 
   // The head of the final (non-1xx) answer, with its empty line; nothing on failure.
   std::optional<std::string> head() {
@@ -127,7 +124,7 @@ class transfer {
     // Ended by the close of the connection: complete only when the server closed it orderly.
     while (true) {
       if (!pass_on(data_.size() - pos_, sink)) return false;
-      if (!more()) return source_.closed_by_peer();
+      if (!more()) return ended_orderly_;
     }
   }
 
@@ -194,7 +191,7 @@ class transfer {
     return taken;
   }
 
-  // Reads once more within the deadline and the progress bound; false when nothing came.
+  // Reads once more within the progress bound; false when nothing came.
   bool more() {
     // What has been used is dropped, so the buffer holds one piece and the unread rest only.
     data_.erase(0, pos_);
@@ -205,21 +202,21 @@ class transfer {
       window_start_ = now;
       window_bytes_ = 0;
     }
-    const auto wait = std::min(deadline_ - now, window_start_ + limits_.progress_window - now);
-    const auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
-    if (wait_ms <= 0) return false;
     char piece[16384];
-    const std::size_t n = source_.read(piece, sizeof piece, static_cast<int>(wait_ms));
-    if (n == 0) return false;
-    data_.append(piece, n);
-    window_bytes_ += n;
+    const std::ptrdiff_t n = source_(piece, sizeof piece);
+    if (n <= 0) {
+      ended_orderly_ = n == 0;
+      return false;
+    }
+    data_.append(piece, static_cast<std::size_t>(n));
+    window_bytes_ += static_cast<std::uint64_t>(n);
     return true;
   }
 
   const download_source& source_;
   const download_limits& limits_;
-  const clock_type::time_point deadline_;
   clock_type::time_point window_start_;
+  bool ended_orderly_ = false;
   std::uint64_t window_bytes_ = 0;
   std::uint64_t received_ = 0;
   std::string data_;
@@ -260,8 +257,8 @@ std::optional<https_url> follow_location(const https_url& from, std::string_view
 }
 
 download_answer read_download_answer(const download_source& source, const download_limits& limits,
-                                     clock_type::time_point deadline, const body_sink& sink) {
-  transfer t(source, limits, deadline);
+                                     const body_sink& sink) {
+  transfer t(source, limits);
   const std::optional<std::string> head_text = t.head();
   if (!head_text) return {};
   const std::optional<answer_head> head = read_head(*head_text);
@@ -277,15 +274,20 @@ download_answer read_download_answer(const download_source& source, const downlo
 
 bool https_get(const std::string& url, const download_limits& limits, const body_sink& sink) {
   std::optional<https_url> target = parse_https_url(url);
-  const auto deadline = clock_type::now() + limits.total;
+  // One time bound for the whole download, redirects included; no single wait for the peer
+  // lasts longer than a progress window.
+  const exchange_deadline deadline(limits.total);
+  const auto wait_ms = static_cast<int>(std::chrono::milliseconds(limits.progress_window).count());
   for (int hop = 0; target && hop <= max_redirects; ++hop) {
-    std::unique_ptr<tls_stream> stream = open_tls_stream(target->host, connect_timeout_ms);
-    if (!stream || !stream->write_all(request_for(*target))) return false;
-    const download_source source{[&stream](char* buffer, std::size_t size, int timeout_ms) {
-                                   return stream->read_some(buffer, size, timeout_ms);
-                                 },
-                                 [&stream] { return stream->closed_by_peer(); }};
-    const download_answer answer = read_download_answer(source, limits, deadline, sink);
+    std::unique_ptr<tls_connection> connection =
+        tls_connection::open(target->host, deadline, wait_ms);
+    if (!connection || !connection->write_all(request_for(*target))) return false;
+    const download_answer answer = read_download_answer(
+        [&connection](char* buffer, std::size_t size) {
+          return connection->read_some(buffer, size);
+        },
+        limits, sink);
+    connection->finish();
     if (!is_redirect(answer.status)) return answer.complete;
     target = follow_location(*target, answer.location);
   }

@@ -43,21 +43,19 @@ using body_sink = std::function<bool(std::string_view piece)>;
                              const body_sink& sink);
 
 // Reading one answer of a download, apart from its connection (tests and fuzzing feed it bytes).
-// `read` fills `buffer` with up to `size` bytes, waiting at most `timeout_ms`, and gives 0 when
-// nothing more comes; `closed_by_peer` then tells whether the sender ended the stream orderly.
-struct download_source {
-  std::function<std::size_t(char* buffer, std::size_t size, int timeout_ms)> read;
-  std::function<bool()> closed_by_peer;
-};
+// The source fills `buffer` with up to `size` bytes and gives their number (more than 0); 0 when
+// the sender ended the stream orderly (its TLS close alert); a negative number when reading
+// failed (a cut connection, silence past the allowed wait, the time was up).
+using download_source = std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
 struct download_answer {
   int status = 0;         // 0: no readable answer head arrived
   std::string location;   // the Location of a redirect
   bool complete = false;  // a 2xx answer whose whole body went to the sink within the bounds
 };
-// Interim 1xx answers are skipped; the body is read only for a 2xx status.
+// Interim 1xx answers are skipped; the body is read only for a 2xx status. The size and progress
+// bounds of `limits` apply here; the source keeps to the time bound.
 [[nodiscard]] download_answer read_download_answer(const download_source& source,
                                                    const download_limits& limits,
-                                                   std::chrono::steady_clock::time_point deadline,
                                                    const body_sink& sink);
 
 // The body of a small text file (text_download_limits); nothing when no answer arrived.

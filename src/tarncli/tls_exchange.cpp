@@ -229,27 +229,41 @@ http_answer exchange_over_tls(const std::string& host, std::string_view request,
   return answer;
 }
 
-struct tls_stream::state {
-  verified_connection connection;
-  bool closed_by_peer = false;
-};
-
-tls_stream::tls_stream(std::unique_ptr<state> s) : state_(std::move(s)) {}
-tls_stream::tls_stream(tls_stream&&) noexcept = default;
-tls_stream& tls_stream::operator=(tls_stream&&) noexcept = default;
-
-tls_stream::~tls_stream() {
-  if (!state_) return;
-  remember_session(state_->connection);
-  SSL_shutdown(state_->connection.ssl.get());
-  ERR_clear_error();
+int exchange_deadline::remaining_ms(int wait_ms) const {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      end_ - std::chrono::steady_clock::now());
+  long long ms = std::max<long long>(0, left.count());
+  if (wait_ms > 0) ms = std::min<long long>(ms, wait_ms);
+  return static_cast<int>(std::min<long long>(ms, INT32_MAX));
 }
 
-bool tls_stream::write_all(std::string_view data) {
+struct tls_connection::state {
+  verified_connection connection;
+  const exchange_deadline* deadline = nullptr;
+  int wait_ms = 0;
+};
+
+tls_connection::tls_connection(std::unique_ptr<state> s) : state_(std::move(s)) {}
+tls_connection::~tls_connection() = default;
+
+std::unique_ptr<tls_connection> tls_connection::open(const std::string& host,
+                                                     const exchange_deadline& deadline,
+                                                     int wait_ms) {
+  const int step_ms = deadline.remaining_ms(wait_ms);
+  if (step_ms <= 0) return nullptr;
+  std::optional<verified_connection> c = connect_verified(host, step_ms);
+  if (!c || deadline.passed()) return nullptr;
+  set_timeouts(c->fd.get(), step_ms);
+  return std::unique_ptr<tls_connection>(
+      new tls_connection(std::make_unique<state>(state{std::move(*c), &deadline, wait_ms})));
+}
+
+bool tls_connection::write_all(std::string_view data) {
   SSL* ssl = state_->connection.ssl.get();
   while (!data.empty()) {
-    const int n =
-        SSL_write(ssl, data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 30)));
+    if (state_->deadline->passed()) return false;
+    const int piece = static_cast<int>(std::min<std::size_t>(data.size(), INT32_MAX));
+    const int n = SSL_write(ssl, data.data(), piece);
     if (n <= 0) {
       ERR_clear_error();
       return false;
@@ -259,22 +273,24 @@ bool tls_stream::write_all(std::string_view data) {
   return true;
 }
 
-std::size_t tls_stream::read_some(char* buffer, std::size_t size, int timeout_ms) {
+std::ptrdiff_t tls_connection::read_some(char* buffer, std::size_t size) {
   SSL* ssl = state_->connection.ssl.get();
-  const std::size_t n = ::read_some(ssl, state_->connection.fd.get(), buffer, size, timeout_ms);
-  if (n == 0) {
-    state_->closed_by_peer = (SSL_get_shutdown(ssl) & SSL_RECEIVED_SHUTDOWN) != 0;
-    ERR_clear_error();
-  }
-  return n;
+  const int wait = state_->deadline->remaining_ms(state_->wait_ms);
+  if (wait <= 0) return -1;
+  const std::size_t n = ::read_some(ssl, state_->connection.fd.get(), buffer, size, wait);
+  if (n > 0) return static_cast<std::ptrdiff_t>(n);
+  const bool closed = (SSL_get_shutdown(ssl) & SSL_RECEIVED_SHUTDOWN) != 0;
+  ERR_clear_error();
+  return closed ? 0 : -1;
 }
 
-bool tls_stream::closed_by_peer() const { return state_->closed_by_peer; }
+bool tls_connection::resumed() const {
+  return SSL_session_reused(state_->connection.ssl.get()) == 1;
+}
 
-std::unique_ptr<tls_stream> open_tls_stream(const std::string& host, int timeout_ms) {
-  std::optional<verified_connection> c = connect_verified(host, timeout_ms);
-  if (!c) return nullptr;
-  set_timeouts(c->fd.get(), timeout_ms);
-  return std::make_unique<tls_stream>(
-      std::make_unique<tls_stream::state>(tls_stream::state{std::move(*c), false}));
+void tls_connection::finish() {
+  remember_session(state_->connection);
+  // Tell the server we are done without waiting for its reply.
+  SSL_shutdown(state_->connection.ssl.get());
+  ERR_clear_error();
 }
