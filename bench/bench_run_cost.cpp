@@ -10,7 +10,8 @@
 //   - three curl processes making the same exchanges;
 //   - one curl process with one reused connection to the API server.
 // Prints medians with min and max, each contestant's ratio to the floor (median of the paired
-// ratios, with their min and max), and whether each target is met.
+// ratios, with their min and max), the same for processor time (less disturbed by other work on
+// a shared machine), and whether each target is met.
 //
 //   bench_run_cost [ROUNDS_SCALE]   (1 by default; 2 doubles the rounds of every case)
 
@@ -85,11 +86,19 @@ double ms_since(clock_type::time_point start) {
   return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
 }
 
+// One run of a contestant: wall-clock time, and the processor time of its processes, which
+// other work on a shared machine disturbs less.
+struct sample {
+  double wall_ms = 0, cpu_ms = 0;
+  sample operator+(const sample& o) const { return {wall_ms + o.wall_ms, cpu_ms + o.cpu_ms}; }
+};
+
 struct contestant {
   std::string name;
-  std::function<double()> run;                     // one run; gives milliseconds
+  std::function<sample()> run;                     // one run
   std::vector<std::vector<std::string>> programs;  // what one run starts, for the memory pass
-  std::vector<double> ms;
+  std::vector<double> ms;                          // wall-clock time of each run
+  std::vector<double> cpu_ms;                      // processor time of each run
   long rss = 0;  // the largest peak resident set of the programs, KiB; 0 when not measured
 };
 
@@ -112,7 +121,9 @@ void measure(std::vector<contestant>& all, int rounds,
   for (int r = 0; r < rounds; ++r)
     for (std::size_t k = 0; k < all.size(); ++k) {
       contestant& c = all[(k + static_cast<std::size_t>(r)) % all.size()];
-      c.ms.push_back(c.run());
+      const sample one = c.run();
+      c.ms.push_back(one.wall_ms);
+      c.cpu_ms.push_back(one.cpu_ms);
     }
   for (contestant& c : all)
     for (const std::vector<std::string>& program : c.programs)
@@ -168,7 +179,8 @@ int main(int argc, char** argv) {
   std::printf(
       "one tarncli run: version file + login call + command call, each over a fresh\n"
       "verified TLS connection; canned TLS server on loopback; times in ms, median (min -\n"
-      "max); ratio = paired ratio to the floor client, median (min - max)\n");
+      "max); ratio = paired ratio to the floor client, median (min - max); cpu = user and\n"
+      "system time of the contestant's processes, median, and its paired ratio\n");
 
   struct size_case {
     const char* name;
@@ -191,7 +203,7 @@ int main(int argc, char** argv) {
       const double ms = ms_since(start);
       if (r.exit_status != 0 || r.out.find(expect) == std::string::npos)
         give_up(args[0] + " failed", r.out.substr(0, 2000));
-      return ms;
+      return sample{ms, r.cpu_ms};
     };
     // One run of tarncli gives the exact bytes it sends, for the floor and for curl.
     timed(tool, "status: 100");
@@ -225,26 +237,22 @@ int main(int argc, char** argv) {
     const std::vector<std::string> curl_login = curl_post(dir + "/login_body");
     const std::vector<std::string> curl_list = curl_post(dir + "/list_body");
 
-    std::vector<contestant> all;
-    all.push_back({"tarncli", [&] { return timed(tool, "status: 100"); }, {tool}, {}, 0});
-    all.push_back({"floor client (OpenSSL only)",
-                   [&] { return timed(floor, expected_bytes); },
-                   {floor},
-                   {},
-                   0});
-    all.push_back({"curl, three processes",
-                   [&] {
-                     return timed(curl_get, "0.6.3") + timed(curl_login, "</methodResponse>") +
-                            timed(curl_list, "</methodResponse>");
-                   },
-                   {curl_get, curl_login, curl_list},
-                   {},
-                   0});
-    all.push_back({"curl, one process, reused connection",
-                   [&] { return timed(curl_reused, "</methodResponse>"); },
-                   {curl_reused},
-                   {},
-                   0});
+    std::vector<contestant> all(4);
+    all[0].name = "tarncli";
+    all[0].run = [&] { return timed(tool, "status: 100"); };
+    all[0].programs = {tool};
+    all[1].name = "floor client (OpenSSL only)";
+    all[1].run = [&] { return timed(floor, expected_bytes); };
+    all[1].programs = {floor};
+    all[2].name = "curl, three processes";
+    all[2].run = [&] {
+      return timed(curl_get, "0.6.3") + timed(curl_login, "</methodResponse>") +
+             timed(curl_list, "</methodResponse>");
+    };
+    all[2].programs = {curl_get, curl_login, curl_list};
+    all[3].name = "curl, one process, reused connection";
+    all[3].run = [&] { return timed(curl_reused, "</methodResponse>"); };
+    all[3].programs = {curl_reused};
     measure(all, sc.rounds * scale, env);
 
     std::printf("\n%s (%zu bytes), %d rounds\n", sc.name, list_doc.size(), sc.rounds * scale);
@@ -252,8 +260,11 @@ int main(int argc, char** argv) {
     for (const contestant& c : all) {
       std::printf("  %-38s", c.name.c_str());
       print_spread("", spread_of(c.ms), "ms");
-      std::printf("  peak RSS %6ld KiB", c.rss);
-      if (&c != &all[1]) print_spread("  ratio", spread_of(paired_ratios(c.ms, floor_ms)), "x");
+      std::printf("  cpu %6.2f ms  RSS %6ld KiB", spread_of(c.cpu_ms).median, c.rss);
+      if (&c != &all[1]) {
+        print_spread("  ratio", spread_of(paired_ratios(c.ms, floor_ms)), "x");
+        std::printf("  cpu %.2f x", spread_of(paired_ratios(c.cpu_ms, all[1].cpu_ms)).median);
+      }
       std::printf("\n");
     }
     const spread r = spread_of(paired_ratios(all[0].ms, floor_ms));
