@@ -182,6 +182,20 @@ int main(int argc, char** argv) {
       "max); ratio = paired ratio to the floor client, median (min - max); cpu = user and\n"
       "system time of the contestant's processes, median, and its paired ratio\n");
 
+  // Start-up is most of a small run's cost: the shared libraries each program loads.
+  auto libraries = [](const std::string& program) {
+    const tool_result r = run_program({"/usr/bin/ldd", program}, {}, {});
+    std::string names;
+    for (std::size_t at = r.out.find(" => "); at != std::string::npos;
+         at = r.out.find(" => ", at + 4)) {
+      const std::size_t start = r.out.rfind('\t', at) + 1;
+      names += (names.empty() ? "" : " ") + r.out.substr(start, at - start);
+    }
+    return names;
+  };
+  std::printf("shared libraries\n  tarncli: %s\n  floor client: %s\n",
+              libraries(tarncli_path()).c_str(), libraries(FLOOR_CLIENT_PATH).c_str());
+
   struct size_case {
     const char* name;
     const char* file;
