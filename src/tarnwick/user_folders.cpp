@@ -114,7 +114,3 @@ void prepare_user_folders() {
 QString config_path() { return settings_file; }
 
 QString temp_path() { return temp_folder_path; }
-
-QString config_options() {
-  return QStringLiteral("'config_file'=>'") + settings_file + QStringLiteral("';");
-}

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "tarnwick/tool/argument_string.h"
 #include "tarnwick/user_folders.h"
 
 namespace {
@@ -122,7 +123,7 @@ void tst_user_folders::fresh_profile_gets_private_folders() {
   QCOMPARE(mode_of(root.filePath("Quellar/Tarnwick/temp")), 0700u);
   QCOMPARE(mode_of(config_path()), 0600u);
   QCOMPARE(read_file(config_path()), QByteArray());
-  QCOMPARE(config_options(), "'config_file'=>'" + config_path() + "';");
+  QCOMPARE(settings_arguments().text(), "'config_file'=>'" + config_path() + "';");
 
   // Running again (every showing of the login dialog does) keeps what is there.
   write_file(config_path(), "[login]\r\nname=a\r\n");
