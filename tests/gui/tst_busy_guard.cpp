@@ -31,14 +31,6 @@
 
 namespace {
 
-QString read_file(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(f.readAll());
-}
-
-bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
-
 // A window with one action, started by a button, a menu shortcut (F5) or directly; the action
 // runs the tool under a BusyGuard, as every page does.
 class action_window : public QMainWindow {
@@ -89,7 +81,7 @@ class tst_busy_guard : public QObject {
 
  private:
   [[nodiscard]] int runs_started() const {
-    return int(read_file(dir_->filePath("log")).count(QStringLiteral("start ")));
+    return int(read_text_file(dir_->filePath("log")).count(QStringLiteral("start ")));
   }
 
   QTemporaryDir home_;
@@ -313,8 +305,8 @@ void tst_busy_guard::signal_ends_tarnwick_and_its_tool() {
   tarnwick.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   tarnwick.start(program, {});
   QVERIFY(tarnwick.waitForStarted());
-  QTRY_VERIFY_WITH_TIMEOUT(!read_file(pid_file).trimmed().isEmpty(), 15000);
-  const pid_t tool_pid = read_file(pid_file).trimmed().toInt();
+  QTRY_VERIFY_WITH_TIMEOUT(!read_text_file(pid_file).trimmed().isEmpty(), 15000);
+  const pid_t tool_pid = read_text_file(pid_file).trimmed().toInt();
   QVERIFY(tool_pid > 0);
   QVERIFY(process_exists(tool_pid));
 
