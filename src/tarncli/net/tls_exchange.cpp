@@ -73,9 +73,6 @@ SSL_CTX* run_context() {
   if (!fresh) return nullptr;
   SSL_CTX_set_min_proto_version(fresh.get(), TLS1_2_VERSION);
   SSL_CTX_set_verify(fresh.get(), SSL_VERIFY_PEER, nullptr);
-  // A close without close_notify reads as the end of the data; the framing of the answer tells
-  // whether anything is missing.
-  SSL_CTX_set_options(fresh.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
   // The hashed folder is looked up lazily, per issuer; a missing ca_file leaves the system roots.
   SSL_CTX_load_verify_dir(fresh.get(), system_trust_folder);
   if (!ca_file.empty()) SSL_CTX_load_verify_file(fresh.get(), ca_file.c_str());

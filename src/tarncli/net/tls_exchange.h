@@ -29,8 +29,11 @@ class exchange_deadline {
   std::chrono::steady_clock::time_point end_;
 };
 
-// One TLS connection to a server whose certificate has been verified for its name. Every step
-// waits at most `wait_ms` for the peer and never past the deadline.
+// One TLS connection to a server whose certificate has been verified for its name, also for
+// callers that frame their answers themselves (the downloads). Opened exactly as
+// exchange_over_tls opens its connections: the run's one context and trust setting, the run's
+// last session of that server resumed. Every step waits at most `wait_ms` for the peer and never
+// past the deadline.
 class tls_connection {
  public:
   // Resolves `host` ("name", "name:port", "[v6]:port"; port 443 when none is given), connects,
@@ -47,8 +50,8 @@ class tls_connection {
 
   // Writes all of `data`; false when the connection failed or the time was up.
   [[nodiscard]] bool write_all(std::string_view data);
-  // Bytes read (more than 0), 0 when the peer closed the connection, negative on silence past
-  // the wait, past the deadline, or an error.
+  // Bytes read (more than 0), 0 when the peer closed the connection with its TLS close alert,
+  // negative on silence past the wait, past the deadline, a cut connection or an error.
   [[nodiscard]] std::ptrdiff_t read_some(char* buffer, std::size_t size);
   // The connection resumed a verified session of this run.
   [[nodiscard]] bool resumed() const;

@@ -6,7 +6,7 @@
 
 #include "common/endpoints.h"
 #include "common/platform.h"
-#include "tarncli/net/http_get.h"
+#include "tarncli/net/https_get.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/update/setup_program.h"
 #include "tarncli/update/version_check.h"
@@ -36,14 +36,14 @@ bool download_verify_and_start(const std::string& name) {
     return false;
   }
   const std::string url = endpoints().download_base + name;
-  if (!http_get_to_file(url, file.get())) {
+  if (!https_get_to_file(url, file.get())) {
     file.reset();
     remove_private_file(folder, name);
     return false;
   }
   // A missing signature, no configured signer key or a signature that does not match all mean
   // the downloaded program is not known to come from the maker: it is never started.
-  std::optional<std::string> signature = http_get_text(url + ".sig");
+  std::optional<std::string> signature = https_get_text(url + ".sig");
   const bool verified =
       signature && verify_file_signature(file.get(), *signature, endpoints().update_signer_key);
   // The setup is closed before it is started: a program still open for writing cannot run.

@@ -4,7 +4,7 @@
 
 #include "common/apitypes.h"
 #include "common/endpoints.h"
-#include "tarncli/net/http_get.h"
+#include "tarncli/net/https_get.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/update/version_numbers.h"
 
@@ -16,7 +16,7 @@ constexpr std::string_view version_file = "version.txt";
 
 std::optional<std::string> fetch_published_version_line() {
   std::optional<std::string> body =
-      http_get_text(endpoints().download_base + std::string(version_file));
+      https_get_text(endpoints().download_base + std::string(version_file));
   if (!body) return std::nullopt;
   return std::string(first_line(*body));
 }

@@ -1,0 +1,33 @@
+#pragma once
+// The loading dialog: a progress bar and a step text while a view loads several pieces of data
+// one after the other. Created once at start-up; the loaders show it before their first report
+// and set_load_progress closes it at 100 %.
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+
+class LoadingDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit LoadingDialog(QWidget* parent = nullptr);
+  ~LoadingDialog() override;
+
+  // The loading dialog of the program, or nullptr before it is created.
+  [[nodiscard]] static LoadingDialog* current();
+
+  QFrame* Panel1;
+  QLabel* Label1;
+  QProgressBar* ProgressBar1;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+// Reports a step of a load: the bar stands at `percent` (0 to 100), the step text in the dialog,
+// the percentage in its caption. At 100 or more the dialog closes. Loaders then call wait_ms(1)
+// so the dialog is painted before their next run.
+void set_load_progress(int percent, const QString& text);

@@ -1,0 +1,64 @@
+#pragma once
+// The login dialog: the customer's API user name, password and server. The data are checked with
+// tarncli (check_auth, the password on the tool's standard input) and, when the check succeeds,
+// written to the settings file for every later tool run. At the first showing after start-up it
+// also asks the tool whether a newer program version is published and offers the update.
+
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class LinkLabel;
+
+class LoginDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit LoginDialog(QWidget* parent = nullptr);
+  ~LoginDialog() override;
+
+  // The update-check mark: set by the main window before the first showing; the check runs at
+  // the next activation of the dialog and clears it, so it runs at most once.
+  void set_update_check(bool on) { update_check_ = on; }
+  [[nodiscard]] bool update_check() const { return update_check_; }
+
+  QLabel* Label1;
+  QLineEdit* edit_usrname;
+  QLabel* Label2;
+  QLineEdit* edit_pass;
+  QLabel* Label3;
+  QComboBox* cb_apisrv;
+  QPushButton* btn_login;
+  QPushButton* btn_abort;
+  QGroupBox* GroupBox1;
+  QLabel* StaticText1;
+  LinkLabel* lbl_codelink;
+  LinkLabel* lbl_helplink;
+
+  // Checks the typed data with the tool (Login button, or Enter anywhere but on Abort and the
+  // links) and, when they pass, stores them and closes the dialog as accepted.
+  void log_in();
+
+ signals:
+  // The login data were checked and saved; the main window marks itself for a complete reload.
+  void login_succeeded();
+  // The customer accepted the update and tarncli is installing it; the program ends.
+  void update_started();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void run_update_check_once();
+  void check_for_update();
+  void start_update();
+  [[nodiscard]] bool save_login(const QString& name, const QString& password,
+                                const QString& server);
+
+  bool update_check_ = false;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// The main window: the frame around the customer's contracts — menus, the three tabs, the
+// window state (section "window" of the settings file), the start-up handshake with the login
+// dialog and the complete reload. The tabs' contents are page widgets of their own.
+
+#include <QMainWindow>
+
+class QAction;
+class QMenuBar;
+class QTabWidget;
+class LoginDialog;
+class WaitOverlay;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The start-up handshake, run once instead of a plain show(): restores the saved size and
+  // position, shows the login dialog modally while the window itself is still hidden (with the
+  // update check), and then either shows the window in its saved state (login succeeded) or
+  // closes it, which ends the program. Returns whether the window is shown.
+  bool start_up();
+
+  // Complete reload of all pages when reload_pending is set; consumes the flag first so that
+  // paint events served during the load do not start it again.
+  void refresh_all();
+
+  bool first_show = true;       // until start_up has run the login dialog
+  bool reload_pending = false;  // set by a successful login check and by "Refresh contracts"
+
+  LoginDialog* login_dialog;
+  WaitOverlay* wait_overlay;
+
+  QMenuBar* MainMenu1;
+  QAction* MenuItem4;         // File > Exit
+  QAction* mitem_login_data;  // Connection > Change login data
+  QAction* mi_upd;            // Connection > Refresh contracts
+  QAction* mitem_help;        // ? > Help
+  QAction* mitem_about;       // ? > About
+  QTabWidget* PageControl1;
+  QWidget* tab_server;
+  QWidget* tab_domain;
+  QWidget* tab_sup;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void restore_window_state();
+  void save_window_state();
+  void change_login_data();
+  void refresh_contracts();
+  void open_manual();
+  void show_about();
+
+  bool start_maximized_ = false;
+};

@@ -1,0 +1,165 @@
+#include "tarnwick/widgets/wait_overlay.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMovie>
+#include <QPainter>
+#include <QTimer>
+#include <cmath>
+
+#include "tarnwick/widgets/dialog_placement.h"
+
+namespace {
+
+QPointer<WaitOverlay>& program_overlay() {
+  static QPointer<WaitOverlay> overlay;
+  return overlay;
+}
+
+const QColor silver(192, 192, 192);
+// The sheet and everything on it is drawn at an opacity of 128 of 255.
+constexpr double sheet_opacity = 128.0 / 255.0;
+
+int round_half(double v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace
+
+WaitOverlay::WaitOverlay(QWidget* parent, const QString& animation_file)
+    : QWidget(parent),
+      pb(new QWidget(this)),
+      Timer1(new QTimer(this)),
+      animation_(new QMovie(this)),
+      home_(parent) {
+  setObjectName(QStringLiteral("WaitOverlay"));
+  pb->setObjectName(QStringLiteral("pb"));
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  setAccessibleName(QStringLiteral("Please wait"));
+  setEnabled(false);
+  hide();
+
+  QFont f = pb->font();
+  f.setPointSize(12);
+  pb->setFont(f);
+  pb->installEventFilter(this);
+
+  Timer1->setInterval(100);
+  connect(Timer1, &QTimer::timeout, this, &WaitOverlay::Timer1Timer);
+
+  const QString file = animation_file.isEmpty()
+                           ? QDir(QCoreApplication::applicationDirPath()).filePath("wait.gif")
+                           : animation_file;
+  animation_->setFileName(file);
+  animation_->setCacheMode(QMovie::CacheAll);
+  if (animation_->isValid()) animation_->jumpToFrame(0);
+
+  if (!program_overlay()) program_overlay() = this;
+}
+
+WaitOverlay::~WaitOverlay() = default;
+
+WaitOverlay* WaitOverlay::current() { return program_overlay().data(); }
+
+bool WaitOverlay::has_animation() const { return animation_->isValid(); }
+
+void WaitOverlay::cover(QWidget* window, const QString& message) {
+  message_ = message;
+  setAccessibleName(message.isEmpty() ? QStringLiteral("Please wait") : message);
+
+  window->setEnabled(false);
+
+  if (covered_ && covered_ != window) covered_->removeEventFilter(this);
+  if (parentWidget() != window) setParent(window);
+  covered_ = window;
+  window->installEventFilter(this);
+  setGeometry(window->rect());
+  layout_items();
+
+  Timer1->start();
+  if (has_animation()) animation_->start();
+  show();
+  raise();
+}
+
+void WaitOverlay::uncover(QWidget* window) {
+  window->setEnabled(true);
+  if (QWidget* main = main_window(); main && main->isMinimized()) {
+    main->showNormal();
+    window->raise();
+    window->activateWindow();
+    window->setFocus();
+  }
+
+  if (covered_ && covered_ != window) return;  // the overlay has moved on to another window
+  message_.clear();
+  Timer1->stop();
+  animation_->stop();
+  pb->update();
+  hide();
+  setEnabled(false);
+  if (covered_) covered_->removeEventFilter(this);
+  covered_ = nullptr;
+  // Back to its owner, so that the covered window may go without taking the overlay along.
+  if (home_ && parentWidget() != home_) setParent(home_);
+}
+
+bool WaitOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pb && event->type() == QEvent::Paint) {
+    paint_pb();
+    return true;
+  }
+  if (watched == covered_ && event->type() == QEvent::Resize) setGeometry(covered_->rect());
+  return QWidget::eventFilter(watched, event);
+}
+
+void WaitOverlay::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  pb->setGeometry(rect());
+  layout_items();
+}
+
+void WaitOverlay::layout_items() {
+  const QSize size = has_animation() ? animation_->currentPixmap().size() : QSize(0, 0);
+  const double cx = pb->width() / 2.0;
+  const double cy = pb->height() / 2.0;
+  animation_rect_ = QRect(
+      QPoint(round_half(cx - size.width() / 2.0), round_half(cy - size.height() / 2.0)), size);
+  // The message sits centred right below the animation; a message wider than the overlay
+  // starts left of its edge and is cut off, not wrapped.
+  const int text_width = QFontMetrics(pb->font()).horizontalAdvance(message_);
+  message_pos_ = QPoint(round_half(cx - text_width / 2.0), animation_rect_.y() + size.height());
+}
+
+void WaitOverlay::paint_pb() {
+  // The sheet is composed opaque first and then laid over the window at half opacity as a
+  // whole, so the animation's background blends exactly like the rest of the sheet. It is
+  // composed at the screen's device pixel ratio, so the message stays sharp when scaled.
+  const qreal ratio = pb->devicePixelRatioF();
+  QImage sheet((QSizeF(pb->size()) * ratio).toSize(), QImage::Format_RGB32);
+  sheet.setDevicePixelRatio(ratio);
+  sheet.fill(silver);
+  if (isVisible()) {
+    QPainter composer(&sheet);
+    if (has_animation()) {
+      // The frame's background is filled with the sheet's colour before the frame is drawn.
+      composer.fillRect(animation_rect_, silver);
+      composer.drawPixmap(animation_rect_.topLeft(), animation_->currentPixmap());
+    }
+    if (!message_.isEmpty()) {
+      composer.setFont(pb->font());
+      composer.setPen(Qt::black);
+      composer.drawText(message_pos_.x(), message_pos_.y() + QFontMetrics(pb->font()).ascent(),
+                        message_);
+    }
+  }
+  QPainter painter(pb);
+  painter.setOpacity(sheet_opacity);
+  painter.drawImage(0, 0, sheet);
+}
+
+void WaitOverlay::Timer1Timer() {
+  pb->update();
+  setEnabled(false);
+}
