@@ -6,21 +6,14 @@
 #include <optional>
 #include <string_view>
 
-#include "common/ascii.h"
 #include "common/text.h"
+#include "tarncli/net/http_head.h"
 
 namespace {
 
 constexpr auto npos = std::string_view::npos;
 // A chunk-size line holds a few hex digits and perhaps extensions; nothing real comes near this.
 constexpr std::size_t max_chunk_line_bytes = 4096;
-
-bool ends_with_chunked(std::string_view codings) {
-  // The last transfer coding decides; "gzip, chunked" is chunked too.
-  const std::size_t comma = codings.rfind(',');
-  std::string_view last = trim_blanks(comma == npos ? codings : codings.substr(comma + 1));
-  return ascii_iequals(last, "chunked");
-}
 
 // The bytes read so far and the position up to which they are used.
 class input {
@@ -101,53 +94,6 @@ class input {
   ending end_ = ending::none;
 };
 
-struct framing {
-  bool chunked = false;
-  std::optional<std::uint64_t> length;
-  bool no_body = false;
-  bool interim = false;    // a 1xx answer; the real one follows
-  bool malformed = false;  // a length that cannot be read, or several that disagree
-};
-
-framing read_framing(std::string_view head) {
-  framing f;
-  const std::size_t status_end = head.find("\r\n");
-  const std::string_view status = head.substr(0, status_end);
-  // "HTTP/1.1 200 OK": the code stands after the first blank.
-  const std::size_t blank = status.find(' ');
-  if (blank != npos && status.size() >= blank + 4) {
-    const std::string_view code = status.substr(blank + 1, 3);
-    f.interim = code.front() == '1';
-    f.no_body = code == "204" || code == "304";
-  }
-  std::size_t at = status_end == npos ? head.size() : status_end + 2;
-  while (at < head.size()) {
-    const std::size_t end = head.find("\r\n", at);
-    const std::string_view line = head.substr(at, end == npos ? npos : end - at);
-    at = end == npos ? head.size() : end + 2;
-    const std::size_t colon = line.find(':');
-    if (colon == npos) continue;
-    const std::string_view name = trim_blanks(line.substr(0, colon));
-    const std::string_view value = trim_blanks(line.substr(colon + 1));
-    if (ascii_iequals(name, "transfer-encoding") && ends_with_chunked(value)) {
-      f.chunked = true;
-    } else if (ascii_iequals(name, "content-length")) {
-      std::uint64_t n = 0;
-      auto [end_ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-      const bool number =
-          ec == std::errc() && end_ptr == value.data() + value.size() && !value.empty();
-      // Two lengths that disagree leave the body's end unknown: the answer cannot be trusted.
-      if (!number || (f.length && *f.length != n))
-        f.malformed = true;
-      else
-        f.length = n;
-    }
-  }
-  // With chunked coding the chunks tell the end; a length beside them is not used.
-  if (f.chunked) f.malformed = false;
-  return f;
-}
-
 // Chunks: a hexadecimal size line (extensions after ';' ignored), the data, CR LF; size 0 ends
 // the body. Trailer lines after the last chunk are not waited for. True when the last chunk came.
 bool read_chunked(input& in, std::string& body) {
@@ -174,7 +120,7 @@ bool read_chunked(input& in, std::string& body) {
 http_answer read_http_answer(const byte_source& source) {
   http_answer answer;
   input in(source);
-  framing f;
+  std::optional<http_head> head;
   int interim_answers = 0;
   do {
     const std::size_t head_end = in.find("\r\n\r\n", max_head_bytes);
@@ -183,12 +129,13 @@ http_answer read_http_answer(const byte_source& source) {
       return answer;
     }
     answer.head = std::string(in.take(head_end + 4));
-    f = read_framing(answer.head);
-    if (f.malformed) return answer;
-  } while (f.interim && ++interim_answers <= max_interim_answers);
-  if (f.interim) return answer;
+    head = read_http_head(answer.head);
+    if (!head) return answer;
+  } while (head->interim() && ++interim_answers <= max_interim_answers);
+  if (head->interim()) return answer;
+  const http_head& f = *head;
 
-  if (f.no_body) {
+  if (f.without_body()) {
     answer.complete = true;
   } else if (f.chunked) {
     answer.complete = read_chunked(in, answer.body);

@@ -9,6 +9,8 @@
 
 #include "common/apitypes.h"
 #include "common/ascii.h"
+#include "common/text.h"
+#include "tarncli/net/http_head.h"
 #include "tarncli/net/tls_exchange.h"
 
 namespace {
@@ -32,12 +34,6 @@ bool is_host_char(char c) {
          c == '.' || c == ':' || c == '[' || c == ']' || c == '_';
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // "//host/path?query#fragment" after the scheme: the authority and the rest.
 std::optional<https_url> split_authority(std::string_view rest) {
   if (!rest.starts_with("//")) return std::nullopt;
@@ -51,50 +47,6 @@ std::optional<https_url> split_authority(std::string_view rest) {
   https_url url{std::string(host), std::string(target)};
   if (url.target.empty() || url.target.front() == '?') url.target.insert(0, "/");
   return url;
-}
-
-// The head of one answer, as far as a download needs it.
-struct answer_head {
-  int status = 0;
-  std::optional<std::uint64_t> length;
-  bool chunked = false;
-  std::string location;
-};
-
-// Nothing for a head that is not an HTTP/1 answer or declares its length ambiguously.
-std::optional<answer_head> read_head(std::string_view head) {
-  answer_head h;
-  const std::size_t status_end = head.find("\r\n");
-  const std::string_view status = head.substr(0, status_end);
-  if (!status.starts_with("HTTP/1.") || status.size() < 12 || status[8] != ' ') return std::nullopt;
-  const std::string_view code = status.substr(9, 3);
-  if (std::from_chars(code.data(), code.data() + 3, h.status).ptr != code.data() + 3)
-    return std::nullopt;
-  std::size_t at = status_end + 2;
-  while (at < head.size()) {
-    const std::size_t end = head.find("\r\n", at);
-    const std::string_view line = head.substr(at, end == npos ? npos : end - at);
-    at = end == npos ? head.size() : end + 2;
-    const std::size_t colon = line.find(':');
-    if (colon == npos) continue;
-    const std::string_view name = trim(line.substr(0, colon));
-    const std::string_view value = trim(line.substr(colon + 1));
-    if (ascii_iequals(name, "transfer-encoding")) {
-      // The last transfer coding decides; "gzip, chunked" is chunked too.
-      const std::size_t comma = value.rfind(',');
-      h.chunked = ascii_iequals(trim(comma == npos ? value : value.substr(comma + 1)), "chunked");
-    } else if (ascii_iequals(name, "content-length")) {
-      std::uint64_t n = 0;
-      const auto [end_ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-      if (value.empty() || ec != std::errc() || end_ptr != value.data() + value.size())
-        return std::nullopt;
-      if (h.length && *h.length != n) return std::nullopt;
-      h.length = n;
-    } else if (ascii_iequals(name, "location")) {
-      h.location = std::string(value);
-    }
-  }
-  return h;
 }
 
 // One answer of a download: reads under the bounds of the whole download.
@@ -117,7 +69,7 @@ class transfer {
   }
 
   // The body by its framing, piece by piece to `sink`.
-  bool body(const answer_head& h, const body_sink& sink) {
+  bool body(const http_head& h, const body_sink& sink) {
     if (h.status == 204 || h.status == 304) return true;
     if (h.chunked) return chunked_body(sink);
     if (h.length) return sized_body(*h.length, sink);
@@ -147,8 +99,8 @@ class transfer {
     while (true) {
       const std::size_t end = find("\r\n", max_chunk_line);
       if (end == npos) return false;
-      const std::string_view line = trim(std::string_view(data_).substr(pos_, end - pos_));
-      const std::string_view digits = trim(line.substr(0, line.find(';')));
+      const std::string_view line = trim_blanks(std::string_view(data_).substr(pos_, end - pos_));
+      const std::string_view digits = trim_blanks(line.substr(0, line.find(';')));
       std::uint64_t size = 0;
       const auto [end_ptr, ec] =
           std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
@@ -261,7 +213,7 @@ download_answer read_download_answer(const download_source& source, const downlo
   transfer t(source, limits);
   const std::optional<std::string> head_text = t.head();
   if (!head_text) return {};
-  const std::optional<answer_head> head = read_head(*head_text);
+  const std::optional<http_head> head = read_http_head(*head_text);
   if (!head) return {};
   download_answer answer{head->status, {}, false};
   if (is_redirect(head->status)) {
