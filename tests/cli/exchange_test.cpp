@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "common/endpoints.h"
-#include "support/fake_server.h"
+#include "support/canned_tls_server.h"
 #include "support/run_tool.h"
 #include "support/sandbox.h"
 #include "tarncli/net/tls_exchange.h"
@@ -199,10 +199,11 @@ TEST_F(exchange_test, no_time_left_sends_nothing) {
 // A server that keeps every read short of the wait but never finishes is cut off when the
 // exchange's time is up, whatever the wait of one read.
 TEST_F(exchange_test, whole_exchange_ends_when_its_time_is_up) {
-  const std::string body(200, 'x');
-  const fake_server dripping(fs::path(sandbox_->endpoints_path()).parent_path().string(),
-                             fake_certificate::valid,
-                             {{.bytes = http_reply("200 OK", body), .drip_ms = 100}});
+  const std::string state = fs::path(sandbox_->endpoints_path()).parent_path().string();
+  canned_tls_server dripping(state + "/server.pem", state + "/server-key.pem");
+  dripping.answer_raw(
+      "GET /", {{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n" + std::string(200, 'x'),
+                 .drip_ms = 100}});
   const auto start = clock_type::now();
   const http_answer answer =
       exchange_over_tls("localhost:" + std::to_string(dripping.port()), "GET / HTTP/1.1\r\n\r\n",

@@ -1,7 +1,7 @@
 // tarncli against servers that misbehave, one row per fault: the tool ends by itself within its
 // bounds of time and memory, writes the failure lines (never an empty result), writes no graph
 // file, leaves the settings file as it was, and sends nothing to a server it cannot verify. The
-// provider sandbox serves the version file; a fake server stands in for the API (or, for the
+// provider sandbox serves the version file; a canned TLS server stands in for the API (or, for the
 // downgrade, for the download server).
 
 #include <sys/stat.h>
@@ -9,7 +9,8 @@
 #include <chrono>
 
 #include "login_run.h"
-#include "support/fake_server.h"
+#include "support/canned_tls_server.h"
+#include "support/test_certificates.h"
 
 namespace {
 
@@ -55,15 +56,24 @@ std::string chunked(const std::string& body) {
   return out + "0\r\n\r\n";
 }
 
-const fake_reply login_ok{.bytes = http_reply("200 OK", response(str("status", "100")))};
+using raw_answer = canned_tls_server::raw_answer;
+
+// An HTTP answer with a Content-Length head: `status` ("200 OK"), extra header lines, the body.
+std::string http_reply(const std::string& status, const std::string& body,
+                       const std::string& extra_headers = {}) {
+  return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+         extra_headers + "\r\n" + body;
+}
+
+const std::string login_document = response(str("status", "100"));
 const std::string html_page = "<html><body><h1>Not Found</h1></body></html>";
 
 struct fault_case {
   std::string what;
-  fake_reply command;  // the fake API's answer to the command's call
+  raw_answer command;  // the stand-in API's answer to the command's call
   std::string expected;
   int max_seconds = 12;
-  fake_certificate certificate = fake_certificate::valid;
+  test_certificate certificate = test_certificate::valid;
   bool sends_nothing = false;  // the server must receive no request at all
 };
 
@@ -111,9 +121,24 @@ const std::vector<fault_case> fault_cases = {
      {.bytes = http_reply("200 OK", list_body), .drip_ms = 4000},
      connected + unable,
      36},
-    {"certificate for another name", login_ok, unable, 12, fake_certificate::other_name, true},
-    {"unknown certificate authority", login_ok, unable, 12, fake_certificate::unknown_ca, true},
-    {"expired certificate", login_ok, unable, 12, fake_certificate::expired, true},
+    {"certificate for another name",
+     {.bytes = http_reply("200 OK", server_list)},
+     unable,
+     12,
+     test_certificate::other_name,
+     true},
+    {"unknown certificate authority",
+     {.bytes = http_reply("200 OK", server_list)},
+     unable,
+     12,
+     test_certificate::unknown_ca,
+     true},
+    {"expired certificate",
+     {.bytes = http_reply("200 OK", server_list)},
+     unable,
+     12,
+     test_certificate::expired,
+     true},
 };
 
 // Rows are named by their text in the test list and in failures.
@@ -141,8 +166,11 @@ TEST_P(fault_matrix, command_call_fails_visibly_and_within_bounds) {
     SCOPED_TRACE(command);
     const bool graph_command = std::string_view(command) == "server.get_traffic_graph";
     if (graph_command && c.expected.find("error: ") == std::string::npos) continue;
-    const fake_server api(fs::path(sandbox->endpoints_path()).parent_path().string(), c.certificate,
-                          {login_ok, c.command});
+    const certificate_files certificate = certificate_for(
+        c.certificate, fs::path(sandbox->endpoints_path()).parent_path().string(), dir);
+    canned_tls_server api(certificate.cert, certificate.key);
+    api.answer_call("debug.get_api_version", login_document);
+    api.answer_raw(std::string("POST ") + command, {c.command});
     use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
     const file_state before = state_of(config_path());
     const auto start = std::chrono::steady_clock::now();
@@ -184,11 +212,11 @@ INSTANTIATE_TEST_SUITE_P(faults, fault_matrix, ::testing::ValuesIn(fault_cases),
 // no setup requested: the older setup is validly signed, but it is not the update that was
 // announced.
 TEST_F(login_run, update_is_not_downgraded_by_the_second_version_fetch) {
-  const fake_server download(fs::path(sandbox->endpoints_path()).parent_path().string(),
-                             fake_certificate::valid,
-                             {{.bytes = http_reply("200 OK", "0.7_20130101\n")},
-                              {.bytes = http_reply("200 OK", "0.6.2_20130101\n")},
-                              {.bytes = http_reply("404 Not Found", "")}});
+  const std::string state = fs::path(sandbox->endpoints_path()).parent_path().string();
+  canned_tls_server download(state + "/server.pem", state + "/server-key.pem");
+  download.answer_raw("GET /ressources/tarnwick/version.txt",
+                      {{.bytes = http_reply("200 OK", "0.7_20130101\n")},
+                       {.bytes = http_reply("200 OK", "0.6.2_20130101\n")}});
   use_endpoints({{"download_base", "https://localhost:" + std::to_string(download.port()) +
                                        "/ressources/tarnwick/"}});
   const tool_result r = tarncli("update_client", "");
