@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <algorithm>
 
 ValueGrid::ValueGrid(int rows, int columns, int column_width, const QString& accessible_name,
@@ -37,7 +38,12 @@ QString ValueGrid::text(int row, int column) const {
 void ValueGrid::fit() {
   for (int c = 0; c < columnCount(); ++c) {
     resizeColumnToContents(c);
-    setColumnWidth(c, std::max(column_width_, columnWidth(c)));
+    int width = std::max(column_width_, columnWidth(c));
+    // An edit box in a cell shows its whole text too.
+    for (int r = 0; r < rowCount(); ++r)
+      if (const auto* edit = qobject_cast<const QLineEdit*>(cellWidget(r, c)))
+        width = std::max(width, edit->fontMetrics().horizontalAdvance(edit->text()) + 16);
+    setColumnWidth(c, width);
   }
   resizeRowsToContents();
   int width = 2 * frameWidth();

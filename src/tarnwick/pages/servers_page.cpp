@@ -66,10 +66,15 @@ ServersPage::ServersPage(QWidget* parent)
   list_layout->addWidget(sgrid_srv_list);
 
   PageControl2->setMinimumWidth(pages_width);
+  // Tabs are never shortened; in a narrow window the tab bar scrolls.
+  PageControl2->setElideMode(Qt::ElideNone);
   PageControl2->setAccessibleName(QStringLiteral("Server pages"));
   auto* layout = new QHBoxLayout(this);
+  // Both sides grow with the window, the pages more, so that in a wide window all seven tabs
+  // and the values stand side by side.
+  GroupBox1->setMinimumWidth(200);
   layout->addWidget(GroupBox1, 1);
-  layout->addWidget(PageControl2, 0);
+  layout->addWidget(PageControl2, 4);
 
   build_details_page();
   build_ipv6_page();
