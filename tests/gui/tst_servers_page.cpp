@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -105,6 +106,7 @@ class tst_servers_page : public QObject {
   void reload_fills_lists_and_tabs();
   void selecting_a_server_fills_every_page();
   void selection_by_keyboard_loads_like_a_click();
+  void every_control_reachable_and_named();
   void traffic_graph_types();
   void graph_that_is_no_picture_stays_empty();
   void ipv6_address_created_then_reverse_entry_changed();
@@ -326,6 +328,46 @@ void tst_servers_page::selection_by_keyboard_loads_like_a_click() {
   QCOMPARE(page()->sel_srv_id, QStringLiteral("4712"));
   // After the load the keyboard is back on the list.
   QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+}
+
+// After the reload the keyboard is on the server list; Tab leads on to the pages, and every
+// control a keyboard reaches on every page, every grid and every picture has a name a screen
+// reader can say.
+void tst_servers_page::every_control_reachable_and_named() {
+  open_window();
+  ServersPage* p = page();
+  window_->PageControl1->setCurrentWidget(window_->tab_server);
+  window_->activateWindow();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p->sgrid_srv_list));
+  QTest::keyClick(p->sgrid_srv_list, Qt::Key_Tab);
+  QVERIFY(p->PageControl2->isAncestorOf(QApplication::focusWidget()));
+
+  select_server(0);
+  auto name_of = [](QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+  };
+  for (int page_index = 0; page_index < p->PageControl2->count(); ++page_index) {
+    p->PageControl2->setCurrentIndex(page_index);
+    QWidget* shown = p->PageControl2->currentWidget();
+    for (QWidget* w : shown->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(shown)) continue;
+      const bool reachable = (w->focusPolicy() & Qt::TabFocus) && w->isEnabled();
+      const bool grid_or_picture =
+          qobject_cast<QTableWidget*>(w) ||
+          (qobject_cast<QLabel*>(w) && w->objectName().startsWith("Image"));
+      if (!reachable && !grid_or_picture) continue;
+      QVERIFY2(!name_of(w).isEmpty(),
+               qPrintable(shown->objectName() + ": " + w->metaObject()->className() + " " +
+                          w->objectName()));
+    }
+  }
+  // A grid exposes its cells as text.
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(p->sgrid_srv1);
+  QVERIFY(grid && grid->tableInterface());
+  QAccessibleInterface* cell = grid->tableInterface()->cellAt(0, 1);
+  QVERIFY(cell);
+  QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("web01.sonnenschein-hosting.example"));
 }
 
 void tst_servers_page::traffic_graph_types() {
