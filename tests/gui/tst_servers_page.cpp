@@ -24,6 +24,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/endpoints.h"
 #include "common/ini_file.h"
 #include "gui_test_helpers.h"
 #include "support/run_tool.h"
@@ -32,6 +33,7 @@
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/main_window.h"
+#include "tarnwick/open_address.h"
 #include "tarnwick/pages/domains_page.h"
 #include "tarnwick/pages/server_os_group.h"
 #include "tarnwick/pages/server_value_grid.h"
@@ -116,6 +118,7 @@ class tst_servers_page : public QObject {
   void server_actions();
   void reinstall_takes_the_one_choice();
   void refresh_clears_every_selection();
+  void help_opens_the_manual();
   void window_state_data();
   void window_state();
 
@@ -580,6 +583,17 @@ void tst_servers_page::refresh_clears_every_selection() {
   // Selecting the row selected before the refresh loads it again.
   select_server(1);
   QCOMPARE(p->sel_srv_id, QStringLiteral("4712"));
+}
+
+void tst_servers_page::help_opens_the_manual() {
+  QStringList opened;
+  set_address_opener([&opened](const QString& a) { opened << a; });
+  window_ = std::make_unique<MainWindow>();
+  window_->mitem_help->trigger();
+  set_address_opener({});
+  QCOMPARE(opened, QStringList{QString::fromStdString(endpoints().wiki_base) +
+                               "/index.php/Manual_Tarnwick/en"});
+  QVERIFY(opened.front().startsWith("https://localhost"));
 }
 
 void tst_servers_page::window_state_data() {
