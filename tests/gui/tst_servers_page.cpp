@@ -26,6 +26,7 @@
 
 #include "common/endpoints.h"
 #include "common/ini_file.h"
+#include "demo_window.h"
 #include "gui_test_helpers.h"
 #include "support/run_tool.h"
 #include "support/sandbox.h"
@@ -45,13 +46,6 @@
 #include "tarnwick/widgets/busy_guard.h"
 
 namespace {
-
-void write_settings(const QString& window_section) {
-  QFile file(config_path());
-  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write("[login]\r\nname=demo\r\npass=demo\r\nserv=Sandbox\r\n");
-  file.write(window_section.toUtf8());
-}
 
 QString setting(const char* section, const char* key) {
   ini_file settings;
@@ -141,12 +135,7 @@ void tst_servers_page::initTestCase() {
   } catch (const std::exception& e) {
     QFAIL(e.what());
   }
-  qputenv("TARNWICK_ENDPOINTS", QByteArray::fromStdString(sandbox_->endpoints_path()));
-  qputenv("USERPROFILE", QFile::encodeName(home_.filePath("profile")));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
-  qputenv("TEMP", QFile::encodeName(home_.path()));
-  QDir().mkpath(home_.filePath("profile"));
-  set_tool_path(QString::fromStdString(tarncli_path()));
+  use_sandbox_profile(*sandbox_, home_);
 }
 
 void tst_servers_page::cleanupTestCase() {
@@ -156,28 +145,15 @@ void tst_servers_page::cleanupTestCase() {
 
 void tst_servers_page::init() {
   sandbox_->reset();
-  prepare_user_folders();
-  write_settings({});
+  QVERIFY(store_login());
 }
 
 void tst_servers_page::cleanup() { window_.reset(); }
 
 void tst_servers_page::open_window(const char* account) {
-  window_ = std::make_unique<MainWindow>();
-  new LoadingDialog(window_.get());
-  new ErrorDialog(window_.get());
-  if (QByteArray(account) != "demo") {
-    ini_file settings;
-    settings.load(config_path().toStdString());
-    settings.set("login", "name", account);
-    settings.set("login", "pass", account);
-    QVERIFY(settings.save(config_path().toStdString()));
-  }
-  window_->first_show = false;
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  window_->reload_pending = true;
-  window_->refresh_all();
+  QVERIFY(store_login(account));
+  window_ = open_loaded_window();
+  QVERIFY(window_);
   sandbox_->clear_calls();
 }
 
@@ -627,7 +603,7 @@ void tst_servers_page::window_state() {
   QFETCH(QString, wstate);
   QFETCH(QSize, size);
   QFETCH(QPoint, position);
-  write_settings(section);
+  QVERIFY(store_login("demo", section.toUtf8()));
   window_ = std::make_unique<MainWindow>();
   const QPoint created_at = window_->geometry().topLeft();
   // Answered once the start-up version check is over.
