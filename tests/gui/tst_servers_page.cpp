@@ -103,6 +103,7 @@ class tst_servers_page : public QObject {
   void selecting_a_server_fills_every_page();
   void selection_by_keyboard_loads_like_a_click();
   void every_control_reachable_and_named();
+  void closing_during_a_load_is_refused();
   void traffic_graph_types();
   void graph_that_is_no_picture_stays_empty();
   void ipv6_address_created_then_reverse_entry_changed();
@@ -347,6 +348,24 @@ void tst_servers_page::every_control_reachable_and_named() {
   QAccessibleInterface* cell = grid->tableInterface()->cellAt(0, 1);
   QVERIFY(cell);
   QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("web01.sonnenschein-hosting.example"));
+}
+
+// The window's close button (and Exit) during a load: the load goes on to its end, the window
+// stays, and it can be closed afterwards.
+void tst_servers_page::closing_during_a_load_is_refused() {
+  open_window();
+  sandbox_->set_switch("slow_ms", "100");
+  bool closed_during_load = true;
+  QTimer::singleShot(300, window_.get(), [this, &closed_during_load] {
+    QVERIFY(tool_busy());
+    closed_during_load = window_->close();
+    window_->MenuItem4->trigger();
+  });
+  select_server(0);
+  QVERIFY(!closed_during_load);
+  QVERIFY(window_->isVisible());
+  QCOMPARE(page()->sgrid_srv_live->text(0, 1), QStringLiteral("Server is powered on"));
+  QVERIFY(window_->close());
 }
 
 void tst_servers_page::traffic_graph_types() {
