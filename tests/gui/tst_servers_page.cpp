@@ -104,6 +104,7 @@ class tst_servers_page : public QObject {
   void selection_by_keyboard_loads_like_a_click();
   void every_control_reachable_and_named();
   void closing_during_a_load_is_refused();
+  void tool_that_cannot_start_ends_the_load();
   void traffic_graph_types();
   void graph_that_is_no_picture_stays_empty();
   void ipv6_address_created_then_reverse_entry_changed();
@@ -366,6 +367,26 @@ void tst_servers_page::closing_during_a_load_is_refused() {
   QVERIFY(window_->isVisible());
   QCOMPARE(page()->sgrid_srv_live->text(0, 1), QStringLiteral("Server is powered on"));
   QVERIFY(window_->close());
+}
+
+// A load whose tool cannot be started ends at that run: nothing more runs, the loading dialog
+// closes, the window is usable again and the failure is told once.
+void tst_servers_page::tool_that_cannot_start_ends_the_load() {
+  open_window();
+  set_tool_path(home_.filePath("no-such-tarncli"));
+  auto told = answer_message_box(QMessageBox::Ok);
+  select_server(1);
+  set_tool_path(QString::fromStdString(tarncli_path()));
+  QVERIFY(told->shown);
+  QVERIFY2(told->text.contains("could not be started"), qPrintable(told->text));
+  QVERIFY(methods(*sandbox_).isEmpty());
+  QVERIFY(!LoadingDialog::current()->isVisible());
+  QVERIFY(window_->isEnabled());
+  QCOMPARE(page()->sel_srv_id, QStringLiteral("4712"));
+  QCOMPARE(page()->sgrid_srv1->text(0, 1), QString());
+  auto again = answer_message_box(QMessageBox::Ok);
+  QTest::qWait(200);
+  QVERIFY(!again->shown);
 }
 
 void tst_servers_page::traffic_graph_types() {
