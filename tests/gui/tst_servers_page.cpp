@@ -107,6 +107,7 @@ class tst_servers_page : public QObject {
   void tool_that_cannot_start_ends_the_load();
   void traffic_graph_types();
   void graph_that_is_no_picture_stays_empty();
+  void fault_during_load_shows_usable_error_dialog();
   void ipv6_address_created_then_reverse_entry_changed();
   void reverse_entry_refused_data();
   void reverse_entry_refused();
@@ -426,6 +427,30 @@ void tst_servers_page::graph_that_is_no_picture_stays_empty() {
   for (QLabel* image : {page()->Image1, page()->Image2, page()->Image3, page()->Image4})
     QVERIFY(image->pixmap().isNull());
   QCOMPARE(page()->sgrid_srv1->text(0, 1), QStringLiteral("web01.sonnenschein-hosting.example"));
+}
+
+// A fault answered during the load shows the error dialog with the catalogue's message over the
+// busy window; the dialog takes clicks, and the load goes on with the next step.
+void tst_servers_page::fault_during_load_shows_usable_error_dialog() {
+  open_window();
+  sandbox_->set_canned(
+      "server.get_server_status",
+      "<?xml version=\"1.0\"?><methodResponse><fault><value><struct>"
+      "<member><name>faultCode</name><value><int>10039</int></value></member>"
+      "<member><name>faultString</name><value><string>no right</string></value></member>"
+      "</struct></value></fault></methodResponse>");
+  QString message;
+  bool usable = false;
+  auto seen = when_modal<ErrorDialog>([&](ErrorDialog* d) {
+    message = d->StaticText1->text();
+    usable = d->isEnabled() && d->btn_ok->isEnabled();
+    QTest::mouseClick(d->btn_ok, Qt::LeftButton);
+  });
+  select_server(0);
+  QCOMPARE(message, QStringLiteral("Permission denied!"));
+  QVERIFY(usable);
+  QCOMPARE(page()->sgrid_srv_live->text(0, 1), QString());
+  QCOMPARE(page()->rg_stable->items().size(), 5);
 }
 
 void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {
