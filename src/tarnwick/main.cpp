@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "tarnwick/TForm1.h"
 #include "tarnwick/Tform_about.h"
@@ -8,6 +9,9 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quellar Tarnwick"));
+  // The installed launcher and icon carry this name; the desktop matches windows to it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("example.quellar.Tarnwick"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("example.quellar.Tarnwick")));
 
   // The main window prepares the per-user folders and creates the login dialog and the wait
   // overlay; the other dialogs follow, hidden, and live as long as the main window.
