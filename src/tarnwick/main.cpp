@@ -1,10 +1,11 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "tarnwick/TForm1.h"
-#include "tarnwick/Tform_about.h"
-#include "tarnwick/Tform_load.h"
-#include "tarnwick/Tfrm_error.h"
+#include "tarnwick/dialogs/about_dialog.h"
+#include "tarnwick/dialogs/error_dialog.h"
+#include "tarnwick/dialogs/loading_dialog.h"
+#include "tarnwick/main_window.h"
+#include "tarnwick/termination.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -12,14 +13,18 @@ int main(int argc, char** argv) {
   // The installed launcher and icon carry this name; the desktop matches windows to it.
   QGuiApplication::setDesktopFileName(QStringLiteral("example.quellar.Tarnwick"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("example.quellar.Tarnwick")));
+  end_cleanly_on_termination_signals();
 
   // The main window prepares the per-user folders and creates the login dialog and the wait
   // overlay; the other dialogs follow, hidden, and live as long as the main window.
-  TForm1 form1;
-  new Tform_load(&form1);
-  new Tform_about(&form1);
-  new Tfrm_error(&form1);
+  MainWindow window;
+  new LoadingDialog(&window);
+  new AboutDialog(&window);
+  new ErrorDialog(&window);
 
-  if (!form1.FormShow()) return 0;
-  return QApplication::exec();
+  if (!window.start_up()) return 0;
+  const int status = QApplication::exec();
+  // Left by a termination signal: the window closes as usual and keeps its state.
+  if (window.isVisible()) window.close();
+  return status;
 }

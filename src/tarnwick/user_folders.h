@@ -17,7 +17,3 @@ void prepare_user_folders();
 [[nodiscard]] QString config_path();
 // The temporary folder with a trailing separator; empty until prepare_user_folders has run.
 [[nodiscard]] QString temp_path();
-
-// The options string every tool run carries so that tarncli finds the settings file:
-// 'config_file'=>'<config_path>';
-[[nodiscard]] QString config_options();

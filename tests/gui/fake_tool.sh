@@ -1,16 +1,27 @@
 #!/bin/sh
-# Stands in for tarncli in the runner tests. The parameter string names the run. Each run notes
-# its start and end in $FAKE_TOOL_DIR/log and keeps its arguments (one per line) and the bytes it
-# got on standard input, then prints a small labelled answer.
+# Stands in for tarncli in the GUI tests. The parameter string names the run. Each run notes
+# its start and end in $FAKE_TOOL_DIR/log, keeps its arguments (one per line), the bytes it got
+# on standard input and its process id, then prints a small labelled answer.
+#   FAKE_TOOL_DELAY=<seconds>  every run takes that long before it answers
+#   FAKE_TOOL_ANSWER=<line>    every run prints this line first
+#   a run named slow*          takes 0.4 s
+#   a run named hang*          never ends on its own; hang_stubborn* also ignores SIGTERM
+#   a run named flood*         writes without end
 dir="${FAKE_TOOL_DIR:?}"
 id="$2"
 echo "start $id" >> "$dir/log"
+echo "$$" > "$dir/$id.pid"
 printf '%s\n' "$#" "$@" > "$dir/$id.args"
 # Ends only when the runner closes standard input.
 cat > "$dir/$id.stdin"
+[ -n "${FAKE_TOOL_DELAY:-}" ] && sleep "$FAKE_TOOL_DELAY"
 case "$id" in
   slow*) sleep 0.4 ;;
+  hang_stubborn*) trap '' TERM; exec sleep 60 ;;
+  hang*) exec sleep 60 ;;
+  flood*) exec yes "flood line" ;;
 esac
+[ -n "${FAKE_TOOL_ANSWER:-}" ] && printf '%s\r\n' "$FAKE_TOOL_ANSWER"
 printf 'run: %s\r\n' "$id"
 printf 'command: %s\r\n' "$1"
 echo "end $id" >> "$dir/log"

@@ -1,15 +1,16 @@
 // The error catalogue, the recognition of failed outputs, and the error dialog.
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include "gui_test_helpers.h"
-#include "tarnwick/Tfrm_error.h"
-#include "tarnwick/api_error.h"
-#include "tarnwick/link_label.h"
+#include "tarnwick/dialogs/error_dialog.h"
 #include "tarnwick/open_address.h"
-#include "tarnwick/start_cmd.h"
+#include "tarnwick/tool/api_error.h"
+#include "tarnwick/tool/output_lines.h"
+#include "tarnwick/widgets/link_label.h"
 
 class tst_api_error : public QObject {
   Q_OBJECT
@@ -28,12 +29,12 @@ class tst_api_error : public QObject {
   void without_show_no_dialog();
 
  private:
-  Tfrm_error* dialog_ = nullptr;
+  ErrorDialog* dialog_ = nullptr;
   QStringList opened_;
 };
 
 void tst_api_error::initTestCase() {
-  dialog_ = new Tfrm_error;
+  dialog_ = new ErrorDialog;
   set_address_opener([this](const QString& address) { opened_ << address; });
 }
 
@@ -247,6 +248,9 @@ void tst_api_error::read_api_error_data() {
              "bounces\r\n")
       << false << ""
       << "";
+  QTest::newRow("failure line forged inside a ticket subject")
+      << QByteArray("ticket#: 5\r\n  subject: x\";\"error: y\r\n  status: open\r\n") << false << ""
+      << "";
   QTest::newRow("word in a DNS target")
       << QByteArray("dns record id: 1\r\n  dns record content: error.example.com\r\n") << false
       << ""
@@ -265,19 +269,19 @@ void tst_api_error::read_api_error() {
   QFETCH(bool, is_error);
   QFETCH(QString, message);
   QFETCH(QString, code);
-  const QString joined = join_output(output);
+  const OutputLines lines = OutputLines::from_bytes(output);
 
   api_error error;
-  ::read_api_error(joined, error);
+  ::read_api_error(lines, error);
   QCOMPARE(error.is_error, is_error);
   QCOMPARE(error.message, message);
   QCOMPARE(error.code, code);
-  QCOMPARE(check_api_error(joined, false), is_error);
+  QCOMPARE(check_api_error(lines, false), is_error);
 }
 
 void tst_api_error::no_error_empties_the_record() {
   api_error error{"old", "10033", "doc", "manual", true};
-  ::read_api_error(join_output("status: 100\r\n"), error);
+  ::read_api_error(OutputLines::from_bytes("status: 100\r\n"), error);
   QVERIFY(!error.is_error);
   QVERIFY(error.message.isEmpty());
   QVERIFY(error.code.isEmpty());
@@ -309,11 +313,15 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
   opened_.clear();
 
   bool seen = false;
-  const auto watch = when_modal<Tfrm_error>([&](Tfrm_error* d) {
+  const auto watch = when_modal<ErrorDialog>([&](ErrorDialog* d) {
     seen = true;
     QCOMPARE(d, dialog_);
     QCOMPARE(d->windowTitle(), QStringLiteral("Error"));
     QCOMPARE(d->StaticText1->text(), message);
+    // A screen reader hears the message itself.
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(d->StaticText1);
+    QVERIFY(text);
+    QCOMPARE(text->text(QAccessible::Name), message);
     QCOMPARE(d->Label1->isVisible(), !code_label.isEmpty());
     if (!code_label.isEmpty()) {
       QCOMPARE(d->Label1->text(), code_label);
@@ -326,7 +334,7 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
     QTest::keyClick(d->Label2, Qt::Key_Space);
     d->btn_ok->click();
   });
-  QVERIFY(check_api_error(join_output(output), true));
+  QVERIFY(check_api_error(OutputLines::from_bytes(output), true));
   QVERIFY(seen);
   QVERIFY(!dialog_->isVisible());
   QStringList expected;
@@ -336,8 +344,8 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
 }
 
 void tst_api_error::without_show_no_dialog() {
-  QVERIFY(check_api_error(join_output("error: x\r\ncode: 1\r\n"), false));
-  QVERIFY(!check_api_error(join_output("status: 100\r\n"), true));
+  QVERIFY(check_api_error(OutputLines::from_bytes("error: x\r\ncode: 1\r\n"), false));
+  QVERIFY(!check_api_error(OutputLines::from_bytes("status: 100\r\n"), true));
   QVERIFY(!dialog_->isVisible());
 }
 

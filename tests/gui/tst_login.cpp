@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -20,14 +21,15 @@
 #include "gui_test_helpers.h"
 #include "support/run_tool.h"
 #include "support/sandbox.h"
-#include "tarnwick/TForm1.h"
-#include "tarnwick/Tform_login.h"
-#include "tarnwick/Tfrm_wait.h"
-#include "tarnwick/api_error.h"
-#include "tarnwick/link_label.h"
+#include "tarnwick/dialogs/login_dialog.h"
+#include "tarnwick/main_window.h"
 #include "tarnwick/open_address.h"
-#include "tarnwick/start_cmd.h"
+#include "tarnwick/tool/api_error.h"
+#include "tarnwick/tool/argument_string.h"
+#include "tarnwick/tool/tool_runner.h"
 #include "tarnwick/user_folders.h"
+#include "tarnwick/widgets/link_label.h"
+#include "tarnwick/widgets/wait_overlay.h"
 
 namespace {
 
@@ -56,6 +58,7 @@ class tst_login : public QObject {
   void update_check_data();
   void update_check();
   void accepted_update_hands_over_to_tarncli();
+  void enter_on_a_link_opens_it();
   void escape_and_abort_close_data();
   void escape_and_abort_close();
   void start_up_handshake_data();
@@ -67,7 +70,7 @@ class tst_login : public QObject {
 
   std::unique_ptr<sandbox_process> sandbox_;
   QTemporaryDir home_;
-  std::unique_ptr<Tform_login> login_;
+  std::unique_ptr<LoginDialog> login_;
   QStringList opened_;
 };
 
@@ -100,7 +103,7 @@ void tst_login::init() {
   opened_.clear();
   prepare_user_folders();
   QFile::remove(config_path());
-  login_ = std::make_unique<Tform_login>();
+  login_ = std::make_unique<LoginDialog>();
 }
 
 void tst_login::cleanup() {
@@ -117,7 +120,7 @@ void tst_login::open_with(const QString& name, const QString& password, const QS
 }
 
 void tst_login::success_stores_data_that_tarncli_uses() {
-  QSignalSpy succeeded(login_.get(), &Tform_login::login_succeeded);
+  QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
   open_with("demo", "demo", "Sandbox");
   QTest::keyClick(login_->edit_pass, Qt::Key_Return);
 
@@ -142,8 +145,8 @@ void tst_login::success_stores_data_that_tarncli_uses() {
   QCOMPARE(st.st_mode & 0777, 0600u);
 
   // tarncli reads the stored data and logs in with them.
-  const tool_result listed =
-      run_program({tarncli_path(), "server.list_servers", "", config_options().toStdString()});
+  const tool_result listed = run_program(
+      {tarncli_path(), "server.list_servers", "", settings_arguments().text().toStdString()});
   QVERIFY2(listed.out.find("Connection successful!") != std::string::npos, listed.out.c_str());
   QVERIFY2(listed.out.find("error: ") == std::string::npos, listed.out.c_str());
 
@@ -155,7 +158,7 @@ void tst_login::success_stores_data_that_tarncli_uses() {
 }
 
 void tst_login::refused_login_shows_message_and_code_link() {
-  QSignalSpy succeeded(login_.get(), &Tform_login::login_succeeded);
+  QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
   open_with("demo", "wrong", "Sandbox");
   login_->btn_login->click();
 
@@ -165,6 +168,10 @@ void tst_login::refused_login_shows_message_and_code_link() {
   QCOMPARE(
       login_->StaticText1->text(),
       QStringLiteral("Error: Authentication failed: Invalid user data, please check your data!"));
+  // A screen reader hears the message itself, not a fixed word.
+  QAccessibleInterface* status = QAccessible::queryAccessibleInterface(login_->StaticText1);
+  QVERIFY(status);
+  QCOMPARE(status->text(QAccessible::Name), login_->StaticText1->text());
   QVERIFY(login_->lbl_codelink->isVisible());
   QCOMPARE(login_->lbl_codelink->text(), QStringLiteral("Code: 10033"));
   QCOMPARE(login_->lbl_codelink->toolTip(), api_doc_page() + "#Authentication_Errors");
@@ -223,7 +230,7 @@ void tst_login::answer_without_result_is_a_failure() {
   QTemporaryDir tool_dir;
   qputenv("FAKE_TOOL_DIR", tool_dir.path().toLocal8Bit());
   set_tool_path(QStringLiteral(FAKE_TOOL));
-  QSignalSpy succeeded(login_.get(), &Tform_login::login_succeeded);
+  QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
 
   open_with("demo", "pass word", "Sandbox");
   login_->btn_login->click();
@@ -237,7 +244,8 @@ void tst_login::answer_without_result_is_a_failure() {
   QFile args(run + ".args");
   QVERIFY(args.open(QIODevice::ReadOnly));
   QCOMPARE(QString::fromUtf8(args.readAll()),
-           "3\ncheck_auth\n'name' => 'demo'; 'serv' => 'Sandbox';\n" + config_options() + "\n");
+           "3\ncheck_auth\n'name' => 'demo'; 'serv' => 'Sandbox';\n" + settings_arguments().text() +
+               "\n");
   QFile input(run + ".stdin");
   QVERIFY(input.open(QIODevice::ReadOnly));
   QCOMPARE(input.readAll(), QByteArray("pass word\r\n"));
@@ -266,7 +274,7 @@ void tst_login::update_check() {
   QFETCH(QString, status);
   if (!switch_name.isEmpty())
     sandbox_->set_switch(switch_name.toStdString(), switch_value.toStdString());
-  QSignalSpy update_started(login_.get(), &Tform_login::update_started);
+  QSignalSpy update_started(login_.get(), &LoginDialog::update_started);
 
   const auto box = answer_message_box(QMessageBox::No);
   login_->set_update_check(true);
@@ -285,7 +293,7 @@ void tst_login::update_check() {
   QCOMPARE(login_->StaticText1->text(), status);
   QCOMPARE(update_started.count(), 0);
   QVERIFY(login_->isVisible());
-  QVERIFY(!Tfrm_wait::current() || !Tfrm_wait::current()->isVisible());
+  QVERIFY(!WaitOverlay::current() || !WaitOverlay::current()->isVisible());
 
   // Not asked again while the program runs.
   login_->hide();
@@ -299,7 +307,7 @@ void tst_login::update_check() {
 
 void tst_login::accepted_update_hands_over_to_tarncli() {
   sandbox_->set_switch("version", "0.7_20130101");
-  QSignalSpy update_started(login_.get(), &Tform_login::update_started);
+  QSignalSpy update_started(login_.get(), &LoginDialog::update_started);
   const auto box = answer_message_box(QMessageBox::Yes);
   login_->set_update_check(true);
   login_->show();
@@ -308,6 +316,16 @@ void tst_login::accepted_update_hands_over_to_tarncli() {
   QVERIFY(!login_->isVisible());
   // The tool found the settings file, downloaded and verified the setup, and started it.
   QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home_.filePath("setup-ran")), 20000);
+}
+
+// Enter on the focused "Help" link opens the manual instead of logging in.
+void tst_login::enter_on_a_link_opens_it() {
+  open_with("demo", "demo", "Sandbox");
+  login_->lbl_helplink->setFocus();
+  QTest::keyClick(login_->lbl_helplink, Qt::Key_Return);
+  QCOMPARE(opened_, QStringList{manual_page() + "#Login"});
+  QVERIFY(login_->isVisible());
+  QVERIFY(sandbox_->calls().empty());
 }
 
 void tst_login::escape_and_abort_close_data() {
@@ -321,7 +339,7 @@ void tst_login::escape_and_abort_close_data() {
 void tst_login::escape_and_abort_close() {
   QFETCH(QString, control);
   QFETCH(int, key);
-  QSignalSpy succeeded(login_.get(), &Tform_login::login_succeeded);
+  QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
   open_with("demo", "demo", "Sandbox");
   auto* widget = login_->findChild<QWidget*>(control);
   QVERIFY(widget);
@@ -341,10 +359,10 @@ void tst_login::start_up_handshake_data() {
 void tst_login::start_up_handshake() {
   QFETCH(bool, log_in);
   login_.reset();
-  TForm1 form;
+  MainWindow form;
   bool dialog_seen = false;
-  const auto watch = when_modal<Tform_login>(
-      [&](Tform_login* dialog) {
+  const auto watch = when_modal<LoginDialog>(
+      [&](LoginDialog* dialog) {
         dialog_seen = true;
         QVERIFY(!form.isVisible());
         QVERIFY(dialog->StaticText1->text().isEmpty());  // no update offered, no error
@@ -358,11 +376,11 @@ void tst_login::start_up_handshake() {
         dialog->btn_login->click();
       },
       // Once the update check of the first showing has run.
-      [](Tform_login* dialog) {
+      [](LoginDialog* dialog) {
         return !dialog->update_check() && dialog->isEnabled() && !tool_busy();
       });
 
-  const bool shown = form.FormShow();
+  const bool shown = form.start_up();
   QVERIFY(dialog_seen);
   QCOMPARE(shown, log_in);
   QCOMPARE(form.isVisible(), log_in);

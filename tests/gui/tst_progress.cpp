@@ -10,12 +10,13 @@
 #include <QTimer>
 
 #include "common/endpoints.h"
-#include "tarnwick/Tform_about.h"
-#include "tarnwick/Tform_load.h"
-#include "tarnwick/Tfrm_wait.h"
-#include "tarnwick/dialog_placement.h"
-#include "tarnwick/link_label.h"
+#include "tarnwick/dialogs/about_dialog.h"
+#include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/open_address.h"
+#include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/dialog_placement.h"
+#include "tarnwick/widgets/link_label.h"
+#include "tarnwick/widgets/wait_overlay.h"
 
 class tst_progress : public QObject {
   Q_OBJECT
@@ -40,14 +41,15 @@ class tst_progress : public QObject {
   std::unique_ptr<QWidget> main_;
   QDialog* dialog_ = nullptr;  // stands for the login dialog
   QLineEdit* edit_ = nullptr;
-  Tfrm_wait* overlay_ = nullptr;
+  WaitOverlay* overlay_ = nullptr;
+  std::unique_ptr<BusyGuard> busy_;
 };
 
 void tst_progress::init() {
   main_ = std::make_unique<QWidget>();
   main_->setGeometry(100, 80, 640, 480);
   set_main_window(main_.get());
-  overlay_ = new Tfrm_wait(main_.get());
+  overlay_ = new WaitOverlay(main_.get());
   dialog_ = new QDialog(main_.get());
   dialog_->setGeometry(200, 150, 300, 200);
   edit_ = new QLineEdit(dialog_);
@@ -57,13 +59,14 @@ void tst_progress::init() {
 }
 
 void tst_progress::cleanup() {
+  busy_.reset();
   set_main_window(nullptr);
   main_.reset();
 }
 
 void tst_progress::overlay_covers_exactly_the_window_given() {
-  QCOMPARE(Tfrm_wait::current(), overlay_);
-  show_wait(dialog_, QStringLiteral("Checking for updates..."));
+  QCOMPARE(WaitOverlay::current(), overlay_);
+  busy_ = std::make_unique<BusyGuard>(dialog_, QStringLiteral("Checking for updates..."));
   QVERIFY(overlay_->isVisible());
   QCOMPARE(overlay_->window(), dialog_);
   QCOMPARE(overlay_->geometry(), dialog_->rect());
@@ -75,18 +78,18 @@ void tst_progress::overlay_covers_exactly_the_window_given() {
   dialog_->resize(420, 260);
   QCOMPARE(overlay_->geometry(), dialog_->rect());
 
-  hide_wait(dialog_);
+  busy_.reset();
   QVERIFY(dialog_->isEnabled());
   QVERIFY(!overlay_->isVisible());
   QVERIFY(!overlay_->Timer1->isActive());
   QVERIFY(overlay_->message().isEmpty());
 
   // Reused for the next window.
-  show_wait(main_.get(), {});
+  busy_ = std::make_unique<BusyGuard>(main_.get(), QString());
   QCOMPARE(overlay_->window(), main_.get());
   QCOMPARE(overlay_->geometry(), main_->rect());
   QVERIFY(!main_->isEnabled());
-  hide_wait(main_.get());
+  busy_.reset();
   QVERIFY(main_->isEnabled());
 }
 
@@ -95,23 +98,23 @@ void tst_progress::overlay_gives_focus_back() {
   QVERIFY(QTest::qWaitForWindowActive(dialog_));
   edit_->setFocus();
   QVERIFY(edit_->hasFocus());
-  show_wait(dialog_, {});
+  busy_ = std::make_unique<BusyGuard>(dialog_, QString());
   QVERIFY(!edit_->hasFocus());
-  hide_wait(dialog_);
+  busy_.reset();
   QVERIFY(edit_->hasFocus());
 }
 
 void tst_progress::overlay_brings_minimised_main_window_back() {
   main_->showMinimized();
   QTRY_VERIFY(main_->isMinimized());
-  show_wait(dialog_, {});
-  hide_wait(dialog_);
+  busy_ = std::make_unique<BusyGuard>(dialog_, QString());
+  busy_.reset();
   QVERIFY(!main_->isMinimized());
   QVERIFY(dialog_->isEnabled());
 }
 
 void tst_progress::overlay_message_position() {
-  show_wait(dialog_, QStringLiteral("Checking for updates..."));
+  busy_ = std::make_unique<BusyGuard>(dialog_, QStringLiteral("Checking for updates..."));
   const QRect animation = overlay_->animation_rect();
   QVERIFY(overlay_->has_animation());
   QCOMPARE(animation.size(), QSize(32, 32));
@@ -119,16 +122,16 @@ void tst_progress::overlay_message_position() {
   QCOMPARE(overlay_->message_pos().y(), animation.y() + animation.height());
   const int width = QFontMetrics(overlay_->pb->font()).horizontalAdvance(overlay_->message());
   QVERIFY(qAbs(overlay_->message_pos().x() * 2 + width - overlay_->pb->width()) <= 1);
-  hide_wait(dialog_);
+  busy_.reset();
 
   // Wider than the overlay: starts left of its edge and is cut off, not wrapped.
-  show_wait(dialog_, QString(200, u'W'));
+  busy_ = std::make_unique<BusyGuard>(dialog_, QString(200, u'W'));
   QVERIFY(overlay_->message_pos().x() < 0);
-  hide_wait(dialog_);
+  busy_.reset();
 }
 
 void tst_progress::overlay_without_animation() {
-  Tfrm_wait bare(main_.get(), QStringLiteral("/nonexistent/wait.gif"));
+  WaitOverlay bare(main_.get(), QStringLiteral("/nonexistent/wait.gif"));
   QVERIFY(!bare.has_animation());
   bare.cover(dialog_, QStringLiteral("Saving..."));
   QVERIFY(bare.isVisible());
@@ -178,8 +181,8 @@ void tst_progress::load_progress_closes_at_100_data() {
 void tst_progress::load_progress_closes_at_100() {
   QFETCH(int, percent);
   QFETCH(bool, open);
-  auto* load = new Tform_load(main_.get());
-  QCOMPARE(Tform_load::current(), load);
+  auto* load = new LoadingDialog(main_.get());
+  QCOMPARE(LoadingDialog::current(), load);
   load->show();
   set_load_progress(percent, QStringLiteral("Loading traffic graphs"));
   QCOMPARE(load->isVisible(), open);
@@ -190,7 +193,7 @@ void tst_progress::load_progress_closes_at_100() {
 
 void tst_progress::load_dialog_below_middle_of_main_window() {
   main_->setGeometry(100, 80, 640, 481);
-  Tform_load load(main_.get());
+  LoadingDialog load(main_.get());
   load.show();
   // Half of 481, rounded, and 100 pixels below the main window's top.
   QCOMPARE(load.pos().y(), main_->pos().y() + 241 + 100);
@@ -200,7 +203,7 @@ void tst_progress::load_dialog_below_middle_of_main_window() {
 void tst_progress::about_box() {
   QStringList opened;
   set_address_opener([&](const QString& a) { opened << a; });
-  Tform_about about(main_.get());
+  AboutDialog about(main_.get());
   const QString website = QString::fromStdString(endpoints().website);
   QCOMPARE(about.windowTitle(), QStringLiteral("Info"));
   QCOMPARE(about.StaticText1->text(),
@@ -208,7 +211,13 @@ void tst_progress::about_box() {
   QCOMPARE(about.Label1->text(), u' ' + website);
   about.show();
   QTest::mouseClick(about.Label1, Qt::LeftButton);
-  QCOMPARE(opened, QStringList{website});
+  QTest::keyClick(about.Label1, Qt::Key_Space);
+  QCOMPARE(opened, (QStringList{website, website}));
+  QVERIFY(about.isVisible());
+  // Enter closes the box, also on the focused link.
+  QTest::keyClick(about.Label1, Qt::Key_Return);
+  QVERIFY(!about.isVisible());
+  QCOMPARE(opened.size(), 2);
   set_address_opener({});
 }
 

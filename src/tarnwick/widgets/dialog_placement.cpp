@@ -1,4 +1,4 @@
-#include "tarnwick/dialog_placement.h"
+#include "tarnwick/widgets/dialog_placement.h"
 
 #include <QPointer>
 #include <QRect>

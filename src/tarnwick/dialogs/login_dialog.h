@@ -11,14 +11,14 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class link_label;
+class LinkLabel;
 
-class Tform_login : public QDialog {
+class LoginDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit Tform_login(QWidget* parent = nullptr);
-  ~Tform_login() override;
+  explicit LoginDialog(QWidget* parent = nullptr);
+  ~LoginDialog() override;
 
   // The update-check mark: set by the main window before the first showing; the check runs at
   // the next activation of the dialog and clears it, so it runs at most once.
@@ -35,11 +35,12 @@ class Tform_login : public QDialog {
   QPushButton* btn_abort;
   QGroupBox* GroupBox1;
   QLabel* StaticText1;
-  link_label* lbl_codelink;
-  link_label* lbl_helplink;
+  LinkLabel* lbl_codelink;
+  LinkLabel* lbl_helplink;
 
-  void btn_loginClick();
-  void btn_abortClick();
+  // Checks the typed data with the tool (Login button, or Enter anywhere but on Abort and the
+  // links) and, when they pass, stores them and closes the dialog as accepted.
+  void log_in();
 
  signals:
   // The login data were checked and saved; the main window marks itself for a complete reload.
@@ -53,13 +54,11 @@ class Tform_login : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FormActivate();
+  void run_update_check_once();
   void check_for_update();
   void start_update();
   [[nodiscard]] bool save_login(const QString& name, const QString& password,
                                 const QString& server);
-  void lbl_codelinkClick();
-  void lbl_helplinkClick();
 
   bool update_check_ = false;
 };

@@ -1,4 +1,4 @@
-#include "tarnwick/Tfrm_wait.h"
+#include "tarnwick/widgets/wait_overlay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,12 +10,12 @@
 #include <QTimer>
 #include <cmath>
 
-#include "tarnwick/dialog_placement.h"
+#include "tarnwick/widgets/dialog_placement.h"
 
 namespace {
 
-QPointer<Tfrm_wait>& program_overlay() {
-  static QPointer<Tfrm_wait> overlay;
+QPointer<WaitOverlay>& program_overlay() {
+  static QPointer<WaitOverlay> overlay;
   return overlay;
 }
 
@@ -27,13 +27,13 @@ int round_half(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
 
-Tfrm_wait::Tfrm_wait(QWidget* parent, const QString& animation_file)
+WaitOverlay::WaitOverlay(QWidget* parent, const QString& animation_file)
     : QWidget(parent),
       pb(new QWidget(this)),
       Timer1(new QTimer(this)),
       animation_(new QMovie(this)),
       home_(parent) {
-  setObjectName(QStringLiteral("Tfrm_wait"));
+  setObjectName(QStringLiteral("WaitOverlay"));
   pb->setObjectName(QStringLiteral("pb"));
   Timer1->setObjectName(QStringLiteral("Timer1"));
   setAccessibleName(QStringLiteral("Please wait"));
@@ -46,7 +46,7 @@ Tfrm_wait::Tfrm_wait(QWidget* parent, const QString& animation_file)
   pb->installEventFilter(this);
 
   Timer1->setInterval(100);
-  connect(Timer1, &QTimer::timeout, this, &Tfrm_wait::Timer1Timer);
+  connect(Timer1, &QTimer::timeout, this, &WaitOverlay::Timer1Timer);
 
   const QString file = animation_file.isEmpty()
                            ? QDir(QCoreApplication::applicationDirPath()).filePath("wait.gif")
@@ -58,18 +58,16 @@ Tfrm_wait::Tfrm_wait(QWidget* parent, const QString& animation_file)
   if (!program_overlay()) program_overlay() = this;
 }
 
-Tfrm_wait::~Tfrm_wait() = default;
+WaitOverlay::~WaitOverlay() = default;
 
-Tfrm_wait* Tfrm_wait::current() { return program_overlay().data(); }
+WaitOverlay* WaitOverlay::current() { return program_overlay().data(); }
 
-bool Tfrm_wait::has_animation() const { return animation_->isValid(); }
+bool WaitOverlay::has_animation() const { return animation_->isValid(); }
 
-void Tfrm_wait::cover(QWidget* window, const QString& message) {
+void WaitOverlay::cover(QWidget* window, const QString& message) {
   message_ = message;
   setAccessibleName(message.isEmpty() ? QStringLiteral("Please wait") : message);
 
-  QWidget* focus = QApplication::focusWidget();
-  focus_before_ = (focus && (focus == window || window->isAncestorOf(focus))) ? focus : nullptr;
   window->setEnabled(false);
 
   if (covered_ && covered_ != window) covered_->removeEventFilter(this);
@@ -85,7 +83,7 @@ void Tfrm_wait::cover(QWidget* window, const QString& message) {
   raise();
 }
 
-void Tfrm_wait::uncover(QWidget* window) {
+void WaitOverlay::uncover(QWidget* window) {
   window->setEnabled(true);
   if (QWidget* main = main_window(); main && main->isMinimized()) {
     main->showNormal();
@@ -93,10 +91,6 @@ void Tfrm_wait::uncover(QWidget* window) {
     window->activateWindow();
     window->setFocus();
   }
-  if (focus_before_ && (focus_before_ == window || window->isAncestorOf(focus_before_)) &&
-      focus_before_->isEnabled())
-    focus_before_->setFocus();
-  focus_before_ = nullptr;
 
   if (covered_ && covered_ != window) return;  // the overlay has moved on to another window
   message_.clear();
@@ -111,7 +105,7 @@ void Tfrm_wait::uncover(QWidget* window) {
   if (home_ && parentWidget() != home_) setParent(home_);
 }
 
-bool Tfrm_wait::eventFilter(QObject* watched, QEvent* event) {
+bool WaitOverlay::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pb && event->type() == QEvent::Paint) {
     paint_pb();
     return true;
@@ -120,13 +114,13 @@ bool Tfrm_wait::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void Tfrm_wait::resizeEvent(QResizeEvent* event) {
+void WaitOverlay::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   pb->setGeometry(rect());
   layout_items();
 }
 
-void Tfrm_wait::layout_items() {
+void WaitOverlay::layout_items() {
   const QSize size = has_animation() ? animation_->currentPixmap().size() : QSize(0, 0);
   const double cx = pb->width() / 2.0;
   const double cy = pb->height() / 2.0;
@@ -138,10 +132,13 @@ void Tfrm_wait::layout_items() {
   message_pos_ = QPoint(round_half(cx - text_width / 2.0), animation_rect_.y() + size.height());
 }
 
-void Tfrm_wait::paint_pb() {
+void WaitOverlay::paint_pb() {
   // The sheet is composed opaque first and then laid over the window at half opacity as a
-  // whole, so the animation's background blends exactly like the rest of the sheet.
-  QImage sheet(pb->size(), QImage::Format_RGB32);
+  // whole, so the animation's background blends exactly like the rest of the sheet. It is
+  // composed at the screen's device pixel ratio, so the message stays sharp when scaled.
+  const qreal ratio = pb->devicePixelRatioF();
+  QImage sheet((QSizeF(pb->size()) * ratio).toSize(), QImage::Format_RGB32);
+  sheet.setDevicePixelRatio(ratio);
   sheet.fill(silver);
   if (isVisible()) {
     QPainter composer(&sheet);
@@ -162,26 +159,7 @@ void Tfrm_wait::paint_pb() {
   painter.drawImage(0, 0, sheet);
 }
 
-void Tfrm_wait::Timer1Timer() {
+void WaitOverlay::Timer1Timer() {
   pb->update();
   setEnabled(false);
-}
-
-void show_wait(QWidget* window, const QString& message) {
-  if (!window) return;
-  if (Tfrm_wait* overlay = Tfrm_wait::current()) {
-    overlay->cover(window, message);
-    return;
-  }
-  window->setEnabled(false);
-}
-
-void hide_wait(QWidget* window) {
-  if (!window) return;
-  if (Tfrm_wait* overlay = Tfrm_wait::current()) {
-    overlay->uncover(window);
-    return;
-  }
-  window->setEnabled(true);
-  restore_main_window();
 }

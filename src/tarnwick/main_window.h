@@ -1,37 +1,38 @@
 #pragma once
-// The main window: the customer's contracts on three tabs, the menus, and the start-up handshake
-// with the login dialog. Its window state is kept in section "window" of the settings file.
+// The main window: the frame around the customer's contracts — menus, the three tabs, the
+// window state (section "window" of the settings file), the start-up handshake with the login
+// dialog and the complete reload. The tabs' contents are page widgets of their own.
 
 #include <QMainWindow>
 
 class QAction;
 class QMenuBar;
 class QTabWidget;
-class Tform_login;
-class Tfrm_wait;
+class LoginDialog;
+class WaitOverlay;
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The start-up handshake, run once instead of a plain show(): restores the saved size and
   // position, shows the login dialog modally while the window itself is still hidden (with the
   // update check), and then either shows the window in its saved state (login succeeded) or
   // closes it, which ends the program. Returns whether the window is shown.
-  bool FormShow();
+  bool start_up();
 
   // Complete reload of all pages when reload_pending is set; consumes the flag first so that
   // paint events served during the load do not start it again.
   void refresh_all();
 
-  bool first_show = true;       // until FormShow has run the login dialog
+  bool first_show = true;       // until start_up has run the login dialog
   bool reload_pending = false;  // set by a successful login check and by "Refresh contracts"
 
-  Tform_login* form_login;
-  Tfrm_wait* frm_wait;
+  LoginDialog* login_dialog;
+  WaitOverlay* wait_overlay;
 
   QMenuBar* MainMenu1;
   QAction* MenuItem4;         // File > Exit
@@ -51,12 +52,11 @@ class TForm1 : public QMainWindow {
 
  private:
   void restore_window_state();
-  void FormClose();
-  void MenuItem4Click();
-  void mitem_login_dataClick();
-  void mi_updClick();
-  void mitem_helpClick();
-  void mitem_aboutClick();
+  void save_window_state();
+  void change_login_data();
+  void refresh_contracts();
+  void open_manual();
+  void show_about();
 
   bool start_maximized_ = false;
 };

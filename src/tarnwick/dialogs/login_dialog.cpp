@@ -1,4 +1,4 @@
-#include "tarnwick/Tform_login.h"
+#include "tarnwick/dialogs/login_dialog.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -17,24 +17,23 @@
 #include <string>
 
 #include "common/apitypes.h"
+#include "common/command_table.h"
 #include "common/ini_file.h"
 #include "common/protect.h"
-#include "tarnwick/Tfrm_wait.h"
-#include "tarnwick/api_error.h"
-#include "tarnwick/dialog_placement.h"
-#include "tarnwick/link_label.h"
 #include "tarnwick/open_address.h"
-#include "tarnwick/start_cmd.h"
+#include "tarnwick/tool/api_error.h"
+#include "tarnwick/tool/argument_string.h"
+#include "tarnwick/tool/tool_runner.h"
 #include "tarnwick/user_folders.h"
+#include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/dialog_placement.h"
+#include "tarnwick/widgets/link_label.h"
 
 namespace {
 
 // What the tool prints when the checks pass.
 const QString connection_successful = QStringLiteral("Connection successful!");
 const QString no_update_needed = QStringLiteral("No update needed.");
-
-constexpr int check_client_version = 2;
-constexpr int check_auth = 4;
 
 void wipe(std::string& s) {
   std::fill(s.begin(), s.end(), '\0');
@@ -43,7 +42,7 @@ void wipe(std::string& s) {
 
 }  // namespace
 
-Tform_login::Tform_login(QWidget* parent)
+LoginDialog::LoginDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       Label1(new QLabel(QStringLiteral("Username"), this)),
@@ -56,9 +55,9 @@ Tform_login::Tform_login(QWidget* parent)
       btn_abort(new QPushButton(QStringLiteral("Abort"), this)),
       GroupBox1(new QGroupBox(this)),
       StaticText1(new QLabel(GroupBox1)),
-      lbl_codelink(new link_label({}, GroupBox1)),
-      lbl_helplink(new link_label(QStringLiteral("Help"), GroupBox1)) {
-  setObjectName(QStringLiteral("Tform_login"));
+      lbl_codelink(new LinkLabel({}, GroupBox1)),
+      lbl_helplink(new LinkLabel(QStringLiteral("Help"), GroupBox1)) {
+  setObjectName(QStringLiteral("LoginDialog"));
   setWindowTitle(QStringLiteral("Login"));
   Label1->setObjectName(QStringLiteral("Label1"));
   edit_usrname->setObjectName(QStringLiteral("edit_usrname"));
@@ -90,7 +89,8 @@ Tform_login::Tform_login(QWidget* parent)
   // Room for the longest messages (three lines), so the dialog need not grow while shown.
   StaticText1->setMinimumHeight(3 * StaticText1->fontMetrics().lineSpacing());
   StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  StaticText1->setAccessibleName(QStringLiteral("Status"));
+  // A screen reader reads the message itself (a label's text is its accessible name).
+  StaticText1->setAccessibleDescription(QStringLiteral("Status"));
   lbl_codelink->hide();
   lbl_helplink->setToolTip(manual_page() + QStringLiteral("#Login"));
 
@@ -128,19 +128,21 @@ Tform_login::Tform_login(QWidget* parent)
   setTabOrder(btn_abort, lbl_codelink);
   setTabOrder(lbl_codelink, lbl_helplink);
 
-  connect(btn_login, &QPushButton::clicked, this, &Tform_login::btn_loginClick);
-  connect(btn_abort, &QPushButton::clicked, this, &Tform_login::btn_abortClick);
-  connect(lbl_codelink, &link_label::clicked, this, &Tform_login::lbl_codelinkClick);
-  connect(lbl_helplink, &link_label::clicked, this, &Tform_login::lbl_helplinkClick);
+  connect(btn_login, &QPushButton::clicked, this, &LoginDialog::log_in);
+  connect(btn_abort, &QPushButton::clicked, this, &LoginDialog::reject);
+  connect(lbl_codelink, &LinkLabel::clicked, this,
+          [this] { open_address(lbl_codelink->toolTip()); });
+  connect(lbl_helplink, &LinkLabel::clicked, this,
+          [this] { open_address(lbl_helplink->toolTip()); });
 
   // Enter and Escape are the dialog's, whichever control has the focus.
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
-Tform_login::~Tform_login() = default;
+LoginDialog::~LoginDialog() = default;
 
-void Tform_login::showEvent(QShowEvent* event) {
+void LoginDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   place_dialog(this);
   prepare_user_folders();
@@ -163,27 +165,28 @@ void Tform_login::showEvent(QShowEvent* event) {
 
   // Activation normally starts the update check; should the window system not activate the
   // dialog, it still runs once the dialog is up.
-  if (update_check_) QTimer::singleShot(0, this, &Tform_login::FormActivate);
+  if (update_check_) QTimer::singleShot(0, this, &LoginDialog::run_update_check_once);
 }
 
-void Tform_login::changeEvent(QEvent* event) {
+void LoginDialog::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && update_check_)
     // Not inside the activation itself: the check serves events while it waits for the tool.
-    QTimer::singleShot(0, this, &Tform_login::FormActivate);
+    QTimer::singleShot(0, this, &LoginDialog::run_update_check_once);
 }
 
-bool Tform_login::eventFilter(QObject* watched, QEvent* event) {
+bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        if (watched == btn_abort) break;  // Enter on Abort aborts
-        btn_loginClick();
+        // Enter on Abort aborts; on a focused link it opens the link.
+        if (watched == btn_abort || watched == lbl_codelink || watched == lbl_helplink) break;
+        log_in();
         return true;
       case Qt::Key_Escape:
-        btn_abortClick();
+        reject();
         return true;
       default:
         break;
@@ -192,18 +195,19 @@ bool Tform_login::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void Tform_login::FormActivate() {
+void LoginDialog::run_update_check_once() {
   if (!update_check_ || !isVisible()) return;
   update_check_ = false;
   check_for_update();
 }
 
-void Tform_login::check_for_update() {
-  show_wait(this, QStringLiteral("Checking for updates..."));
-  const tool_run run = run_tool(check_client_version, {}, config_options());
+void LoginDialog::check_for_update() {
+  BusyGuard busy(this, QStringLiteral("Checking for updates..."));
+  const ToolResult run =
+      busy.run(command_number::check_client_version, {}, settings_arguments().text());
   // The overlay goes before any question is asked, so the dialog under it is usable again.
-  hide_wait(this);
-  if (!run.started) return;
+  busy.release();
+  if (!run.ok()) return;
 
   api_error error;
   read_api_error(run.output, error);
@@ -219,12 +223,13 @@ void Tform_login::check_for_update() {
   if (error.is_error) StaticText1->setText(QStringLiteral("Error: ") + error.message);
 }
 
-void Tform_login::start_update() {
+void LoginDialog::start_update() {
   // The tool downloads, verifies and starts the setup on its own; it gets the settings file
   // like every other run, and it is not waited for: the program ends so it can be replaced.
   QProcess update;
   update.setProgram(tool_path());
-  update.setArguments({command_name(1), QString(), config_options()});
+  update.setArguments(
+      {command_name(command_number::update_client), QString(), settings_arguments().text()});
   update.setStandardInputFile(QProcess::nullDevice());
   update.setStandardOutputFile(QProcess::nullDevice());
   update.setStandardErrorFile(QProcess::nullDevice());
@@ -238,7 +243,7 @@ void Tform_login::start_update() {
   reject();
 }
 
-void Tform_login::btn_loginClick() {
+void LoginDialog::log_in() {
   const QString name = edit_usrname->text();
   const QString password = edit_pass->text();
   if (name.isEmpty() || password.isEmpty()) {
@@ -255,14 +260,15 @@ void Tform_login::btn_loginClick() {
   StaticText1->clear();
 
   const QString server = cb_apisrv->currentText();
-  show_wait(this, {});
-  const tool_run run =
-      run_tool(check_auth,
-               QStringLiteral("'name' => '") + name + QStringLiteral("'; 'serv' => '") + server +
-                   QStringLiteral("';"),
-               config_options(), password);
-  hide_wait(this);
-  if (!run.started) return;
+  ToolResult run;
+  {
+    BusyGuard busy(this);
+    run = busy.run(command_number::check_auth,
+                   QStringLiteral("'name' => '") + name + QStringLiteral("'; 'serv' => '") +
+                       server + QStringLiteral("';"),
+                   settings_arguments().text(), password);
+  }
+  if (!run.ok()) return;
 
   api_error error;
   read_api_error(run.output, error);
@@ -289,7 +295,7 @@ void Tform_login::btn_loginClick() {
   accept();
 }
 
-bool Tform_login::save_login(const QString& name, const QString& password, const QString& server) {
+bool LoginDialog::save_login(const QString& name, const QString& password, const QString& server) {
   std::string plain = password.toStdString();
   const std::string stored = protect_password(plain);
   wipe(plain);
@@ -305,9 +311,3 @@ bool Tform_login::save_login(const QString& name, const QString& password, const
   settings.set("login", "serv", server.toStdString());
   return settings.save(path);
 }
-
-void Tform_login::btn_abortClick() { reject(); }
-
-void Tform_login::lbl_codelinkClick() { open_address(lbl_codelink->toolTip()); }
-
-void Tform_login::lbl_helplinkClick() { open_address(lbl_helplink->toolTip()); }

@@ -1,4 +1,4 @@
-#include "tarnwick/Tform_load.h"
+#include "tarnwick/dialogs/loading_dialog.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarnwick/dialog_placement.h"
+#include "tarnwick/widgets/dialog_placement.h"
 
 namespace {
 
-QPointer<Tform_load>& program_dialog() {
-  static QPointer<Tform_load> dialog;
+QPointer<LoadingDialog>& program_dialog() {
+  static QPointer<LoadingDialog> dialog;
   return dialog;
 }
 
@@ -21,13 +21,13 @@ const QString caption = QStringLiteral("Loading data...");
 
 }  // namespace
 
-Tform_load::Tform_load(QWidget* parent)
+LoadingDialog::LoadingDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowStaysOnTopHint),
       Panel1(new QFrame(this)),
       Label1(new QLabel(Panel1)),
       ProgressBar1(new QProgressBar(Panel1)) {
-  setObjectName(QStringLiteral("Tform_load"));
+  setObjectName(QStringLiteral("LoadingDialog"));
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Label1->setObjectName(QStringLiteral("Label1"));
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -49,11 +49,11 @@ Tform_load::Tform_load(QWidget* parent)
   if (!program_dialog()) program_dialog() = this;
 }
 
-Tform_load::~Tform_load() = default;
+LoadingDialog::~LoadingDialog() = default;
 
-Tform_load* Tform_load::current() { return program_dialog().data(); }
+LoadingDialog* LoadingDialog::current() { return program_dialog().data(); }
 
-void Tform_load::showEvent(QShowEvent* event) {
+void LoadingDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // Centred across the main window, somewhat below its middle.
   if (const QWidget* main = main_window(); main && main != this) {
@@ -69,7 +69,7 @@ void Tform_load::showEvent(QShowEvent* event) {
 }
 
 void set_load_progress(int percent, const QString& text) {
-  Tform_load* dialog = Tform_load::current();
+  LoadingDialog* dialog = LoadingDialog::current();
   if (!dialog) return;
   // The bar ignores values outside its range; a report beyond 100 still ends the load.
   const int value = std::clamp(percent, 0, 100);

@@ -4,19 +4,19 @@
 
 #include <QDialog>
 
-#include "tarnwick/api_error.h"
+#include "tarnwick/tool/api_error.h"
 
 class QLabel;
 class QPushButton;
 class QFrame;
-class link_label;
+class LinkLabel;
 
-class Tfrm_error : public QDialog {
+class ErrorDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit Tfrm_error(QWidget* parent = nullptr);
-  ~Tfrm_error() override;
+  explicit ErrorDialog(QWidget* parent = nullptr);
+  ~ErrorDialog() override;
 
   // Sets every variable part from `error`: message, code label (shown only with a code; tooltip
   // and target the documentation link), "Help" (shown only with a manual link).
@@ -27,15 +27,11 @@ class Tfrm_error : public QDialog {
   static void show_error(const api_error& error);
 
   QLabel* StaticText1;
-  link_label* Label1;
-  link_label* Label2;
+  LinkLabel* Label1;
+  LinkLabel* Label2;
   QFrame* Bevel1;
   QPushButton* btn_ok;
 
  protected:
   void showEvent(QShowEvent* event) override;
-
- private:
-  void Label1Click();
-  void Label2Click();
 };

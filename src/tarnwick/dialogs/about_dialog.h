@@ -5,22 +5,20 @@
 
 class QFrame;
 class QLabel;
-class link_label;
+class LinkLabel;
 
-class Tform_about : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit Tform_about(QWidget* parent = nullptr);
-  ~Tform_about() override;
+  explicit AboutDialog(QWidget* parent = nullptr);
+  ~AboutDialog() override;
 
   QFrame* Panel1;
   QLabel* StaticText1;
-  link_label* Label1;
+  LinkLabel* Label1;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
-
- private:
-  void Label1Click();
 };

@@ -1,22 +1,23 @@
-#include "tarnwick/Tform_about.h"
+#include "tarnwick/dialogs/about_dialog.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "common/apitypes.h"
 #include "common/endpoints.h"
-#include "tarnwick/dialog_placement.h"
-#include "tarnwick/link_label.h"
 #include "tarnwick/open_address.h"
+#include "tarnwick/widgets/dialog_placement.h"
+#include "tarnwick/widgets/link_label.h"
 
-Tform_about::Tform_about(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       Panel1(new QFrame(this)),
       StaticText1(new QLabel(Panel1)),
-      Label1(new link_label({}, Panel1)) {
-  setObjectName(QStringLiteral("Tform_about"));
+      Label1(new LinkLabel({}, Panel1)) {
+  setObjectName(QStringLiteral("AboutDialog"));
   Panel1->setObjectName(QStringLiteral("Panel1"));
   StaticText1->setObjectName(QStringLiteral("StaticText1"));
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -39,15 +40,27 @@ Tform_about::Tform_about(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Panel1);
 
-  connect(Label1, &link_label::clicked, this, &Tform_about::Label1Click);
+  // Enter closes the box, also on the focused link (Space or a click opens the link).
+  Label1->installEventFilter(this);
+  connect(Label1, &LinkLabel::clicked, this,
+          [] { open_address(QString::fromStdString(endpoints().website)); });
 }
 
-Tform_about::~Tform_about() = default;
+AboutDialog::~AboutDialog() = default;
 
-void Tform_about::showEvent(QShowEvent* event) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Label1 && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      accept();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void AboutDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   place_dialog(this);
   Label1->setFocus();
 }
-
-void Tform_about::Label1Click() { open_address(QString::fromStdString(endpoints().website)); }

@@ -1,4 +1,4 @@
-#include "tarnwick/TForm1.h"
+#include "tarnwick/main_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -13,13 +13,14 @@
 
 #include "common/apitypes.h"
 #include "common/ini_file.h"
-#include "tarnwick/Tform_about.h"
-#include "tarnwick/Tform_login.h"
-#include "tarnwick/Tfrm_wait.h"
-#include "tarnwick/api_error.h"
-#include "tarnwick/dialog_placement.h"
+#include "tarnwick/dialogs/about_dialog.h"
+#include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/open_address.h"
+#include "tarnwick/tool/api_error.h"
+#include "tarnwick/tool/tool_runner.h"
 #include "tarnwick/user_folders.h"
+#include "tarnwick/widgets/dialog_placement.h"
+#include "tarnwick/widgets/wait_overlay.h"
 
 namespace {
 
@@ -32,14 +33,14 @@ int read_number(const ini_file& settings, const char* key, int fallback) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       MainMenu1(new QMenuBar(this)),
       PageControl1(new QTabWidget(this)),
       tab_server(new QWidget),
       tab_domain(new QWidget),
       tab_sup(new QWidget) {
-  setObjectName(QStringLiteral("TForm1"));
+  setObjectName(QStringLiteral("MainWindow"));
   set_main_window(this);
   prepare_user_folders();
   setWindowTitle(QStringLiteral("Quellar Tarnwick ") +
@@ -69,11 +70,11 @@ TForm1::TForm1(QWidget* parent)
   mitem_about->setObjectName(QStringLiteral("mitem_about"));
   mitem_help->setShortcut(QKeySequence::HelpContents);
   mi_upd->setShortcut(QKeySequence::Refresh);
-  connect(MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
-  connect(mitem_login_data, &QAction::triggered, this, &TForm1::mitem_login_dataClick);
-  connect(mi_upd, &QAction::triggered, this, &TForm1::mi_updClick);
-  connect(mitem_help, &QAction::triggered, this, &TForm1::mitem_helpClick);
-  connect(mitem_about, &QAction::triggered, this, &TForm1::mitem_aboutClick);
+  connect(MenuItem4, &QAction::triggered, this, &MainWindow::close);
+  connect(mitem_login_data, &QAction::triggered, this, &MainWindow::change_login_data);
+  connect(mi_upd, &QAction::triggered, this, &MainWindow::refresh_contracts);
+  connect(mitem_help, &QAction::triggered, this, &MainWindow::open_manual);
+  connect(mitem_about, &QAction::triggered, this, &MainWindow::show_about);
 
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   tab_server->setObjectName(QStringLiteral("tab_server"));
@@ -87,15 +88,15 @@ TForm1::TForm1(QWidget* parent)
   PageControl1->setCurrentWidget(tab_domain);
   setCentralWidget(PageControl1);
 
-  form_login = new Tform_login(this);
-  connect(form_login, &Tform_login::login_succeeded, this, [this] { reload_pending = true; });
-  connect(form_login, &Tform_login::update_started, this, &TForm1::close);
-  frm_wait = new Tfrm_wait(this);
+  login_dialog = new LoginDialog(this);
+  connect(login_dialog, &LoginDialog::login_succeeded, this, [this] { reload_pending = true; });
+  connect(login_dialog, &LoginDialog::update_started, this, &MainWindow::close);
+  wait_overlay = new WaitOverlay(this);
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::restore_window_state() {
+void MainWindow::restore_window_state() {
   ini_file settings;
   settings.load(config_path().toStdString());
   start_maximized_ = settings.get("window", "wstate", "wsNormal") == "wsMaximized";
@@ -104,11 +105,11 @@ void TForm1::restore_window_state() {
   move(read_number(settings, "wleft", x()), read_number(settings, "wtop", y()));
 }
 
-bool TForm1::FormShow() {
+bool MainWindow::start_up() {
   if (!first_show) return isVisible();
   restore_window_state();
-  form_login->set_update_check(true);
-  form_login->exec();
+  login_dialog->set_update_check(true);
+  login_dialog->exec();
   first_show = false;
   if (reload_pending) {
     if (start_maximized_)
@@ -122,31 +123,33 @@ bool TForm1::FormShow() {
   return false;
 }
 
-void TForm1::refresh_all() {
+void MainWindow::refresh_all() {
   if (!reload_pending) return;
   reload_pending = false;
   // The contract pages load their lists here.
 }
 
-void TForm1::paintEvent(QPaintEvent* event) {
+void MainWindow::paintEvent(QPaintEvent* event) {
   QMainWindow::paintEvent(event);
   // The first paint after a successful login loads all data; not from inside the paint itself,
   // because the loads serve events while they wait for the tool.
-  if (reload_pending) QTimer::singleShot(0, this, &TForm1::refresh_all);
+  if (reload_pending) QTimer::singleShot(0, this, &MainWindow::refresh_all);
 }
 
-void TForm1::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
-  if (frm_wait->isVisible()) frm_wait->raise();
+  if (wait_overlay->isVisible()) wait_overlay->raise();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-  FormClose();
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // A run still under way (one without a busy window) ends with the window.
+  end_running_tool();
+  save_window_state();
   event->accept();
 }
 
-void TForm1::FormClose() {
+void MainWindow::save_window_state() {
   const QString temp = temp_path();
   for (const char* name :
        {"tmp_graph_day.png", "tmp_graph_week.png", "tmp_graph_month.png", "tmp_graph_year.png"})
@@ -165,26 +168,24 @@ void TForm1::FormClose() {
   (void)settings.save(path);
 }
 
-void TForm1::MenuItem4Click() { close(); }
-
-void TForm1::mitem_login_dataClick() {
-  form_login->exec();
+void MainWindow::change_login_data() {
+  login_dialog->exec();
   if (reload_pending) refresh_all();
 }
 
-void TForm1::mi_updClick() {
+void MainWindow::refresh_contracts() {
   if (first_show) return;
   reload_pending = true;
   refresh_all();
 }
 
-void TForm1::mitem_helpClick() { open_address(manual_page()); }
+void MainWindow::open_manual() { open_address(manual_page()); }
 
-void TForm1::mitem_aboutClick() {
-  if (auto* about = findChild<Tform_about*>(QString(), Qt::FindDirectChildrenOnly)) {
+void MainWindow::show_about() {
+  if (auto* about = findChild<AboutDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
     about->exec();
     return;
   }
-  Tform_about about(this);
+  AboutDialog about(this);
   about.exec();
 }

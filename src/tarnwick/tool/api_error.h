@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "tarnwick/tool/output_lines.h"
+
 struct api_error {
   QString message;      // friendly message shown to the user
   QString code;         // the code as the tool printed it; empty when there was none
@@ -16,18 +18,16 @@ struct api_error {
   bool is_error = false;
 };
 
-// Whether a joined output reports a failure: one of its lines begins with "error: ". The word
-// standing anywhere else (a ticket subject, a DNS target, a description) is no failure.
-[[nodiscard]] bool output_has_error(const QString& joined);
+// Checks a tool's output (OutputLines::has_error: a line starting with "error: "; the word inside
+// a value, such as a ticket subject or a DNS target, is no failure). With `show` set and a
+// failure present, shows it in the error dialog, modally, before returning. Returns whether the
+// output reports a failure; callers then skip reading values from it.
+[[nodiscard]] bool check_api_error(const OutputLines& output, bool show);
 
-// Checks a joined output; with `show` set and a failure present, shows it in the error dialog,
-// modally, before returning. Returns whether the output reports a failure; callers then skip
-// reading values from it.
-[[nodiscard]] bool check_api_error(const QString& joined, bool show);
-
-// Fills `error` from a joined output without showing anything. Without a failure, `message`,
-// `code` and `doc_link` are emptied and `is_error` is false.
-void read_api_error(const QString& joined, api_error& error);
+// Fills `error` from a tool's output without showing anything: the text of the "error" line and
+// the value of the "code" line, looked up in the catalogue. Without a failure, `message`, `code`
+// and `doc_link` are emptied and `is_error` is false.
+void read_api_error(const OutputLines& output, api_error& error);
 
 // Fills `message`, `doc_link` and `manual_link` from the catalogue for a server's error text and
 // code (both compared exactly). Unknown texts keep the server's text as the message.

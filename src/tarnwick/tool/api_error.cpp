@@ -1,10 +1,9 @@
-#include "tarnwick/api_error.h"
+#include "tarnwick/tool/api_error.h"
 
 #include <array>
 
 #include "common/endpoints.h"
-#include "tarnwick/Tfrm_error.h"
-#include "tarnwick/start_cmd.h"
+#include "tarnwick/dialogs/error_dialog.h"
 
 namespace {
 
@@ -166,14 +165,6 @@ QString manual_page() {
          QStringLiteral("/index.php/Manual_Tarnwick/en");
 }
 
-bool output_has_error(const QString& joined) {
-  // Every line of the joined output starts at the beginning or right behind the previous
-  // line's closing double quote and semicolon.
-  static const QString first_line = QStringLiteral("\"error: ");
-  static const QString later_line = QStringLiteral("\";\"error: ");
-  return joined.startsWith(first_line) || joined.contains(later_line);
-}
-
 void lookup_api_error(const QString& text, const QString& code, api_error& error) {
   for (const catalogue_row& row : catalogue) {
     if (!matches(row.text, text) || !matches(row.code, code)) continue;
@@ -187,27 +178,27 @@ void lookup_api_error(const QString& text, const QString& code, api_error& error
   error.manual_link = manual_page();
 }
 
-void read_api_error(const QString& joined, api_error& error) {
-  if (!output_has_error(joined)) {
+void read_api_error(const OutputLines& output, api_error& error) {
+  if (!output.has_error()) {
     error.message.clear();
     error.code.clear();
     error.doc_link.clear();
     error.is_error = false;
     return;
   }
-  const QString code = get_value(QStringLiteral("code"), joined);
-  const QString text = get_value(QStringLiteral("error"), joined);
+  const QString code = output.value(u"code");
+  const QString text = output.value(u"error: ");  // the line has_error found
   lookup_api_error(text, code, error);
   error.code = code;
   error.is_error = true;
 }
 
-bool check_api_error(const QString& joined, bool show) {
-  if (!output_has_error(joined)) return false;
+bool check_api_error(const OutputLines& output, bool show) {
+  if (!output.has_error()) return false;
   if (show) {
     api_error error;
-    read_api_error(joined, error);
-    Tfrm_error::show_error(error);
+    read_api_error(output, error);
+    ErrorDialog::show_error(error);
   }
   return true;
 }

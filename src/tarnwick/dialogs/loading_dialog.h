@@ -9,15 +9,15 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 
-class Tform_load : public QDialog {
+class LoadingDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit Tform_load(QWidget* parent = nullptr);
-  ~Tform_load() override;
+  explicit LoadingDialog(QWidget* parent = nullptr);
+  ~LoadingDialog() override;
 
   // The loading dialog of the program, or nullptr before it is created.
-  [[nodiscard]] static Tform_load* current();
+  [[nodiscard]] static LoadingDialog* current();
 
   QFrame* Panel1;
   QLabel* Label1;

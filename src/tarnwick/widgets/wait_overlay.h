@@ -1,7 +1,8 @@
 #pragma once
 // The wait overlay: a half-transparent grey sheet with an animation and an optional message,
 // laid over the window that started an action for as long as its tool run lasts. The covered
-// window is disabled meanwhile, so no second action can be started from it.
+// window is disabled meanwhile. Callers do not use it directly: BusyGuard lays it over a window
+// and takes it away again.
 //
 // The sheet is laid inside the covered window, over all of its contents, rather than floating
 // as a window of its own: it follows the window when it moves or is resized, and it is half
@@ -15,23 +16,25 @@
 class QMovie;
 class QTimer;
 
-class Tfrm_wait : public QWidget {
+class WaitOverlay : public QWidget {
   Q_OBJECT
 
  public:
   // `animation_file` defaults to "wait.gif" beside the program. When it is missing or cannot be
   // read the overlay works without the animation.
-  explicit Tfrm_wait(QWidget* parent = nullptr, const QString& animation_file = {});
-  ~Tfrm_wait() override;
+  explicit WaitOverlay(QWidget* parent = nullptr, const QString& animation_file = {});
+  ~WaitOverlay() override;
 
   // The overlay of the program, or nullptr before it is created.
-  [[nodiscard]] static Tfrm_wait* current();
+  [[nodiscard]] static WaitOverlay* current();
 
   // Disables `window` and lays the overlay over all of it, showing `message` (may be empty).
   void cover(QWidget* window, const QString& message);
-  // Enables `window` again (and gives it back its focus) and takes the overlay away if it covers
-  // `window`. A minimised main window is brought back first.
+  // Enables `window` again and takes the overlay away if it covers `window`. A minimised main
+  // window is brought back first.
   void uncover(QWidget* window);
+  // The window covered now; nullptr when the overlay is hidden.
+  [[nodiscard]] QWidget* covered() const { return covered_; }
 
   [[nodiscard]] bool has_animation() const;
   [[nodiscard]] const QString& message() const { return message_; }
@@ -54,14 +57,7 @@ class Tfrm_wait : public QWidget {
   QMovie* animation_;
   QPointer<QWidget> home_;     // the owner the overlay returns to between actions
   QPointer<QWidget> covered_;  // the window covered now
-  QPointer<QWidget> focus_before_;
   QString message_;
   QRect animation_rect_;
   QPoint message_pos_;
 };
-
-// Lays the wait overlay over `window` with `message` (may be empty) and disables the window.
-// Called right before run_tool by every action.
-void show_wait(QWidget* window, const QString& message);
-// Takes the overlay away from `window` and enables it again; called right after the run.
-void hide_wait(QWidget* window);

@@ -1,4 +1,4 @@
-#include "tarnwick/link_label.h"
+#include "tarnwick/widgets/link_label.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -6,7 +6,7 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
-link_label::link_label(const QString& text, QWidget* parent) : QLabel(text, parent) {
+LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setTextFormat(Qt::PlainText);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
@@ -18,7 +18,7 @@ link_label::link_label(const QString& text, QWidget* parent) : QLabel(text, pare
   setFont(f);
 }
 
-void link_label::mouseReleaseEvent(QMouseEvent* event) {
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
     emit clicked();
     return;
@@ -26,7 +26,7 @@ void link_label::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
 }
 
-void link_label::keyPressEvent(QKeyEvent* event) {
+void LinkLabel::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:
@@ -38,7 +38,7 @@ void link_label::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void link_label::paintEvent(QPaintEvent* event) {
+void LinkLabel::paintEvent(QPaintEvent* event) {
   QLabel::paintEvent(event);
   if (!hasFocus()) return;
   // Labels draw no focus frame of their own; keyboard users need to see where they are.

@@ -4,11 +4,11 @@
 
 #include <QLabel>
 
-class link_label : public QLabel {
+class LinkLabel : public QLabel {
   Q_OBJECT
 
  public:
-  explicit link_label(const QString& text = {}, QWidget* parent = nullptr);
+  explicit LinkLabel(const QString& text = {}, QWidget* parent = nullptr);
 
  signals:
   void clicked();

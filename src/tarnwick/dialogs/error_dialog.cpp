@@ -1,4 +1,4 @@
-#include "tarnwick/Tfrm_error.h"
+#include "tarnwick/dialogs/error_dialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -7,28 +7,28 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "tarnwick/dialog_placement.h"
-#include "tarnwick/link_label.h"
 #include "tarnwick/open_address.h"
+#include "tarnwick/widgets/dialog_placement.h"
+#include "tarnwick/widgets/link_label.h"
 
 namespace {
 
 // The dialog created at start-up; show_error uses it while it exists.
-QPointer<Tfrm_error>& program_dialog() {
-  static QPointer<Tfrm_error> dialog;
+QPointer<ErrorDialog>& program_dialog() {
+  static QPointer<ErrorDialog> dialog;
   return dialog;
 }
 
 }  // namespace
 
-Tfrm_error::Tfrm_error(QWidget* parent)
+ErrorDialog::ErrorDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       StaticText1(new QLabel(this)),
-      Label1(new link_label({}, this)),
-      Label2(new link_label(QStringLiteral("Help"), this)),
+      Label1(new LinkLabel({}, this)),
+      Label2(new LinkLabel(QStringLiteral("Help"), this)),
       Bevel1(new QFrame(this)),
       btn_ok(new QPushButton(QStringLiteral("OK"), this)) {
-  setObjectName(QStringLiteral("Tfrm_error"));
+  setObjectName(QStringLiteral("ErrorDialog"));
   setWindowTitle(QStringLiteral("Error"));
   setModal(true);
   StaticText1->setObjectName(QStringLiteral("StaticText1"));
@@ -41,7 +41,8 @@ Tfrm_error::Tfrm_error(QWidget* parent)
   StaticText1->setTextFormat(Qt::PlainText);
   StaticText1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   StaticText1->setMinimumWidth(320);
-  StaticText1->setAccessibleName(QStringLiteral("Error message"));
+  // A screen reader reads the message itself (a label's text is its accessible name).
+  StaticText1->setAccessibleDescription(QStringLiteral("Error message"));
   Bevel1->setFrameShape(QFrame::HLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
   btn_ok->setDefault(true);
@@ -64,15 +65,15 @@ Tfrm_error::Tfrm_error(QWidget* parent)
   setTabOrder(Label1, Label2);
 
   connect(btn_ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Label1, &link_label::clicked, this, &Tfrm_error::Label1Click);
-  connect(Label2, &link_label::clicked, this, &Tfrm_error::Label2Click);
+  connect(Label1, &LinkLabel::clicked, this, [this] { open_address(Label1->toolTip()); });
+  connect(Label2, &LinkLabel::clicked, this, [this] { open_address(Label2->toolTip()); });
 
   if (!program_dialog()) program_dialog() = this;
 }
 
-Tfrm_error::~Tfrm_error() = default;
+ErrorDialog::~ErrorDialog() = default;
 
-void Tfrm_error::set_error(const api_error& error) {
+void ErrorDialog::set_error(const api_error& error) {
   StaticText1->setText(error.message);
   Label1->setText(QStringLiteral("Code: ") + error.code);
   Label1->setToolTip(error.doc_link);
@@ -81,25 +82,21 @@ void Tfrm_error::set_error(const api_error& error) {
   Label2->setVisible(!error.manual_link.isEmpty());
 }
 
-void Tfrm_error::show_error(const api_error& error) {
+void ErrorDialog::show_error(const api_error& error) {
   restore_main_window();
-  if (Tfrm_error* dialog = program_dialog()) {
+  if (ErrorDialog* dialog = program_dialog()) {
     dialog->set_error(error);
     dialog->exec();
     return;
   }
-  Tfrm_error passing(main_window());
+  ErrorDialog passing(main_window());
   passing.set_error(error);
   passing.exec();
 }
 
-void Tfrm_error::showEvent(QShowEvent* event) {
+void ErrorDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   adjustSize();
   place_dialog(this);
   btn_ok->setFocus();
 }
-
-void Tfrm_error::Label1Click() { open_address(Label1->toolTip()); }
-
-void Tfrm_error::Label2Click() { open_address(Label2->toolTip()); }

@@ -1,0 +1,55 @@
+#pragma once
+// The parameter and options strings handed to tarncli: pairs written as
+//   'key'=>'value';
+// with one blank between pairs and nothing else. The tool ends a value at an apostrophe directly
+// followed by a semicolon, so a value holding that pair (or a double quote, which older callers
+// could not quote) cannot be sent; a lone apostrophe or semicolon is sent unchanged.
+//
+// A load or action builds its strings like this:
+//
+//   ArgumentString params;
+//   params.add("domain_id", domain_id)                              // made by the program
+//       .add_typed("dns_record_value", edit_target->text(), "Target");  // typed by the user
+//   if (params.refused()) {                                         // nothing is run
+//     QMessageBox::warning(this, "Error", params.refused_message());
+//     return;                                                       // the input stays as typed
+//   }
+//   ... run_tool(command, params.text(), settings_arguments().text()) ...
+
+#include <QString>
+#include <QStringView>
+
+// Whether a typed value can be sent: no double quote and no apostrophe directly followed by a
+// semicolon. Values the program produced itself (ids, paths) are not tested.
+[[nodiscard]] bool value_allowed(QStringView text);
+
+// What to tell the user when the field labelled `field` fails value_allowed.
+[[nodiscard]] QString value_refused_message(const QString& field);
+
+class ArgumentString {
+ public:
+  // Adds a pair whose value the program produced (an id, a path, a fixed word); sent as is.
+  ArgumentString& add(QStringView key, QStringView value);
+
+  // Adds a pair whose value the user typed. A value that fails value_allowed is not added; the
+  // first such field is remembered under `field` (the label the user sees) and refused() holds.
+  ArgumentString& add_typed(QStringView key, QStringView value, const QString& field);
+
+  // Whether a typed value was refused; the string must then not be run.
+  [[nodiscard]] bool refused() const { return !refused_field_.isEmpty(); }
+  // The label of the first refused field; empty when none was refused.
+  [[nodiscard]] const QString& refused_field() const { return refused_field_; }
+  // value_refused_message for the first refused field.
+  [[nodiscard]] QString refused_message() const;
+
+  // The pairs so far; empty when none was added (a command without parameters).
+  [[nodiscard]] const QString& text() const { return text_; }
+
+ private:
+  QString text_;
+  QString refused_field_;
+};
+
+// The options string of every tool run but the version check: the pair config_file with the
+// settings file of user_folders. Traffic graphs add their output_file pair to it.
+[[nodiscard]] ArgumentString settings_arguments();

@@ -1,0 +1,98 @@
+#include "tarnwick/tool/tool_process.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QTimer>
+
+ToolProcess::ToolProcess(const QString& program, const QStringList& arguments,
+                         const QString& input_text, Limits limits)
+    : process_(new QProcess(this)), time_limit_(new QTimer(this)), limits_(limits) {
+  // The child inherits tarnwick's working folder and environment. Its standard error is not read.
+  process_->setStandardErrorFile(QProcess::nullDevice());
+  // Should tarnwick die without ending the child (killed, crashed), the kernel ends it, so no
+  // tool keeps running on its own. Runs in the child between fork and exec.
+  const pid_t parent = ::getpid();
+  process_->setChildProcessModifier([parent] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);  // the parent is already gone
+  });
+  connect(process_, &QProcess::readyReadStandardOutput, this, &ToolProcess::read_output);
+  connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    // Only a failed start ends the run here; a crash or a read error is followed by finished().
+    if (error != QProcess::FailedToStart) return;
+    failure_ = ToolFailure::not_started;
+    detail_ = process_->errorString();
+    finish();
+  });
+  connect(process_, &QProcess::finished, this, [this] {
+    read_output();
+    finish();
+  });
+
+  time_limit_->setSingleShot(true);
+  connect(time_limit_, &QTimer::timeout, this, [this] { fail(ToolFailure::time_limit); });
+
+  process_->start(program, arguments, QIODevice::ReadWrite);
+  if (finished_) return;  // failed to start
+  time_limit_->start(limits_.time);
+  if (!input_text.isEmpty()) {
+    QByteArray line = input_text.toUtf8();
+    line.append("\r\n");
+    process_->write(line);
+    // The copy holds the password of a login check: do not leave it in freed memory.
+    line.fill('\0');
+  }
+  process_->closeWriteChannel();
+}
+
+ToolProcess::~ToolProcess() {
+  // Normally released after finished(); should it go earlier (program end), the child must not
+  // outlive it. QProcess's own destructor kills the child and waits for it.
+  process_->disconnect(this);
+}
+
+void ToolProcess::end_now() { fail(ToolFailure::ended); }
+
+void ToolProcess::read_output() {
+  if (failure_ != ToolFailure::none) {
+    // The run has failed and its child is being ended: what it still writes is dropped, so the
+    // pipe never fills and holds it up.
+    process_->readAllStandardOutput();
+    return;
+  }
+  const qsizetype room = limits_.output - output_.size();
+  const QByteArray chunk = process_->read(room + 1);
+  if (chunk.size() > room) {
+    fail(ToolFailure::output_limit);
+    return;
+  }
+  // A read takes everything buffered unless that is more than the limit allows.
+  output_.append(chunk);
+}
+
+void ToolProcess::fail(ToolFailure failure) {
+  if (finished_ || failure_ != ToolFailure::none) return;
+  failure_ = failure;
+  output_ = QByteArray();
+  time_limit_->stop();
+  if (process_->state() == QProcess::NotRunning) {
+    finish();
+    return;
+  }
+  // Politely first; a tool that does not end in time is killed. The run is over once the child
+  // has ended (finished), so at most one child exists at any time.
+  process_->terminate();
+  QTimer::singleShot(kill_grace, process_, [p = process_] {
+    if (p->state() != QProcess::NotRunning) p->kill();
+  });
+}
+
+void ToolProcess::finish() {
+  if (finished_) return;
+  finished_ = true;
+  time_limit_->stop();
+  emit finished();
+}
