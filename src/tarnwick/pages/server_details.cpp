@@ -18,10 +18,12 @@
 
 namespace {
 
-// One step of a load in the loading dialog, painted before the next run.
+// One step of a load in the loading dialog, painted before the next run: the events pending now
+// (the dialog's repaint among them) are served, without a pause of fixed length, so that the
+// window adds no waiting of its own to the tool runs.
 void progress(int percent, const QString& text) {
   set_load_progress(percent, text);
-  wait_ms(1);
+  wait_ms(0);
 }
 
 // Shows a graph file in `image`; a file that is missing or no picture leaves it empty.
