@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -332,6 +333,7 @@ void tst_servers_page::every_control_reachable_and_named() {
   for (int page_index = 0; page_index < p->PageControl2->count(); ++page_index) {
     p->PageControl2->setCurrentIndex(page_index);
     QWidget* shown = p->PageControl2->currentWidget();
+    QVERIFY(!name_of(shown).isEmpty());
     for (QWidget* w : shown->findChildren<QWidget*>()) {
       if (!w->isVisibleTo(shown)) continue;
       const bool reachable = (w->focusPolicy() & Qt::TabFocus) && w->isEnabled();
@@ -344,6 +346,23 @@ void tst_servers_page::every_control_reachable_and_named() {
                           w->objectName()));
     }
   }
+  // The keyboard order of the re-installation page: the grid, the OS images of the three groups
+  // in order, then "Execute reinstall"; nothing outside the pages (no scroll arrow) in between.
+  p->PageControl2->setCurrentWidget(p->tab_srv_install);
+  QList<QWidget*> order;
+  for (QWidget* w = p->sgrid_srv_list->nextInFocusChain(); w != p->sgrid_srv_list;
+       w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) order << w;
+  QList<QWidget*> expected = {p->sgrid_srv_install};
+  for (OsRadioGroup* group : {p->rg_stable, p->rg_testing, p->rg_unstable})
+    for (QAbstractButton* item : group->item_buttons()) expected << item;
+  expected << p->btn_reinstall;
+  const qsizetype first = order.indexOf(p->sgrid_srv_install);
+  QVERIFY(first > 0);
+  QCOMPARE(order.mid(first, expected.size()), expected);
+  for (QWidget* w : order.mid(0, first))
+    QVERIFY2(!qobject_cast<QToolButton*>(w), qPrintable(w->objectName()));
+
   // A grid exposes its cells as text.
   QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(p->sgrid_srv1);
   QVERIFY(grid && grid->tableInterface());
