@@ -128,7 +128,12 @@ void ini_file::set(std::string_view section, std::string_view key, std::string_v
   }
   if (!lines_.empty() && !trim_blanks(lines_.back().raw).empty())
     lines_.push_back(line{{}, lines_.back().section, {}, {}});
-  line header{"[" + std::string(section) + "]", std::string(section), {}, {}};
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict inside std::string for
+  // "literal" + std::string (a known fault of its overlap analysis), and packagers build with -O3.
+  std::string header_text;
+  header_text.reserve(section.size() + 2);
+  header_text.append("[").append(section).append("]");
+  line header{std::move(header_text), std::string(section), {}, {}};
   header.is_header = true;
   lines_.push_back(std::move(header));
   lines_.push_back(std::move(entry));

@@ -143,8 +143,10 @@ TEST(golden_server_changes, traffic_graph_file) {
        .sent = {{"srv_id", "4711"}}},
       {.what = "lines ended by CR LF and blanks decode the same",
        .params = "'srv_id'=>'4711';'graph_language'=>'de';",
+       // Appended, not " " + ...: GCC 12 at -O3 reports a false -Wrestrict for literal + string.
        .answer = document(
-           {str("status", "100"), str("traffic_graph", " " + base64_text(image, "\r\n") + " ")}),
+           {str("status", "100"),
+            str("traffic_graph", std::string(" ").append(base64_text(image, "\r\n")).append(" "))}),
        .file = "tmp_graph_month.png",
        .before = std::nullopt,
        .expected = ok,
