@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <memory>
 
 #include "common/apitypes.h"
 #include "common/ascii.h"
-#include "common/text.h"
 #include "tarncli/net/http_head.h"
 #include "tarncli/net/tls_exchange.h"
 
@@ -19,9 +17,6 @@ using clock_type = std::chrono::steady_clock;
 constexpr auto npos = std::string_view::npos;
 
 constexpr int max_redirects = 5;
-constexpr std::size_t max_head_size = 64 * 1024;
-constexpr std::size_t max_chunk_line = 1024;
-constexpr int max_interim_answers = 5;
 
 bool is_url_char(char c) {
   // Printable ASCII without blank: anything else could change the request line or a header.
@@ -48,132 +43,6 @@ std::optional<https_url> split_authority(std::string_view rest) {
   if (url.target.empty() || url.target.front() == '?') url.target.insert(0, "/");
   return url;
 }
-
-// One answer of a download: reads under the bounds of the whole download.
-class transfer {
- public:
-  transfer(const download_source& source, const download_limits& limits)
-      : source_(source), limits_(limits), window_start_(clock_type::now()) {}
-
-  // The head of the final (non-1xx) answer, with its empty line; nothing on failure.
-  std::optional<std::string> head() {
-    for (int interim = 0; interim <= max_interim_answers; ++interim) {
-      const std::size_t end = find("\r\n\r\n", max_head_size);
-      if (end == npos) return std::nullopt;
-      std::string text = data_.substr(pos_, end + 4 - pos_);
-      pos_ = end + 4;
-      if (text.size() > max_head_size) return std::nullopt;
-      if (!(text.starts_with("HTTP/1.1 1") || text.starts_with("HTTP/1.0 1"))) return text;
-    }
-    return std::nullopt;
-  }
-
-  // The body by its framing, piece by piece to `sink`.
-  bool body(const http_head& h, const body_sink& sink) {
-    if (h.status == 204 || h.status == 304) return true;
-    if (h.chunked) return chunked_body(sink);
-    if (h.length) return sized_body(*h.length, sink);
-    // Ended by the close of the connection: complete only when the server closed it orderly.
-    while (true) {
-      if (!pass_on(data_.size() - pos_, sink)) return false;
-      if (!more()) return ended_orderly_;
-    }
-  }
-
- private:
-  bool sized_body(std::uint64_t length, const body_sink& sink) {
-    if (length > limits_.max_bytes) return false;
-    while (length > 0) {
-      if (pos_ == data_.size() && !more()) return false;
-      const std::size_t n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(length, data_.size() - pos_));
-      if (!pass_on(n, sink)) return false;
-      length -= n;
-    }
-    return true;
-  }
-
-  // Chunks: a hexadecimal size line (extensions after ';' ignored), the data, CR LF; size 0 ends
-  // the body. Trailer lines after the last chunk are not waited for.
-  bool chunked_body(const body_sink& sink) {
-    while (true) {
-      const std::size_t end = find("\r\n", max_chunk_line);
-      if (end == npos) return false;
-      const std::string_view line = trim_blanks(std::string_view(data_).substr(pos_, end - pos_));
-      const std::string_view digits = trim_blanks(line.substr(0, line.find(';')));
-      std::uint64_t size = 0;
-      const auto [end_ptr, ec] =
-          std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
-      if (digits.empty() || digits.size() > 15 || ec != std::errc() ||
-          end_ptr != digits.data() + digits.size())
-        return false;
-      pos_ = end + 2;
-      if (size == 0) return true;
-      if (size > limits_.max_bytes - received_) return false;
-      if (!sized_body(size, sink)) return false;
-      while (data_.size() - pos_ < 2)
-        if (!more()) return false;
-      if (std::string_view(data_).substr(pos_, 2) != "\r\n") return false;
-      pos_ += 2;
-    }
-  }
-
-  // The position of `what` in the buffer, reading more as needed; npos when more than `limit`
-  // bytes come before it or the stream ends. A byte is looked at about once, however small the
-  // pieces in which the data arrives.
-  std::size_t find(std::string_view what, std::size_t limit) {
-    std::size_t from = 0;  // offset from the read position searched already
-    while (true) {
-      const std::size_t at = std::string_view(data_).find(what, pos_ + from);
-      if (at != npos) return at;
-      const std::size_t unread = data_.size() - pos_;
-      if (unread > limit) return npos;
-      from = unread >= what.size() ? unread - what.size() + 1 : 0;
-      if (!more()) return npos;
-    }
-  }
-
-  // Gives `n` buffered bytes to the sink, within the size bound.
-  bool pass_on(std::size_t n, const body_sink& sink) {
-    if (n == 0) return true;
-    received_ += n;
-    if (received_ > limits_.max_bytes) return false;
-    const bool taken = sink(std::string_view(data_).substr(pos_, n));
-    pos_ += n;
-    return taken;
-  }
-
-  // Reads once more within the progress bound; false when nothing came.
-  bool more() {
-    // What has been used is dropped, so the buffer holds one piece and the unread rest only.
-    data_.erase(0, pos_);
-    pos_ = 0;
-    const auto now = clock_type::now();
-    if (now - window_start_ >= limits_.progress_window) {
-      if (window_bytes_ < limits_.min_bytes_per_window) return false;
-      window_start_ = now;
-      window_bytes_ = 0;
-    }
-    char piece[16384];
-    const std::ptrdiff_t n = source_(piece, sizeof piece);
-    if (n <= 0) {
-      ended_orderly_ = n == 0;
-      return false;
-    }
-    data_.append(piece, static_cast<std::size_t>(n));
-    window_bytes_ += static_cast<std::uint64_t>(n);
-    return true;
-  }
-
-  const download_source& source_;
-  const download_limits& limits_;
-  clock_type::time_point window_start_;
-  bool ended_orderly_ = false;
-  std::uint64_t window_bytes_ = 0;
-  std::uint64_t received_ = 0;
-  std::string data_;
-  std::size_t pos_ = 0;
-};
 
 std::string request_for(const https_url& url) {
   static const std::string user_agent =
@@ -210,16 +79,29 @@ std::optional<https_url> follow_location(const https_url& from, std::string_view
 
 download_answer read_download_answer(const download_source& source, const download_limits& limits,
                                      const body_sink& sink) {
-  transfer t(source, limits);
-  const std::optional<std::string> head_text = t.head();
-  if (!head_text) return {};
-  const std::optional<http_head> head = read_http_head(*head_text);
+  // The progress bound: in every window of the limits' length, enough bytes have to arrive;
+  // a read after a window that fell short fails.
+  clock_type::time_point window_start = clock_type::now();
+  std::uint64_t window_bytes = 0;
+  const byte_source progressing = [&](char* buffer, std::size_t size) -> std::ptrdiff_t {
+    const auto now = clock_type::now();
+    if (now - window_start >= limits.progress_window) {
+      if (window_bytes < limits.min_bytes_per_window) return -1;
+      window_start = now;
+      window_bytes = 0;
+    }
+    const std::ptrdiff_t n = source(buffer, size);
+    if (n > 0) window_bytes += static_cast<std::uint64_t>(n);
+    return n;
+  };
+  http_answer_reader reader(progressing);
+  const std::optional<http_head> head = reader.read_head();
   if (!head) return {};
   download_answer answer{head->status, {}, false};
   if (is_redirect(head->status)) {
     answer.location = head->location;
   } else if (head->status >= 200 && head->status <= 299) {
-    answer.complete = t.body(*head, sink);
+    answer.complete = reader.read_body(*head, limits.max_bytes, sink);
   }
   return answer;
 }

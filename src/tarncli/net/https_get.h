@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "tarncli/net/http_answer.h"
+
 // Bounds of one GET, redirects included.
 struct download_limits {
   std::uint64_t max_bytes;                    // body size, declared or received
@@ -34,19 +36,15 @@ inline constexpr download_limits text_download_limits{64 * 1024, std::chrono::se
 inline constexpr download_limits setup_download_limits{
     512ull * 1024 * 1024, std::chrono::minutes(15), std::chrono::seconds(30), 30 * 1024};
 
-// Receives the body in pieces; false stops the transfer (it then counts as failed).
-using body_sink = std::function<bool(std::string_view piece)>;
-
 // GETs `url` (https only), giving the body to `sink` piece by piece. True when the whole body
 // of a 2xx answer arrived within `limits` and the sink took all of it.
 [[nodiscard]] bool https_get(const std::string& url, const download_limits& limits,
                              const body_sink& sink);
 
 // Reading one answer of a download, apart from its connection (tests and fuzzing feed it bytes).
-// The source fills `buffer` with up to `size` bytes and gives their number (more than 0); 0 when
-// the sender ended the stream orderly (its TLS close alert); a negative number when reading
-// failed (a cut connection, silence past the allowed wait, the time was up).
-using download_source = std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
+// The body is read as http_answer_reader reads it; a sink that refuses a piece stops the
+// transfer, which then counts as failed.
+using download_source = byte_source;
 struct download_answer {
   int status = 0;         // 0: no readable answer head arrived
   std::string location;   // the Location of a redirect

@@ -296,12 +296,12 @@ void tls_connection::finish() {
 }
 
 http_answer exchange_over_tls(const std::string& host, std::string_view request, int wait_ms,
-                              std::chrono::milliseconds time_limit) {
+                              std::chrono::milliseconds time_limit, const body_form& form) {
   const exchange_deadline deadline(time_limit);
   std::unique_ptr<tls_connection> connection = tls_connection::open(host, deadline, wait_ms);
   if (!connection || !connection->write_all(request)) return {};
   http_answer answer = read_http_answer(
-      [&](char* buffer, std::size_t size) { return connection->read_some(buffer, size); });
+      [&](char* buffer, std::size_t size) { return connection->read_some(buffer, size); }, form);
   answer.resumed = connection->resumed();
   connection->finish();
   return answer;

@@ -66,9 +66,10 @@ class tls_connection {
 };
 
 // One request: connects as tls_connection::open does, writes `request` in one piece and reads
-// the answer (http_answer), waiting at most `wait_ms` (5 s when 0) for each piece of data and
-// ending the whole exchange `time_limit` after it began. Any failure before the request is
-// written gives an empty, incomplete answer and sends nothing.
+// the answer (read_http_answer, the body kept in `form`), waiting at most `wait_ms` (5 s when 0)
+// for each piece of data and ending the whole exchange `time_limit` after it began. Any failure
+// before the request is written gives an empty, incomplete answer and sends nothing.
 [[nodiscard]] http_answer exchange_over_tls(
     const std::string& host, std::string_view request, int wait_ms,
-    std::chrono::milliseconds time_limit = exchange_time_limit);
+    std::chrono::milliseconds time_limit = exchange_time_limit,
+    const body_form& form = body_as_sent);

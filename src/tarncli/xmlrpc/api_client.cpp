@@ -179,9 +179,12 @@ void api_client::send_request() {
   answer_body.clear();
   answer_complete = false;
 
-  http_answer answer = exchange_over_tls(host, request_text, timeout_ms);
+  // The body is converted to UTF-8 piece by piece as it arrives, so that it is held once.
+  static const body_form in_utf8{append_cp1252_text_as_utf8, utf8_room_for_cp1252};
+  http_answer answer =
+      exchange_over_tls(host, request_text, timeout_ms, exchange_time_limit, in_utf8);
   answer_head = std::move(answer.head);
-  answer_body = cp1252_to_utf8(answer.body);
+  answer_body = std::move(answer.body);
   answer_complete = answer.complete;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -29,18 +30,41 @@ void append_cp1252_as_utf8(std::string& out, unsigned char byte) {
   }
 }
 
+void append_cp1252_text_as_utf8(std::string& out, std::string_view text) {
+  // Answers are mostly ASCII: runs of bytes below 128 are copied as they are, in one piece, and
+  // looked through eight bytes at a time.
+  constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t run = 0;
+  std::size_t i = 0;
+  while (i < size) {
+    if (size - i >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, data + i, 8);
+      if ((word & high_bits) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const auto byte = static_cast<unsigned char>(data[i]);
+    if (byte >= 0x80) {
+      out.append(data + run, i - run);
+      append_cp1252_as_utf8(out, byte);
+      run = i + 1;
+    }
+    ++i;
+  }
+  out.append(data + run, size - run);
+}
+
 std::string cp1252_to_utf8(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  // Answers are mostly ASCII: runs of bytes below 128 are copied as they are, in one piece.
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) continue;
-    out.append(text.substr(run, i - run));
-    append_cp1252_as_utf8(out, byte);
-    run = i + 1;
-  }
-  out.append(text.substr(run));
+  out.reserve(utf8_room_for_cp1252(text.size()));
+  append_cp1252_text_as_utf8(out, text);
   return out;
+}
+
+std::size_t utf8_room_for_cp1252(std::uint64_t length) {
+  return static_cast<std::size_t>(length + length / 8);
 }
