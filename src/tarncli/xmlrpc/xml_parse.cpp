@@ -1,5 +1,7 @@
 #include "tarncli/xmlrpc/xml_parse.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -41,6 +43,10 @@ class tag_search {
 
   std::size_t next(std::string_view text, std::size_t from) {
     if (searched_ && from >= from_ && (found_ == npos || from <= found_)) return found_;
+    // In the compact form the tag looked for mostly stands right there.
+    if (from <= text.size() && text.size() - from >= tag_.size() && text[from] == tag_[0] &&
+        text.compare(from, tag_.size(), tag_) == 0)
+      return from;
     searched_ = true;
     from_ = from;
     found_ = text.find(tag_, from);
@@ -141,35 +147,41 @@ class answer_reader {
     const auto it =
         std::lower_bound(struct_pairs_.begin(), struct_pairs_.end(), open,
                          [](const struct_pair& pair, std::size_t at) { return pair.open < at; });
-    return it != struct_pairs_.end() && it->open == open ? it->close : npos;
+    return it != struct_pairs_.end() && it->open == open && it->close != unclosed ? it->close
+                                                                                  : npos;
   }
 
+  // Both tags end in "struct>", which cannot overlap itself: one search for it meets every
+  // opening and closing tag in the order of the text. Pairs are listed in the order of their
+  // opening tags, the closing position filled in when it comes.
   void make_struct_pairs() {
     struct_pairs_made_ = true;
-    std::vector<std::uint32_t> open_structs;
-    std::size_t next_open = text_.find(struct_open);
-    std::size_t next_close = text_.find(struct_close);
-    while (next_close != npos) {
-      if (next_open != npos && next_open < next_close) {
-        open_structs.push_back(static_cast<std::uint32_t>(next_open));
-        next_open = text_.find(struct_open, next_open + struct_open.size());
-        continue;
+    constexpr std::string_view tail = "struct>";
+    std::vector<std::size_t> open_structs;  // indexes into struct_pairs_
+    const char* const data = text_.data();
+    std::size_t at = 0;
+    while (true) {
+      const void* found = memmem(data + at, text_.size() - at, tail.data(), tail.size());
+      if (!found) break;
+      const std::size_t word = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+      at = word + tail.size();
+      if (word >= 1 && data[word - 1] == '<') {
+        open_structs.push_back(struct_pairs_.size());
+        struct_pairs_.push_back({static_cast<std::uint32_t>(word - 1), unclosed});
+      } else if (word >= 2 && data[word - 2] == '<' && data[word - 1] == '/') {
+        if (!open_structs.empty()) {
+          struct_pairs_[open_structs.back()].close = static_cast<std::uint32_t>(word - 2);
+          open_structs.pop_back();
+        }
       }
-      if (!open_structs.empty()) {
-        struct_pairs_.push_back({open_structs.back(), static_cast<std::uint32_t>(next_close)});
-        open_structs.pop_back();
-      }
-      next_close = text_.find(struct_close, next_close + struct_close.size());
     }
-    // Pairs were made as their structs closed; lookups go by the opening position.
-    std::sort(struct_pairs_.begin(), struct_pairs_.end(),
-              [](const struct_pair& a, const struct_pair& b) { return a.open < b.open; });
   }
 
   struct struct_pair {
     std::uint32_t open;
     std::uint32_t close;
   };
+  static constexpr std::uint32_t unclosed = UINT32_MAX;
 
   std::string_view text_;
   tag_search member_open_{member_open};
