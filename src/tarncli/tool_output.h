@@ -4,9 +4,10 @@
 #include <ostream>
 #include <string_view>
 
-// The stream the tool writes to: std::cout unless a test redirected it.
+// The stream the tool writes to: standard output (buffered, flushed at the end of the run and by
+// flush()) unless a test redirected it.
 std::ostream& tool_out();
-// Redirects the tool's output (tests); nullptr restores std::cout.
+// Redirects the tool's output (tests); nullptr restores standard output.
 void set_tool_out(std::ostream* stream);
 
 // Writes `text` followed by CR LF. `text` may carry line breaks of its own.
