@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/codepage.h"
@@ -34,6 +36,35 @@ constexpr int max_depth = 200;
 // malformed. It keeps the remembered searches for closing type tags few.
 constexpr std::size_t max_type_names = 32;
 
+// True when `tag` stands at `at` in `text`. Tags are a few bytes long: comparing them in place
+// costs less than a call.
+bool tag_at(std::string_view text, std::size_t at, std::string_view tag) {
+  if (at > text.size() || text.size() - at < tag.size()) return false;
+  const char* const here = text.data() + at;
+  for (std::size_t i = 0; i < tag.size(); ++i)
+    if (here[i] != tag[i]) return false;
+  return true;
+}
+
+// The first occurrence of a (non-empty) tag in `text` from `from`, as std::string_view::find
+// gives it: every tag begins with '<' or is '>', so the candidates are found with memchr and
+// the rest compared in place.
+std::size_t find_tag(std::string_view text, std::string_view tag, std::size_t from) {
+  if (from > text.size() || text.size() - from < tag.size()) return npos;
+  const char* const data = text.data();
+  const char* at = data + from;
+  const char* const last_start = data + (text.size() - tag.size());
+  while (at <= last_start) {
+    at = static_cast<const char*>(
+        std::memchr(at, tag[0], static_cast<std::size_t>(last_start - at) + 1));
+    if (!at) return npos;
+    const std::size_t offset = static_cast<std::size_t>(at - data);
+    if (tag_at(text, offset, tag)) return offset;
+    ++at;
+  }
+  return npos;
+}
+
 // The search for one tag sequence, remembered: a later search from a position up to the
 // occurrence found last gives that occurrence again without looking at the text.
 class tag_search {
@@ -44,12 +75,10 @@ class tag_search {
   std::size_t next(std::string_view text, std::size_t from) {
     if (searched_ && from >= from_ && (found_ == npos || from <= found_)) return found_;
     // In the compact form the tag looked for mostly stands right there.
-    if (from <= text.size() && text.size() - from >= tag_.size() && text[from] == tag_[0] &&
-        text.compare(from, tag_.size(), tag_) == 0)
-      return from;
+    if (tag_at(text, from, tag_)) return from;
     searched_ = true;
     from_ = from;
-    found_ = text.find(tag_, from);
+    found_ = find_tag(text, tag_, from);
     return found_;
   }
 
@@ -67,11 +96,23 @@ class tag_search {
 // at one level only when it ends before that level's end.
 class answer_reader {
  public:
-  explicit answer_reader(std::string_view text) : text_(text) {}
+  explicit answer_reader(std::string_view text) : text_(text), levels_(max_depth + 1) {}
 
   // Reads the members between `p` and `end` into `parent`. False when the text ended in a
-  // malformed member (the reading then stops at every level).
+  // malformed member (the reading then stops at every level). The members of a level are
+  // gathered in that level's list, kept from struct to struct, and given to `parent` at once in
+  // a list of their exact number: a long list is not regrown and copied as it is read.
   bool read_members(std::size_t p, std::size_t end, member& parent, int depth) {
+    std::vector<member>& level = levels_[static_cast<std::size_t>(depth)];
+    const bool whole = read_level(p, end, level, depth);
+    parent.children_.assign(std::make_move_iterator(level.begin()),
+                            std::make_move_iterator(level.end()));
+    level.clear();
+    return whole;
+  }
+
+ private:
+  bool read_level(std::size_t p, std::size_t end, std::vector<member>& level, int depth) {
     while (true) {
       const std::size_t open = find(member_open_, p, end);
       if (open == npos) return true;
@@ -108,7 +149,7 @@ class answer_reader {
         if (content_end == npos || content_end + struct_close.size() > end) return false;
         const bool whole = read_members(content_start, content_end, child, depth + 1);
         if (!whole) {
-          parent.children_.push_back(std::move(child));
+          level.push_back(std::move(child));
           return false;
         }
         p = content_end + struct_close.size();
@@ -117,11 +158,10 @@ class answer_reader {
       const std::size_t value_end = find(value_close_, p, end);
       if (value_end == npos) return false;
       p = value_end + value_close.size();
-      parent.children_.push_back(std::move(child));
+      level.push_back(std::move(child));
     }
   }
 
- private:
   // The first occurrence of the tag from `from` that ends by `end`; npos when there is none.
   std::size_t find(tag_search& search, std::size_t from, std::size_t end) {
     const std::size_t at = search.next(text_, from);
@@ -184,6 +224,7 @@ class answer_reader {
   static constexpr std::uint32_t unclosed = UINT32_MAX;
 
   std::string_view text_;
+  std::vector<std::vector<member>> levels_;  // the members read so far at each depth
   tag_search member_open_{member_open};
   tag_search name_close_{name_close};
   tag_search value_type_open_{value_type_open};
