@@ -77,7 +77,10 @@ std::ostream& tool_out() { return current ? *current : standard_output(); }
 void set_tool_out(std::ostream* stream) { current = stream; }
 
 void write_line(std::string_view text) {
+  // Straight into the stream's buffer: a line needs none of the stream's formatting.
   std::ostream& out = tool_out();
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.write("\r\n", 2);
+  std::streambuf& buffer = *out.rdbuf();
+  const auto size = static_cast<std::streamsize>(text.size());
+  if (buffer.sputn(text.data(), size) != size || buffer.sputn("\r\n", 2) != 2)
+    out.setstate(std::ios::badbit);
 }

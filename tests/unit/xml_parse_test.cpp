@@ -145,6 +145,31 @@ TEST(xml_parse, deep_nesting_ends_the_reading_instead_of_the_stack) {
   EXPECT_EQ(root.children()[0].name(), "first");
 }
 
+// Names are looked up by their decoded text; references are decoded only where that can make
+// the names equal, so the cases put references, text that only looks like one, and names of
+// the same length side by side.
+TEST(xml_parse, names_with_references_are_looked_up_decoded) {
+  struct name_case {
+    const char* raw;
+    const char* looked_up;
+    bool equal;
+  };
+  const name_case cases[] = {
+      {"plain", "plain", true},    {"plain", "plai", false},       {"plain", "plainer", false},
+      {"a&amp;b", "a&b", true},    {"a&amp;b", "a&amp;b", false},  {"&amp;", "&", true},
+      {"a&b", "a&b", true},  // no reference: stays as it is
+      {"a&zz;", "a&zz;", true},    {"x&#252;", "x\xc3\xbc", true}, {"&#128;", "\xe2\x82\xac", true},
+      {"&#128;", "&#128;", false}, {"&lt;&gt;", "<>", true},       {"&lt;&gt;", "<?", false},
+  };
+  for (const name_case& c : cases) {
+    const std::string text = scalar(c.raw, "string", "v");
+    const member root = parse_members(text);
+    ASSERT_EQ(root.children().size(), 1u) << c.raw;
+    EXPECT_EQ(root.children()[0].is_named(c.looked_up), c.equal) << c.raw << " / " << c.looked_up;
+    EXPECT_EQ(root.value_of(c.looked_up), c.equal ? "v" : "") << c.raw << " / " << c.looked_up;
+  }
+}
+
 TEST(xml_parse, start_position_and_lookups) {
   const std::string text = scalar("skip", "string", "0") + scalar("id", "string", "1") +
                            strukt("node", scalar("x", "string", "a")) +

@@ -237,10 +237,14 @@ class answer_reader {
 
 namespace {
 
-// Compares a raw (undecoded) name with a decoded one without decoding when it holds no reference.
+// Compares a raw (undecoded) name with a decoded one, decoding only when that can make them
+// equal. Every reference is longer than what it stands for, so decoding a name that holds one
+// makes it shorter, and a name without one stays as it is.
 bool raw_name_equals(std::string_view raw, std::string_view decoded) {
-  if (raw.find('&') == npos) return raw == decoded;
-  return decode_references(raw) == decoded;
+  if (raw.size() < decoded.size()) return false;
+  if (raw.size() == decoded.size())
+    return raw == decoded && (raw.find('&') == npos || decode_references(raw) == decoded);
+  return raw.find('&') != npos && decode_references(raw) == decoded;
 }
 
 }  // namespace
