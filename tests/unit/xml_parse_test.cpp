@@ -75,6 +75,14 @@ TEST(xml_parse, trees_of_answers) {
            scalar("faultString", "string", "Too many parameters") +
            "</struct></value></fault></methodResponse>",
        "faultCode:int=4 faultString:string=Too many parameters"},
+      {"type elements named like the value element, a '<' in a value and in a type",
+       response("<member><name>v</name><value><value>x</value>" + scalar("in", "string", "i") +
+                "</value></member>"
+                "<member><name>w</name><value></value>y<//value></value></member>"
+                "<member><name>r</name><value><string>a<b</string></value></member>"
+                "<member><name>t</name><value><a<b>c</a<b></value></member>" +
+                scalar("after", "string", "z")),
+       "v:value=x in:string=i w:/value=y r:string=a<b t:a<b=c after:string=z"},
       {"empty text", "", ""},
       {"error page", "<html><body>500 Internal Server Error</body></html>", ""},
   };

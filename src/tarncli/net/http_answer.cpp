@@ -1,7 +1,10 @@
 #include "tarncli/net/http_answer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 #include "common/text.h"
 
@@ -12,6 +15,18 @@ constexpr auto npos = std::string_view::npos;
 constexpr std::size_t max_chunk_line_bytes = 4096;
 // Bytes asked for per read: a TLS record's worth.
 constexpr std::size_t read_size = 16384;
+
+// A big body is written into memory the system may back with huge pages: a 10 MB answer then
+// costs a few page faults instead of thousands. Only the whole huge pages inside the buffer are
+// marked; where the system offers none, nothing changes.
+void prefer_huge_pages(std::string& body) {
+  constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+  if (body.capacity() < 2 * huge_page) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(body.data());
+  const std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
+  const std::uintptr_t last = (begin + body.capacity()) & ~(huge_page - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 void append_as_sent(std::string& body, std::string_view piece) { body.append(piece); }
 std::size_t room_as_sent(std::uint64_t length) { return static_cast<std::size_t>(length); }
@@ -141,8 +156,10 @@ http_answer read_http_answer(const byte_source& source, const body_form& form) {
   const std::optional<http_head> head = reader.read_head();
   answer.head = reader.take_head_text();
   if (!head) return answer;
-  if (head->length && *head->length <= max_body_bytes)
+  if (head->length && *head->length <= max_body_bytes) {
     answer.body.reserve(form.room(*head->length));
+    prefer_huge_pages(answer.body);
+  }
   answer.complete = reader.read_body(*head, max_body_bytes, [&](std::string_view piece) {
     form.append(answer.body, piece);
     return true;

@@ -133,6 +133,8 @@ class answer_reader {
       // The type element "<" + type + ">" opens here, so its content begins right after it.
       p = type_start - 1;
       const std::size_t content_start = type_end + 1;
+      // Where the search for "</value>" may begin: it finds the first one from p.
+      std::size_t close_from = p;
       child.value_ = text_.data() + content_start;
       child.type_size_ = static_cast<std::uint32_t>(type.size());
 
@@ -143,6 +145,7 @@ class answer_reader {
         const std::size_t value_end = find(*closing, content_start, end);
         if (value_end == npos) return false;
         child.value_size_ = static_cast<std::uint32_t>(value_end - content_start);
+        close_from = after_plain_scalar(p, value_end, type, closing->tag().size());
       } else {
         if (depth >= max_depth) return false;
         const std::size_t content_end = matching_struct_close(p);
@@ -153,13 +156,27 @@ class answer_reader {
           return false;
         }
         p = content_end + struct_close.size();
+        close_from = p;
       }
 
-      const std::size_t value_end = find(value_close_, p, end);
+      const std::size_t value_end = find(value_close_, close_from, end);
       if (value_end == npos) return false;
       p = value_end + value_close.size();
       level.push_back(std::move(child));
     }
+  }
+
+  // For a scalar whose type element opens at `open` and whose closing tag "</" + type + ">"
+  // stands at `closing`: where the first "</value>" from `open` can be searched from. When no
+  // '<' stands between them (a plain value, the common case), no "</value>" begins at or inside
+  // the type element, the value or the closing tag (unless the type is "value" itself), so the
+  // search starts right after the closing tag, where the compact form puts it.
+  std::size_t after_plain_scalar(std::size_t open, std::size_t closing, std::string_view type,
+                                 std::size_t closing_size) const {
+    if (tag_at(text_, open, value_close) ||
+        std::memchr(text_.data() + open + 1, '<', closing - open - 1) != nullptr)
+      return open;
+    return type == "value" ? closing : closing + closing_size;
   }
 
   // The first occurrence of the tag from `from` that ends by `end`; npos when there is none.
