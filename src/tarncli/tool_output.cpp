@@ -76,11 +76,15 @@ std::ostream& tool_out() { return current ? *current : standard_output(); }
 
 void set_tool_out(std::ostream* stream) { current = stream; }
 
-void write_line(std::string_view text) {
+void write_line(std::string_view text) { write_line(text, {}); }
+
+void write_line(std::string_view label, std::string_view value) {
   // Straight into the stream's buffer: a line needs none of the stream's formatting.
   std::ostream& out = tool_out();
   std::streambuf& buffer = *out.rdbuf();
-  const auto size = static_cast<std::streamsize>(text.size());
-  if (buffer.sputn(text.data(), size) != size || buffer.sputn("\r\n", 2) != 2)
+  const auto label_size = static_cast<std::streamsize>(label.size());
+  const auto value_size = static_cast<std::streamsize>(value.size());
+  if (buffer.sputn(label.data(), label_size) != label_size ||
+      buffer.sputn(value.data(), value_size) != value_size || buffer.sputn("\r\n", 2) != 2)
     out.setstate(std::ios::badbit);
 }

@@ -12,6 +12,8 @@ void set_tool_out(std::ostream* stream);
 
 // Writes `text` followed by CR LF. `text` may carry line breaks of its own.
 void write_line(std::string_view text);
+// Writes `label`, then `value`, then CR LF: one line without joining them first.
+void write_line(std::string_view label, std::string_view value);
 
 // The line written when an exchange with the API server failed: nothing arrived, the answer was
 // cut short, or it passed a bound of size or time. Carries its own line ends.

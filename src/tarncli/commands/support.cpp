@@ -25,13 +25,13 @@ bool support_get_customer_ticket_data(const command_call& call) {
   for (const member* ticket : tickets) {
     write_line(short_rule());
     write_line("ticket#: " + ticket->name());
-    write_line("  status   : " + ticket->value_of("status_message"));
-    write_line("  status id: " + ticket->value_of("status_id"));
-    write_line("  changed  : " + ticket->value_of("changed"));
-    write_line("  created  : " + ticket->value_of("created"));
-    write_line("  subject  : " + ticket->value_of("subject"));
-    write_line("  queue    : " + ticket->value_of("queue"));
-    write_line("  queue id : " + ticket->value_of("queue_id"));
+    write_line("  status   : ", ticket->value_of("status_message"));
+    write_line("  status id: ", ticket->value_of("status_id"));
+    write_line("  changed  : ", ticket->value_of("changed"));
+    write_line("  created  : ", ticket->value_of("created"));
+    write_line("  subject  : ", ticket->value_of("subject"));
+    write_line("  queue    : ", ticket->value_of("queue"));
+    write_line("  queue id : ", ticket->value_of("queue_id"));
     write_line(CRLF);
   }
   return true;
@@ -47,7 +47,7 @@ bool support_get_possible_queues(const command_call& call) {
   for (const member& queue : keyed_list(*root, "queues")) {
     write_line(short_rule());
     write_line("queue id: " + queue.name());
-    write_line("  caption : " + queue.value_of("caption"));
+    write_line("  caption : ", queue.value_of("caption"));
     write_line(CRLF);
   }
   return true;
