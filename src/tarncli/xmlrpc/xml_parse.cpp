@@ -121,7 +121,8 @@ class answer_reader {
       const std::size_t name_start = open + member_open.size();
       const std::size_t name_end = find(name_close_, name_start, end);
       if (name_end == npos) return false;
-      child.raw_name_ = text_.substr(name_start, name_end - name_start);
+      child.name_ = text_.data() + name_start;
+      child.name_size_ = static_cast<std::uint32_t>(name_end - name_start);
       p = name_end + name_close.size();
 
       const std::size_t value_at = find(value_type_open_, p, end);
@@ -135,7 +136,7 @@ class answer_reader {
       const std::size_t content_start = type_end + 1;
       // Where the search for "</value>" may begin: it finds the first one from p.
       std::size_t close_from = p;
-      child.value_ = text_.data() + content_start;
+      child.value_offset_ = static_cast<std::uint32_t>(content_start - name_start);
       child.type_size_ = static_cast<std::uint32_t>(type.size());
 
       if (type != struct_type) {
@@ -266,20 +267,20 @@ bool raw_name_equals(std::string_view raw, std::string_view decoded) {
 
 }  // namespace
 
-std::string member::name() const { return decode_references(raw_name_); }
+std::string member::name() const { return decode_references(raw_name()); }
 
 std::string member::value() const {
-  if (!value_) return {};
-  return decode_references(std::string_view(value_, value_size_));
+  if (value_offset_ == 0) return {};
+  return decode_references(std::string_view(raw_value(), value_size_));
 }
 
 std::string_view member::type() const {
-  if (!value_) return {};
-  return std::string_view(value_ - 1 - type_size_, type_size_);
+  if (value_offset_ == 0) return {};
+  return std::string_view(raw_value() - 1 - type_size_, type_size_);
 }
 
 bool member::is_named(std::string_view child_name) const {
-  return raw_name_equals(raw_name_, child_name);
+  return raw_name_equals(raw_name(), child_name);
 }
 
 std::string member::value_of(std::string_view child_name) const {

@@ -34,10 +34,15 @@ class member {
 
  private:
   friend class answer_reader;
-  std::string_view raw_name_;
-  // The raw value in the answer text; the type element's name stands right before it, as
-  // "<" + type + ">". Null for the root and for empty nodes.
-  const char* value_ = nullptr;
+  [[nodiscard]] std::string_view raw_name() const { return {name_, name_size_}; }
+  [[nodiscard]] const char* raw_value() const { return name_ + value_offset_; }
+  // Where name and value stand in the answer text, in the fewest bytes: a big answer holds
+  // hundreds of thousands of members. The value follows the name, so it is kept as its distance
+  // from the name; the type element's name stands right before the value, as "<" + type + ">".
+  // No value (0) for the root and for empty nodes.
+  const char* name_ = nullptr;
+  std::uint32_t name_size_ = 0;
+  std::uint32_t value_offset_ = 0;
   std::uint32_t value_size_ = 0;
   std::uint32_t type_size_ = 0;
   std::vector<member> children_;
