@@ -98,15 +98,24 @@ class answer_reader {
  public:
   explicit answer_reader(std::string_view text) : text_(text), levels_(max_depth + 1) {}
 
+  static constexpr std::size_t long_level = 4096;
+
   // Reads the members between `p` and `end` into `parent`. False when the text ended in a
   // malformed member (the reading then stops at every level). The members of a level are
-  // gathered in that level's list, kept from struct to struct, and given to `parent` at once in
-  // a list of their exact number: a long list is not regrown and copied as it is read.
+  // gathered in that level's list, kept from struct to struct, and given to `parent` at once, in
+  // a list of their exact number: the many short lists of a big answer are not regrown as they
+  // are read.
   bool read_members(std::size_t p, std::size_t end, member& parent, int depth) {
     std::vector<member>& level = levels_[static_cast<std::size_t>(depth)];
     const bool whole = read_level(p, end, level, depth);
-    parent.children_.assign(std::make_move_iterator(level.begin()),
-                            std::make_move_iterator(level.end()));
+    if (level.size() >= long_level) {
+      // A long list (the entries of a big answer) is handed on as it is: copying it into a list
+      // of its exact size would cost more than the room it leaves over.
+      parent.children_.swap(level);
+    } else {
+      parent.children_.assign(std::make_move_iterator(level.begin()),
+                              std::make_move_iterator(level.end()));
+    }
     level.clear();
     return whole;
   }
