@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include "common/command_table.h"
@@ -157,6 +158,10 @@ bool DnsRecordDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DnsRecordDialog::save() {
+  // One Save at a time, and none once the dialog is closed: a key or click that reaches the
+  // dialog while its Save still shows its outcome does not send the record again.
+  if (saving_ || !isVisible()) return;
+  const QScopedValueRollback<bool> saving(saving_, true);
   // The record as typed. A change keeps the record's type, which is not sent.
   record_.name = edit_dom_resv->text();
   if (!edit_mode_) record_.type = cb_type->currentText();

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <utility>
 #include <vector>
@@ -268,6 +269,10 @@ bool RedirectRecordDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RedirectRecordDialog::save() {
+  // One Save at a time, and none once the dialog is closed: a key or click that reaches the
+  // dialog while its Save still shows its outcome does not send the record again.
+  if (saving_ || !isVisible()) return;
+  const QScopedValueRollback<bool> saving(saving_, true);
   // The record from the kind shown; the other kind's fields are sent empty.
   if (header_kind()) {
     record_.type = header_type;

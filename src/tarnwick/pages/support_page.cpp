@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <array>
@@ -189,6 +190,9 @@ void SupportPage::filter_changed() {
 }
 
 void SupportPage::submit_ticket() {
+  // One submission at a time, also while its outcome is still being shown.
+  if (submitting_) return;
+  const QScopedValueRollback<bool> submitting(submitting_, true);
   const QString subject = edit_sup_sbj->text();
   const QString text = memo_sup_cont->toPlainText();
   if (subject.isEmpty() || text.isEmpty()) {

@@ -55,4 +55,6 @@ class SupportPage : public QWidget {
 
  private:
   void cut_grid_to_header();
+
+  bool submitting_ = false;
 };

@@ -1,0 +1,79 @@
+#pragma once
+// The provider sandbox with a customer's login data stored, for the suites that drive a page
+// with the real tarncli: the sandbox, a private profile folder, and the settings file holding
+// the login that every tool run uses.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/ini_file.h"
+#include "support/run_tool.h"
+#include "support/sandbox.h"
+#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/user_folders.h"
+
+class demo_account {
+ public:
+  // Starts the sandbox, points tarnwick and tarncli at it and stores the login `name` (whose
+  // password is the same word for every sandbox account but "demo", whose is "demo" too).
+  void start(const std::string& name = "demo") {
+    sandbox_ = std::make_unique<sandbox_process>();
+    qputenv("TARNWICK_ENDPOINTS", QByteArray::fromStdString(sandbox_->endpoints_path()));
+    qputenv("USERPROFILE", QFile::encodeName(home_.filePath("profile")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
+    qputenv("TEMP", QFile::encodeName(home_.path()));
+    QDir().mkpath(home_.filePath("profile"));
+    prepare_user_folders();
+    log_in_as(name);
+    set_tool_path(QString::fromStdString(tarncli_path()));
+  }
+
+  // Stores another login (a password without protection mark is taken as it stands).
+  void log_in_as(const std::string& name) const {
+    ini_file settings;
+    settings.set("login", "name", name);
+    settings.set("login", "pass", name);
+    settings.set("login", "serv", "Sandbox");
+    settings.save(config_path().toStdString());
+  }
+
+  void stop() {
+    set_tool_path({});
+    sandbox_.reset();
+  }
+
+  [[nodiscard]] sandbox_process& sandbox() const { return *sandbox_; }
+
+  // The calls of one API method since the last reset, in order.
+  [[nodiscard]] std::vector<sandbox_call> calls_of(std::string_view method) const {
+    std::vector<sandbox_call> found;
+    for (sandbox_call& call : sandbox_->calls())
+      if (call.method == method) found.push_back(std::move(call));
+    return found;
+  }
+
+ private:
+  QTemporaryDir home_;
+  std::unique_ptr<sandbox_process> sandbox_;
+};
+
+// The members of a call after the login name and password, in request order.
+[[nodiscard]] inline std::vector<std::pair<std::string, std::string>> command_params(
+    const sandbox_call& call) {
+  if (call.params.size() < 2) return {};
+  return {call.params.begin() + 2, call.params.end()};
+}
+
+// The value of one member of a call; nothing when the call lacks it.
+[[nodiscard]] inline std::optional<std::string> call_param(const sandbox_call& call,
+                                                           std::string_view name) {
+  for (const auto& [key, value] : call.params)
+    if (key == name) return value;
+  return std::nullopt;
+}
