@@ -88,10 +88,10 @@ MainWindow::MainWindow(QWidget* parent)
   PageControl1->setCurrentWidget(tab_domain);
   setCentralWidget(PageControl1);
 
-  form_login = new LoginDialog(this);
-  connect(form_login, &LoginDialog::login_succeeded, this, [this] { reload_pending = true; });
-  connect(form_login, &LoginDialog::update_started, this, &MainWindow::close);
-  frm_wait = new WaitOverlay(this);
+  login_dialog = new LoginDialog(this);
+  connect(login_dialog, &LoginDialog::login_succeeded, this, [this] { reload_pending = true; });
+  connect(login_dialog, &LoginDialog::update_started, this, &MainWindow::close);
+  wait_overlay = new WaitOverlay(this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -108,8 +108,8 @@ void MainWindow::restore_window_state() {
 bool MainWindow::start_up() {
   if (!first_show) return isVisible();
   restore_window_state();
-  form_login->set_update_check(true);
-  form_login->exec();
+  login_dialog->set_update_check(true);
+  login_dialog->exec();
   first_show = false;
   if (reload_pending) {
     if (start_maximized_)
@@ -139,7 +139,7 @@ void MainWindow::paintEvent(QPaintEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
-  if (frm_wait->isVisible()) frm_wait->raise();
+  if (wait_overlay->isVisible()) wait_overlay->raise();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -169,7 +169,7 @@ void MainWindow::save_window_state() {
 }
 
 void MainWindow::change_login_data() {
-  form_login->exec();
+  login_dialog->exec();
   if (reload_pending) refresh_all();
 }
 

@@ -31,8 +31,8 @@ class MainWindow : public QMainWindow {
   bool first_show = true;       // until start_up has run the login dialog
   bool reload_pending = false;  // set by a successful login check and by "Refresh contracts"
 
-  LoginDialog* form_login;
-  WaitOverlay* frm_wait;
+  LoginDialog* login_dialog;
+  WaitOverlay* wait_overlay;
 
   QMenuBar* MainMenu1;
   QAction* MenuItem4;         // File > Exit

@@ -5,7 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 
 #include "tarnwick/tool/tool_runner.h"
@@ -32,8 +33,12 @@ void end_cleanly_on_termination_signals() {
     char buffer[16];
     while (::read(signal_pipe[0], buffer, sizeof buffer) > 0) {
     }
-    end_running_tool();
-    QCoreApplication::quit();
+    stop_tool_runs();
+    // Open dialogs (the login dialog at start-up, a question) end as if cancelled, so the code
+    // that showed them runs to its end; then the event loops are left.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+    QCoreApplication::exit(0);
   });
   struct sigaction action {};
   action.sa_handler = on_signal;

@@ -1,7 +1,8 @@
 #pragma once
 // tarnwick ends cleanly on SIGTERM and SIGINT (a logout, Ctrl+C in a terminal): the tool run
-// under way, if any, is ended (terminate, then kill) and the application's event loops are left,
-// so main can close the main window as usual.
+// under way, if any, is ended (terminate, then kill) and no further run starts, open dialogs are
+// cancelled and the application's event loops are left, so main can close the main window as
+// usual.
 
 // Installs the handlers; the work is done on the GUI thread, not inside the signal handler.
 // Call once, after the QApplication exists.

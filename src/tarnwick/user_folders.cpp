@@ -29,6 +29,21 @@ void make_private_folder(const fs::path& folder) {
   if (::mkdir(folder.c_str(), 0700) == 0) ::chmod(folder.c_str(), 0700);
 }
 
+// Makes an existing folder (`folder` true) or file private to the user when its mode is looser:
+// 0700 for folders, 0600 for files. Links are not followed, and what the user does not own is
+// left alone.
+void make_private(const fs::path& path, bool folder) {
+  const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : O_NONBLOCK);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return;
+  struct stat st {};
+  const mode_t wanted = folder ? 0700 : 0600;
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() &&
+      (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && (st.st_mode & 07777 & ~wanted) != 0)
+    ::fchmod(fd, st.st_mode & wanted);
+  ::close(fd);
+}
+
 // Creates an empty settings file readable by the user only, unless one exists.
 void create_empty_settings(const fs::path& file) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -106,6 +121,12 @@ void prepare_user_folders() {
   }
 
   if (!fs::exists(fs::symlink_status(settings, ec))) create_empty_settings(settings);
+
+  // Folders and settings left readable by others (by an older version, a copy, a restore) are
+  // made private again.
+  make_private(program_folder, true);
+  make_private(temp_folder, true);
+  make_private(settings, false);
 
   settings_file = QString::fromStdString(settings.string());
   temp_folder_path = QString::fromStdString(temp_folder.string()) + u'/';

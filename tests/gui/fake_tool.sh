@@ -3,6 +3,7 @@
 # its start and end in $FAKE_TOOL_DIR/log, keeps its arguments (one per line), the bytes it got
 # on standard input and its process id, then prints a small labelled answer.
 #   FAKE_TOOL_DELAY=<seconds>  every run takes that long before it answers
+#   FAKE_TOOL_ANSWER=<line>    every run prints this line first
 #   a run named slow*          takes 0.4 s
 #   a run named hang*          never ends on its own; hang_stubborn* also ignores SIGTERM
 #   a run named flood*         writes without end
@@ -20,6 +21,7 @@ case "$id" in
   hang*) exec sleep 60 ;;
   flood*) exec yes "flood line" ;;
 esac
+[ -n "${FAKE_TOOL_ANSWER:-}" ] && printf '%s\r\n' "$FAKE_TOOL_ANSWER"
 printf 'run: %s\r\n' "$id"
 printf 'command: %s\r\n' "$1"
 echo "end $id" >> "$dir/log"

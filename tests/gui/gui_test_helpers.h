@@ -1,15 +1,31 @@
 #pragma once
 // Small helpers shared by the GUI test suites.
 
+#include <signal.h>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
 #include <functional>
 #include <memory>
+
+// The text of a file; empty when it cannot be read.
+[[nodiscard]] inline QString read_text_file(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+// Whether a process with this id exists (a child that was reaped does not).
+[[nodiscard]] inline bool process_exists(pid_t pid) {
+  return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
 
 // Watches (from inside whatever modal loop is running) for the next modal widget of type T for
 // which `ready` holds and hands it to `inspect`, which closes it; should a failed check return

@@ -1,5 +1,6 @@
 // The error catalogue, the recognition of failed outputs, and the error dialog.
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -317,6 +318,10 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
     QCOMPARE(d, dialog_);
     QCOMPARE(d->windowTitle(), QStringLiteral("Error"));
     QCOMPARE(d->StaticText1->text(), message);
+    // A screen reader hears the message itself.
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(d->StaticText1);
+    QVERIFY(text);
+    QCOMPARE(text->text(QAccessible::Name), message);
     QCOMPARE(d->Label1->isVisible(), !code_label.isEmpty());
     if (!code_label.isEmpty()) {
       QCOMPARE(d->Label1->text(), code_label);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,7 @@ class tst_login : public QObject {
   void update_check_data();
   void update_check();
   void accepted_update_hands_over_to_tarncli();
+  void enter_on_a_link_opens_it();
   void escape_and_abort_close_data();
   void escape_and_abort_close();
   void start_up_handshake_data();
@@ -166,6 +168,10 @@ void tst_login::refused_login_shows_message_and_code_link() {
   QCOMPARE(
       login_->StaticText1->text(),
       QStringLiteral("Error: Authentication failed: Invalid user data, please check your data!"));
+  // A screen reader hears the message itself, not a fixed word.
+  QAccessibleInterface* status = QAccessible::queryAccessibleInterface(login_->StaticText1);
+  QVERIFY(status);
+  QCOMPARE(status->text(QAccessible::Name), login_->StaticText1->text());
   QVERIFY(login_->lbl_codelink->isVisible());
   QCOMPARE(login_->lbl_codelink->text(), QStringLiteral("Code: 10033"));
   QCOMPARE(login_->lbl_codelink->toolTip(), api_doc_page() + "#Authentication_Errors");
@@ -310,6 +316,16 @@ void tst_login::accepted_update_hands_over_to_tarncli() {
   QVERIFY(!login_->isVisible());
   // The tool found the settings file, downloaded and verified the setup, and started it.
   QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home_.filePath("setup-ran")), 20000);
+}
+
+// Enter on the focused "Help" link opens the manual instead of logging in.
+void tst_login::enter_on_a_link_opens_it() {
+  open_with("demo", "demo", "Sandbox");
+  login_->lbl_helplink->setFocus();
+  QTest::keyClick(login_->lbl_helplink, Qt::Key_Return);
+  QCOMPARE(opened_, QStringList{manual_page() + "#Login"});
+  QVERIFY(login_->isVisible());
+  QVERIFY(sandbox_->calls().empty());
 }
 
 void tst_login::escape_and_abort_close_data() {

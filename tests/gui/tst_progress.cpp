@@ -211,7 +211,13 @@ void tst_progress::about_box() {
   QCOMPARE(about.Label1->text(), u' ' + website);
   about.show();
   QTest::mouseClick(about.Label1, Qt::LeftButton);
-  QCOMPARE(opened, QStringList{website});
+  QTest::keyClick(about.Label1, Qt::Key_Space);
+  QCOMPARE(opened, (QStringList{website, website}));
+  QVERIFY(about.isVisible());
+  // Enter closes the box, also on the focused link.
+  QTest::keyClick(about.Label1, Qt::Key_Return);
+  QVERIFY(!about.isVisible());
+  QCOMPARE(opened.size(), 2);
   set_address_opener({});
 }
 

@@ -16,16 +16,8 @@
 
 namespace {
 
-QString read_file(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(f.readAll());
-}
-
 // The lines of a run's output joined by "|", for comparing.
 QString lines_of(const ToolResult& run) { return run.output.lines().join(u'|'); }
-
-bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
 }  // namespace
 
@@ -47,9 +39,9 @@ class tst_runner : public QObject {
   void wait_ms_serves_events();
 
  private:
-  QString tool_log() const { return read_file(dir_->filePath("log")); }
+  QString tool_log() const { return read_text_file(dir_->filePath("log")); }
   QString tool_file(const QString& id, const char* ext) const {
-    return read_file(dir_->filePath(id + QLatin1String(ext)));
+    return read_text_file(dir_->filePath(id + QLatin1String(ext)));
   }
 
   std::unique_ptr<QTemporaryDir> dir_;

@@ -44,6 +44,7 @@ class tst_user_folders : public QObject {
   void migration_data();
   void migration();
   void fresh_profile_gets_private_folders();
+  void loose_modes_are_tightened();
 };
 
 void tst_user_folders::migration_data() {
@@ -101,11 +102,8 @@ void tst_user_folders::migration() {
   QCOMPARE(temp_path(), root.filePath("Quellar/Tarnwick/temp") + u'/');
   QVERIFY(QFileInfo(temp_path()).isDir());
   QCOMPARE(read_file(config_path()), settings_after);
-  // A settings file made or moved here is the user's alone; one that was there keeps its mode.
-  const bool made_here = !std::any_of(before.begin(), before.end(), [](const auto& file) {
-    return file.first == QStringLiteral("Quellar/Tarnwick/config.ini");
-  });
-  if (made_here && QFileInfo(config_path()).isFile()) QCOMPARE(mode_of(config_path()), 0600u);
+  // The settings file is the user's alone, whether made, moved or found here.
+  if (QFileInfo(config_path()).isFile()) QCOMPARE(mode_of(config_path()), 0600u);
   for (const QString& path : present_after) QVERIFY2(root.exists(path), qPrintable(path));
   for (const QString& path : gone_after) QVERIFY2(!root.exists(path), qPrintable(path));
 }
@@ -129,6 +127,39 @@ void tst_user_folders::fresh_profile_gets_private_folders() {
   write_file(config_path(), "[login]\r\nname=a\r\n");
   prepare_user_folders();
   QCOMPARE(read_file(config_path()), QByteArray("[login]\r\nname=a\r\n"));
+}
+
+// Folders and settings found readable by others are made private at start; a link standing for
+// the settings file is not followed.
+void tst_user_folders::loose_modes_are_tightened() {
+  QTemporaryDir profile;
+  QVERIFY(profile.isValid());
+  qputenv("USERPROFILE", QFile::encodeName(profile.path()));
+  const QDir root(profile.path());
+  write_file(root.filePath("Quellar/Tarnwick/config.ini"), "[login]\r\nname=a\r\n");
+  QVERIFY(root.mkpath("Quellar/Tarnwick/temp"));
+  const auto set_mode = [&](const char* path, mode_t mode) {
+    QCOMPARE(::chmod(QFile::encodeName(root.filePath(path)).constData(), mode), 0);
+  };
+  set_mode("Quellar", 0755);
+  set_mode("Quellar/Tarnwick", 0755);
+  set_mode("Quellar/Tarnwick/temp", 0777);
+  set_mode("Quellar/Tarnwick/config.ini", 0644);
+
+  prepare_user_folders();
+
+  QCOMPARE(mode_of(root.filePath("Quellar/Tarnwick")), 0700u);
+  QCOMPARE(mode_of(root.filePath("Quellar/Tarnwick/temp")), 0700u);
+  QCOMPARE(mode_of(config_path()), 0600u);
+  QCOMPARE(read_file(config_path()), QByteArray("[login]\r\nname=a\r\n"));
+
+  // A link in the settings file's place: the file it points to keeps its mode.
+  write_file(root.filePath("elsewhere.ini"), "x");
+  set_mode("elsewhere.ini", 0644);
+  QVERIFY(QFile::remove(config_path()));
+  QVERIFY(QFile::link(root.filePath("elsewhere.ini"), config_path()));
+  prepare_user_folders();
+  QCOMPARE(mode_of(root.filePath("elsewhere.ini")), 0644u);
 }
 
 QTEST_MAIN(tst_user_folders)

@@ -1,22 +1,23 @@
 #include "tarnwick/tool/output_lines.h"
 
 OutputLines OutputLines::from_bytes(const QByteArray& output) {
-  const QString text = QString::fromUtf8(output);
+  // CR and LF never occur inside a UTF-8 sequence, so the bytes are split first and each line is
+  // decoded on its own: no second copy of the whole output is made.
   QStringList lines;
-  const qsizetype n = text.size();
+  const qsizetype n = output.size();
   qsizetype start = 0;
   qsizetype i = 0;
   while (i < n) {
-    const QChar c = text[i];
-    if (c != u'\r' && c != u'\n') {
+    const char c = output[i];
+    if (c != '\r' && c != '\n') {
       ++i;
       continue;
     }
-    lines.append(text.sliced(start, i - start));
-    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+    lines.append(QString::fromUtf8(output.constData() + start, i - start));
+    if (c == '\r' && i + 1 < n && output[i + 1] == '\n') ++i;
     start = ++i;
   }
-  if (start < n) lines.append(text.sliced(start));
+  if (start < n) lines.append(QString::fromUtf8(output.constData() + start, n - start));
   return OutputLines(std::move(lines));
 }
 

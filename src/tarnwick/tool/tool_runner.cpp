@@ -18,6 +18,7 @@ namespace {
 
 // Read and written on the GUI thread only; see tool_busy().
 bool busy = false;
+bool stopped = false;  // tarnwick is ending: no further runs
 QString tool_override;
 ToolProcess::Limits limits;
 QPointer<ToolProcess> running;
@@ -71,6 +72,11 @@ void end_running_tool() {
   if (running) running->end_now();
 }
 
+void stop_tool_runs() {
+  stopped = true;
+  end_running_tool();
+}
+
 void set_tool_path(const QString& path) { tool_override = path; }
 
 QString tool_path() {
@@ -89,7 +95,7 @@ ToolResult run_tool(int command, const QString& params, const QString& options,
   result.program = tool_path();
   const QStringList arguments{command_name(command), params, options};
 
-  if (!wait_until([] { return !busy; })) {
+  if (stopped || !wait_until([] { return !busy; }) || stopped) {
     result.failure = ToolFailure::ended;
     return result;
   }

@@ -56,9 +56,13 @@ struct ToolResult {
 // True from the moment a run has claimed the tool until its child has ended.
 [[nodiscard]] bool tool_busy();
 
-// Ends the run under way, if any (terminate, then kill): used when tarnwick ends. That run's
-// caller gets ToolFailure::ended.
+// Ends the run under way, if any (terminate, then kill): used when the main window closes. That
+// run's caller gets ToolFailure::ended.
 void end_running_tool();
+
+// Ends the run under way and refuses every later one (ToolFailure::ended): used when tarnwick
+// is ending, so code that runs on while the windows go starts no new tool.
+void stop_tool_runs();
 
 // The tool that run_tool starts: tarncli in tarnwick's own folder unless a path was set here
 // (tests point it at a stand-in). An empty path restores the default.

@@ -11,7 +11,7 @@
 //
 //   void DomainsPage::delete_dns_record() {
 //     ...
-//     BusyGuard busy(window());
+//     BusyGuard busy(this);
 //     const ToolResult run = busy.run(command_number::domain_dns_delete_record, params.text(),
 //                                     settings_arguments().text());
 //     if (!run.ok()) return;                         // shown when `busy` ends
@@ -31,7 +31,9 @@
 
 class BusyGuard {
  public:
-  explicit BusyGuard(QWidget* window, const QString& message = {});
+  // Marks the window of `widget` (a page may pass itself) busy and covers it, showing `message`
+  // (may be empty) on the overlay. A null widget gives a guard that does nothing.
+  explicit BusyGuard(QWidget* widget, const QString& message = {});
   ~BusyGuard();
   BusyGuard(const BusyGuard&) = delete;
   BusyGuard& operator=(const BusyGuard&) = delete;
@@ -46,6 +48,7 @@ class BusyGuard {
   // user something once the tool has answered.
   void release();
 
+  // The window held busy.
   [[nodiscard]] QWidget* window() const { return window_; }
 
   // Whether a guard holds `window` busy now.
