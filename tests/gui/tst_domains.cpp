@@ -136,7 +136,7 @@ void tst_domains::cleanup() {
 
 void tst_domains::select_order(const QString& order_id) {
   for (int r = 0; r < page_->sgrid_dom_list->rowCount(); ++r)
-    if (page_->sgrid_dom_list->item(r, 0)->text().startsWith(order_id + u'\n')) {
+    if (page_->sgrid_dom_list->item(r, 0)->text().startsWith(order_id + "\r\n")) {
       page_->sgrid_dom_list->selectRow(r);
       QVERIFY(!loading_->isVisible());  // closed at 100 %
       QCOMPARE(page_->sel_order_id, order_id);
@@ -172,11 +172,12 @@ void tst_domains::status_texts() {
 
 void tst_domains::list_shows_orders_with_status() {
   const QTableWidget* list = page_->sgrid_dom_list;
-  QCOMPARE(list->item(0, 0)->text(), QStringLiteral("3101\nsonnenschein-hosting.example\nready"));
+  QCOMPARE(list->item(0, 0)->text(),
+           QStringLiteral("3101\r\nsonnenschein-hosting.example\r\nready"));
   QCOMPARE(list->item(1, 0)->text(),
-           QStringLiteral("3102\nxn--mller-bckerei-hfb76a.example\nready"));
+           QStringLiteral("3102\r\nxn--mller-bckerei-hfb76a.example\r\nready"));
   QCOMPARE(list->item(2, 0)->text(),
-           QStringLiteral("3103\ntarnwick-umzug.example\ntransfer in process"));
+           QStringLiteral("3103\r\ntarnwick-umzug.example\r\ntransfer in process"));
   QCOMPARE(list->rowHeight(0), 60);
   QCOMPARE(page_->lb_domain->count(), 3);
   QCOMPARE(page_->lb_domain->item(2)->text(), QStringLiteral("3103"));

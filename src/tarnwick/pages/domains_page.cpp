@@ -19,12 +19,12 @@
 #include "tarnwick/dialogs/dns_record_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/dialogs/redirect_record_dialog.h"
-#include "tarnwick/pages/domain_list_cells.h"
 #include "tarnwick/pages/record_grid.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/tool/tool_runner.h"
 #include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/contract_list_delegate.h"
 
 namespace {
 
@@ -40,7 +40,6 @@ const std::array<GridColumn, 5> dns_columns{{{QStringLiteral("Name"), 120},
 
 constexpr int record_row_height = 20;
 constexpr int record_header_height = 24;
-constexpr int list_row_height = 60;
 
 const QString question_caption = QStringLiteral("Question");
 const QString delete_question = QStringLiteral("Do you really want to delete the record?");
@@ -139,20 +138,7 @@ DomainsPage::DomainsPage(QWidget* parent)
   sgrid_dom_dns->setObjectName(QStringLiteral("sgrid_dom_dns"));
 
   // The domain list: one column filling the grid, rows of 60 pixels holding three lines.
-  sgrid_dom_list->setColumnCount(1);
-  sgrid_dom_list->horizontalHeader()->hide();
-  sgrid_dom_list->horizontalHeader()->setStretchLastSection(true);
-  sgrid_dom_list->verticalHeader()->hide();
-  sgrid_dom_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  sgrid_dom_list->verticalHeader()->setDefaultSectionSize(list_row_height);
-  sgrid_dom_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  sgrid_dom_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  sgrid_dom_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  sgrid_dom_list->setTabKeyNavigation(false);
-  sgrid_dom_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  sgrid_dom_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  sgrid_dom_list->setItemDelegate(new DomainListCells(sgrid_dom_list));
-  sgrid_dom_list->setAccessibleName(QStringLiteral("Domain list"));
+  make_contract_list(sgrid_dom_list, QStringLiteral("Domain list"));
   lb_domain->hide();
   auto* list_layout = new QVBoxLayout(GroupBox2);
   list_layout->addWidget(sgrid_dom_list);
@@ -310,8 +296,8 @@ void DomainsPage::fill_domain_list() {
   for (int i = 0; i < sgrid_dom_list->rowCount(); ++i) {
     const DomainEntry& entry = dom_entries[static_cast<std::size_t>(i)];
     lb_domain->addItem(entry.order_id);
-    auto* item = new QTableWidgetItem(entry.order_id + u'\n' + entry.domain_name + u'\n' +
-                                      domain_status_text(entry.status));
+    auto* item = new QTableWidgetItem(entry.order_id + QStringLiteral("\r\n") + entry.domain_name +
+                                      QStringLiteral("\r\n") + domain_status_text(entry.status));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     sgrid_dom_list->setItem(i, 0, item);
   }
