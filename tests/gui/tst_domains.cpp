@@ -207,7 +207,9 @@ void tst_domains::selecting_order_fills_grids_and_boxes() {
   const QTableWidget* dns = page_->sgrid_dom_dns;
   QCOMPARE(dns->rowCount(), 10);
   QCOMPARE(dns->horizontalHeaderItem(2)->text(), QStringLiteral("Content"));
-  QCOMPARE(dns->columnWidth(0), 120);
+  QVERIFY(dns->columnWidth(0) >= 60);
+  QVERIFY(dns->columnWidth(1) >= 50);
+  QCOMPARE(dns->item(6, 2)->toolTip(), dns->item(6, 2)->text());
   QCOMPARE(row_texts(dns, 3), (QStringList{"sonnenschein-hosting.example", "MX",
                                            "mail.sonnenschein-hosting.example", "86400", "10"}));
   QCOMPARE(row_texts(dns, 8)[2], QStringLiteral("Tom & Jerry <ops> – Büro Nürnberg"));
@@ -716,7 +718,13 @@ void tst_domains::redirect_delete_by_key() {
 }
 
 void tst_domains::keyboard_and_screen_reader_access() {
-  select_order("3101");
+  // The arrow keys in the list select and load like a click.
+  page_->sgrid_dom_list->setFocus();
+  page_->sgrid_dom_list->setCurrentCell(1, 0, QItemSelectionModel::NoUpdate);
+  QTest::keyClick(page_->sgrid_dom_list, Qt::Key_Up);
+  QCOMPARE(page_->sel_order_id, QStringLiteral("3101"));
+  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 10);
+
   // Every record grid and the list carry a name; cells read as their text.
   for (const QTableWidget* grid :
        {page_->sgrid_dom_list, page_->sgrid_dom_dns, page_->sgrid_dom_redirect})

@@ -28,13 +28,14 @@
 
 namespace {
 
-const std::array<GridColumn, 4> redirect_columns{{{QStringLiteral("Your subdomain"), 125},
-                                                  {QStringLiteral("Redirection address"), 250},
-                                                  {QStringLiteral("Type"), 85},
-                                                  {QStringLiteral("Status"), 40}}};
-const std::array<GridColumn, 5> dns_columns{{{QStringLiteral("Name"), 120},
+const std::array<GridColumn, 4> redirect_columns{
+    {{QStringLiteral("Your subdomain"), 125, false},
+     {QStringLiteral("Redirection address"), 250, false},
+     {QStringLiteral("Type"), 85},
+     {QStringLiteral("Status"), 40}}};
+const std::array<GridColumn, 5> dns_columns{{{QStringLiteral("Name"), 120, false},
                                              {QStringLiteral("Type"), 50},
-                                             {QStringLiteral("Content"), 250},
+                                             {QStringLiteral("Content"), 250, false},
                                              {QStringLiteral("TTL"), 50},
                                              {QStringLiteral("Prio"), 30}}};
 
@@ -75,7 +76,6 @@ QScrollArea* grid_scroll_area(QTableWidget* grid, QWidget* parent) {
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->setFont(QFont(QStringLiteral("Verdana"), 12));
-  grid->horizontalHeader()->setStretchLastSection(true);
   return area;
 }
 
@@ -399,16 +399,16 @@ void DomainsPage::show_domain_records() {
   for (const RedirectRecord& r : redirect_entries)
     rows.push_back({r.name, r.location, r.type, r.status_code});
   set_grid_headers(sgrid_dom_redirect, redirect_columns);
-  set_grid_rows(sgrid_dom_redirect, rows);
-  fit_grid_height(sgrid_dom_redirect);
+  set_grid_rows(sgrid_dom_redirect, redirect_columns, rows);
+  fit_grid_size(sgrid_dom_redirect, redirect_columns);
 
   rows.clear();
   rows.reserve(dns_entries.size());
   for (const DnsRecord& r : dns_entries)
     rows.push_back({r.name, r.type, r.content, r.ttl, r.priority});
   set_grid_headers(sgrid_dom_dns, dns_columns);
-  set_grid_rows(sgrid_dom_dns, rows);
-  fit_grid_height(sgrid_dom_dns);
+  set_grid_rows(sgrid_dom_dns, dns_columns, rows);
+  fit_grid_size(sgrid_dom_dns, dns_columns);
   setUpdatesEnabled(true);
 }
 

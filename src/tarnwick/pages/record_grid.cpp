@@ -9,8 +9,11 @@ void setup_record_grid(QTableWidget* grid, std::span<const GridColumn> columns, 
                        int header_height) {
   grid->setColumnCount(static_cast<int>(columns.size()));
   set_grid_headers(grid, columns);
-  for (int c = 0; c < static_cast<int>(columns.size()); ++c)
+  for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
     grid->setColumnWidth(c, columns[static_cast<std::size_t>(c)].width);
+    if (!columns[static_cast<std::size_t>(c)].fits)
+      grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+  }
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -34,7 +37,8 @@ void set_grid_headers(QTableWidget* grid, std::span<const GridColumn> columns) {
   grid->setHorizontalHeaderLabels(headers);
 }
 
-void set_grid_rows(QTableWidget* grid, const std::vector<QStringList>& rows) {
+void set_grid_rows(QTableWidget* grid, std::span<const GridColumn> columns,
+                   const std::vector<QStringList>& rows) {
   const int selected = grid->currentRow();
   grid->clearContents();
   grid->setRowCount(static_cast<int>(rows.size()));
@@ -43,14 +47,29 @@ void set_grid_rows(QTableWidget* grid, const std::vector<QStringList>& rows) {
     for (int c = 0; c < grid->columnCount(); ++c) {
       auto* item = new QTableWidgetItem(c < cells.size() ? cells[c] : QString());
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      item->setToolTip(item->text());
       grid->setItem(r, c, item);
     }
+  }
+  QHeaderView* header = grid->horizontalHeader();
+  const QAbstractItemView* view = grid;  // where the widest cell's width is public
+  for (int c = 0; c < static_cast<int>(columns.size()) && c < grid->columnCount(); ++c) {
+    const GridColumn& column = columns[static_cast<std::size_t>(c)];
+    if (column.fits)
+      grid->setColumnWidth(
+          c, std::max({column.width, view->sizeHintForColumn(c), header->sectionSizeHint(c)}));
   }
   if (grid->rowCount() > 0) grid->selectRow(std::clamp(selected, 0, grid->rowCount() - 1));
 }
 
-void fit_grid_height(QTableWidget* grid) {
+void fit_grid_size(QTableWidget* grid, std::span<const GridColumn> columns) {
   int height = grid->horizontalHeader()->height() + 2 * grid->frameWidth();
   for (int r = 0; r < grid->rowCount(); ++r) height += grid->rowHeight(r);
   grid->setFixedHeight(height);
+  int width = 2 * grid->frameWidth();
+  for (int c = 0; c < static_cast<int>(columns.size()) && c < grid->columnCount(); ++c) {
+    const GridColumn& column = columns[static_cast<std::size_t>(c)];
+    width += column.fits ? grid->columnWidth(c) : column.width / 2;
+  }
+  grid->setMinimumWidth(width);
 }

@@ -9,9 +9,13 @@
 
 class QTableWidget;
 
+// A column: its header text and its width. A column that fits grows to its widest text and
+// header, so nothing in it is cut; the others share the width left over in the grid and shorten
+// long texts (a name, an address), which show whole in their tooltip.
 struct GridColumn {
   QString header;
   int width;
+  bool fits = true;
 };
 
 // Sets up `grid`: the header texts and column widths of `columns`, rows of at least
@@ -22,9 +26,13 @@ void setup_record_grid(QTableWidget* grid, std::span<const GridColumn> columns, 
 // Writes the header texts of `columns` without touching the widths.
 void set_grid_headers(QTableWidget* grid, std::span<const GridColumn> columns);
 
-// Replaces the rows of `grid` by `rows` (one text per column). The selected row stays selected
-// where it still exists (the last row otherwise); with rows present one is always selected.
-void set_grid_rows(QTableWidget* grid, const std::vector<QStringList>& rows);
+// Replaces the rows of `grid` by `rows` (one text per column) and widens the fitting columns of
+// `columns` to their texts. The selected row stays selected where it still exists (the last row
+// otherwise); with rows present one is always selected.
+void set_grid_rows(QTableWidget* grid, std::span<const GridColumn> columns,
+                   const std::vector<QStringList>& rows);
 
-// Makes `grid` exactly as high as its header and rows, so it has nothing to scroll.
-void fit_grid_height(QTableWidget* grid);
+// Makes `grid` exactly as high as its header and rows and at least as wide as its fitting
+// columns and half the width of each other column, so it has nothing to scroll itself: the
+// scroll area around it does.
+void fit_grid_size(QTableWidget* grid, std::span<const GridColumn> columns);

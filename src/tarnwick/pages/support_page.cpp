@@ -122,8 +122,9 @@ SupportPage::SupportPage(QWidget* parent)
   form->setColumnStretch(1, 1);
 
   auto* columns = new QHBoxLayout;
-  columns->addWidget(GroupBox3, 3);
-  columns->addWidget(GroupBox4, 2);
+  columns->addWidget(GroupBox3, 1);
+  columns->addWidget(GroupBox4);
+  GroupBox4->setMaximumWidth(320);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label13);
   layout->addLayout(columns, 1);
@@ -169,7 +170,7 @@ void SupportPage::load_tickets(const QString& state) {
     rows.reserve(ticket_entries.size());
     for (const TicketEntry& t : ticket_entries)
       rows.push_back({t.number, t.status, t.subject, t.changed, t.created, t.queue});
-    set_grid_rows(sgrid_sup, rows);
+    set_grid_rows(sgrid_sup, loaded_columns, rows);
   }
 
   const ToolResult queues =
