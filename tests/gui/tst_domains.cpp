@@ -73,6 +73,8 @@ class tst_domains : public QObject {
 
   void status_texts_data();
   void status_texts();
+  void record_names_data();
+  void record_names();
   void list_shows_orders_with_status();
   void selecting_order_fills_grids_and_boxes();
   void order_not_ready_shows_catalogue_message();
@@ -168,6 +170,29 @@ void tst_domains::status_texts() {
   QFETCH(QString, code);
   QFETCH(QString, text);
   QCOMPARE(domain_status_text(code), text);
+}
+
+// A record's subdomain field and back to its full name.
+void tst_domains::record_names_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("subdomain");
+  QTest::newRow("one label") << "www.example.com"
+                             << "www";
+  QTest::newRow("two labels") << "a.b.example.com"
+                              << "a.b";
+  QTest::newRow("the domain itself") << "example.com"
+                                     << "";
+  QTest::newRow("wildcard") << "*.example.com"
+                            << "*";
+}
+
+void tst_domains::record_names() {
+  QFETCH(QString, name);
+  QFETCH(QString, subdomain);
+  QCOMPARE(subdomain_of(name, "example.com"), subdomain);
+  QCOMPARE(full_record_name(subdomain, "example.com"), name);
+  // Only a whole label before the domain counts.
+  QCOMPARE(subdomain_of("myexample.com", "example.com"), QStringLiteral("myexample.com"));
 }
 
 void tst_domains::list_shows_orders_with_status() {
