@@ -144,17 +144,8 @@ void DnsRecordDialog::showEvent(QShowEvent* event) {
 }
 
 bool DnsRecordDialog::eventFilter(QObject* watched, QEvent* event) {
-  switch (dialog_key(this, watched, event, btn_abort)) {
-    case DialogKey::save:
-      save();
-      return true;
-    case DialogKey::close:
-      reject();
-      return true;
-    case DialogKey::none:
-      break;
-  }
-  return QDialog::eventFilter(watched, event);
+  return handle_dialog_key(this, watched, event, btn_abort, [this] { save(); }) ||
+         QDialog::eventFilter(watched, event);
 }
 
 void DnsRecordDialog::save() {

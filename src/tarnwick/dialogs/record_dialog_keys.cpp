@@ -3,20 +3,23 @@
 #include <QDialog>
 #include <QKeyEvent>
 
-DialogKey dialog_key(const QDialog* dialog, QObject* watched, QEvent* event,
-                     const QWidget* abort_button) {
-  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return DialogKey::none;
+bool handle_dialog_key(QDialog* dialog, QObject* watched, QEvent* event,
+                       const QWidget* abort_button, const std::function<void()>& save) {
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
   const auto* widget = static_cast<const QWidget*>(watched);
   // The open list of a drop-down box is a window of its own.
-  if (widget->window() != dialog) return DialogKey::none;
+  if (widget->window() != dialog) return false;
   switch (static_cast<const QKeyEvent*>(event)->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      return widget == abort_button ? DialogKey::none : DialogKey::save;
+      if (widget == abort_button) return false;  // the button presses itself
+      save();
+      return true;
     case Qt::Key_Escape:
-      return DialogKey::close;
+      dialog->reject();
+      return true;
     default:
-      return DialogKey::none;
+      return false;
   }
 }
 

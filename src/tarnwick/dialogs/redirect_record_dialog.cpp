@@ -255,17 +255,8 @@ void RedirectRecordDialog::showEvent(QShowEvent* event) {
 }
 
 bool RedirectRecordDialog::eventFilter(QObject* watched, QEvent* event) {
-  switch (dialog_key(this, watched, event, btn_abort)) {
-    case DialogKey::save:
-      save();
-      return true;
-    case DialogKey::close:
-      reject();
-      return true;
-    case DialogKey::none:
-      break;
-  }
-  return QDialog::eventFilter(watched, event);
+  return handle_dialog_key(this, watched, event, btn_abort, [this] { save(); }) ||
+         QDialog::eventFilter(watched, event);
 }
 
 void RedirectRecordDialog::save() {

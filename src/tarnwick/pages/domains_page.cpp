@@ -470,49 +470,40 @@ void DomainsPage::change_redirect_record() {
 
 namespace {
 
-// Asks before a record is deleted; only Yes goes on.
-bool delete_confirmed(QWidget* parent) {
-  return QMessageBox::question(parent, question_caption, delete_question,
-                               QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
+// Deletes the record of the grid's selected row from `entries` through the tool, after asking;
+// the grid is rewritten and `done` shown once the API has deleted it. Nothing happens without a
+// record, and a refusal or failure keeps the record.
+template <typename Record>
+void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& entries, int command,
+                   QStringView id_key, const QString& done) {
+  const int row = grid->currentRow();
+  if (row < 0 || row >= grid->rowCount() || row >= static_cast<int>(entries.size())) return;
+  if (QMessageBox::question(page, question_caption, delete_question,
+                            QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No) != QMessageBox::Yes)
+    return;
+  ArgumentString params;
+  params.add(id_key, entries[static_cast<std::size_t>(row)].id);
+  ToolResult run;
+  {
+    BusyGuard busy(page->window());
+    run = busy.run(command, params.text(), settings_arguments().text());
+  }
+  if (!run.ok() || check_api_error(run.output, true)) return;
+  entries.erase(entries.begin() + row);
+  page->show_domain_records();
+  QMessageBox::information(page, information_caption, done);
 }
 
 }  // namespace
 
 void DomainsPage::delete_dns_record() {
-  const int row = selected_row(sgrid_dom_dns);
-  if (row < 0 || row >= static_cast<int>(dns_entries.size())) return;
-  if (!delete_confirmed(this)) return;
-  ArgumentString params;
-  params.add(u"dns_record_id", dns_entries[static_cast<std::size_t>(row)].id);
-  ToolResult run;
-  {
-    BusyGuard busy(window());
-    run = busy.run(command_number::domain_dns_delete_record, params.text(),
-                   settings_arguments().text());
-  }
-  if (!run.ok() || check_api_error(run.output, true)) return;
-  dns_entries.erase(dns_entries.begin() + row);
-  show_domain_records();
-  QMessageBox::information(this, information_caption,
-                           QStringLiteral("DNS record succesfully deleted!"));
+  delete_record(this, sgrid_dom_dns, dns_entries, command_number::domain_dns_delete_record,
+                u"dns_record_id", QStringLiteral("DNS record succesfully deleted!"));
 }
 
 void DomainsPage::delete_redirect_record() {
-  const int row = selected_row(sgrid_dom_redirect);
-  if (row < 0 || row >= static_cast<int>(redirect_entries.size())) return;
-  if (!delete_confirmed(this)) return;
-  ArgumentString params;
-  params.add(u"redirect_record_id", redirect_entries[static_cast<std::size_t>(row)].id);
-  ToolResult run;
-  {
-    BusyGuard busy(window());
-    run = busy.run(command_number::domain_redirect_delete_record, params.text(),
-                   settings_arguments().text());
-  }
-  if (!run.ok() || check_api_error(run.output, true)) return;
-  redirect_entries.erase(redirect_entries.begin() + row);
-  show_domain_records();
-  QMessageBox::information(this, information_caption,
-                           QStringLiteral("Redirect succesfully deleted!"));
+  delete_record(this, sgrid_dom_redirect, redirect_entries,
+                command_number::domain_redirect_delete_record, u"redirect_record_id",
+                QStringLiteral("Redirect succesfully deleted!"));
 }

@@ -24,19 +24,19 @@
 
 namespace {
 
-// The header until the first successful load, and the one a load writes.
+// The header until the first successful load; a load writes two of its texts in lower case.
 const std::array<GridColumn, 6> first_columns{{{QStringLiteral("Ticket#"), 109},
                                                {QStringLiteral("Status"), 45},
                                                {QStringLiteral("Subject"), 119},
                                                {QStringLiteral("Last Change"), 112},
                                                {QStringLiteral("Creation Date"), 109},
                                                {QStringLiteral("Queue"), 74}}};
-const std::array<GridColumn, 6> loaded_columns{{{QStringLiteral("Ticket#"), 109},
-                                                {QStringLiteral("Status"), 45},
-                                                {QStringLiteral("Subject"), 119},
-                                                {QStringLiteral("Last change"), 112},
-                                                {QStringLiteral("Creation date"), 109},
-                                                {QStringLiteral("Queue"), 74}}};
+const std::array<GridColumn, 6> loaded_columns = [] {
+  std::array<GridColumn, 6> columns = first_columns;
+  columns[3].header = QStringLiteral("Last change");
+  columns[4].header = QStringLiteral("Creation date");
+  return columns;
+}();
 
 // The states of the filter box in order; "all" sends no state.
 const QStringList state_items{QStringLiteral("all"), QStringLiteral("new"),
