@@ -54,7 +54,35 @@ class Download:
             resp = httpserve.html_page(405, "Method Not Allowed", "The requested method is not allowed.")
             resp.headers.append(("Allow", "GET, HEAD"))
             return self._keep_alive(resp)
+        redirect = self.switches.get("redirect")
+        if redirect:
+            return self._keep_alive(self._redirect(redirect, request))
         return self._keep_alive(self._route(request.path))
+
+    def _redirect(self, spec, request):
+        """Switch "redirect" = "<code>:<hops>[:<base>]": a file below the download base is first
+        answered with <code> redirects, <hops> of them, through /hop/<n>/<path> of this server.
+        <base> replaces "https://<Host>" in the Location: another scheme or server, or
+        "relative" for a Location without scheme and server."""
+        code, hops, base = (spec.split(":", 2) + [""])[:3]
+        path = request.path
+        left = int(hops)
+        if path.startswith("/hop/"):
+            number, _, rest = path[len("/hop/"):].partition("/")
+            if not number.isdigit():
+                return _not_found(path)
+            left, path = int(number), "/" + rest
+        elif not path.startswith(BASE):
+            return self._route(path)
+        if left == 0:
+            return self._route(path)
+        if base == "relative":
+            base = ""
+        elif base == "":
+            base = "https://" + request.headers.get("host", "localhost")
+        resp = httpserve.html_page(int(code), "Moved", "The document has moved.")
+        resp.headers.append(("Location", "%s/hop/%d%s" % (base, left - 1, path)))
+        return resp
 
     def _keep_alive(self, resp):
         if not self.switches.get("keep_alive"):

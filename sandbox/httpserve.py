@@ -16,7 +16,9 @@ HANDSHAKE_TIMEOUT = 10.0
 MAX_HEAD = 64 * 1024
 MAX_BODY = 16 * 1024 * 1024
 
-REASONS = {200: "OK", 400: "Bad Request", 404: "Not Found", 405: "Method Not Allowed",
+REASONS = {200: "OK", 301: "Moved Permanently", 302: "Found", 303: "See Other",
+           307: "Temporary Redirect", 308: "Permanent Redirect",
+           400: "Bad Request", 404: "Not Found", 405: "Method Not Allowed",
            411: "Length Required", 413: "Payload Too Large", 500: "Internal Server Error"}
 
 

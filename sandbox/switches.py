@@ -27,6 +27,17 @@ def _version(text):
     return text
 
 
+def _redirect(text):
+    """"" (off) or "<code>:<hops>[:<base>]": see Download._redirect."""
+    text = text.strip()
+    if text == "":
+        return ""
+    parts = text.split(":", 2)
+    if len(parts) < 2 or parts[0] not in ("301", "302", "303", "307", "308") or not parts[1].isdigit():
+        raise ValueError("expected <code>:<hops>[:<base>], got %r" % text)
+    return text
+
+
 # name -> (parser, default)
 SWITCHES = {
     "version": (_version, DEFAULT_VERSION),   # first line of version.txt
@@ -40,6 +51,7 @@ SWITCHES = {
     "http500": (_flag, False),                # API answers an HTTP 500 HTML page
     "download_down": (_flag, False),          # download server closes every connection at once
     "version_404": (_flag, False),            # version.txt answers 404
+    "redirect": (_redirect, ""),              # downloads answered by a chain of redirects
 }
 
 

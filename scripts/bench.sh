@@ -4,7 +4,7 @@ set -euo pipefail
 build="${1:?usage: bench.sh BUILD_DIR}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 targets=()
-for f in "$root"/bench/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+for f in "$root"/bench/bench_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 cmake --build "$build" -j 2 --target tarncli "${targets[@]}"
 for t in "${targets[@]}"; do
   echo "== $t"

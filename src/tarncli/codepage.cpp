@@ -32,6 +32,15 @@ void append_cp1252_as_utf8(std::string& out, unsigned char byte) {
 std::string cp1252_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (char c : text) append_cp1252_as_utf8(out, static_cast<unsigned char>(c));
+  // Answers are mostly ASCII: runs of bytes below 128 are copied as they are, in one piece.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) continue;
+    out.append(text.substr(run, i - run));
+    append_cp1252_as_utf8(out, byte);
+    run = i + 1;
+  }
+  out.append(text.substr(run));
   return out;
 }

@@ -7,7 +7,7 @@
 #include "common/apitypes.h"
 #include "common/endpoints.h"
 #include "common/platform.h"
-#include "tarncli/http_get.h"
+#include "tarncli/https_get.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/update.h"
 #include "tarncli/vantel_api.h"
@@ -28,7 +28,7 @@ struct published_version {
 
 std::optional<published_version> fetch_published_version() {
   std::optional<std::string> body =
-      http_get_text(endpoints().download_base + std::string(version_file));
+      https_get_text(endpoints().download_base + std::string(version_file));
   if (!body) return std::nullopt;
   published_version v{std::string(first_line(*body)), {}};
   std::optional<version_numbers> numbers = read_version_numbers(v.text);
@@ -84,14 +84,14 @@ bool download_verify_and_start(const std::string& name) {
     return false;
   }
   const std::string url = endpoints().download_base + name;
-  if (!http_get_to_file(url, file.get())) {
+  if (!https_get_to_file(url, file.get())) {
     file.reset();
     remove_private_file(folder, name);
     return false;
   }
   // A missing signature, no configured signer key or a signature that does not match all mean
   // the downloaded program is not known to come from the maker: it is never started.
-  std::optional<std::string> signature = http_get_text(url + ".sig");
+  std::optional<std::string> signature = https_get_text(url + ".sig");
   const bool verified =
       signature && verify_file_signature(file.get(), *signature, endpoints().update_signer_key);
   // The setup is closed before it is started: a program still open for writing cannot run.
@@ -146,7 +146,7 @@ bool update_client() {
   if (!check_client_version(false)) return false;
   write_line("Downloading new Files...");
   std::optional<std::string> body =
-      http_get_text(endpoints().download_base + std::string(version_file));
+      https_get_text(endpoints().download_base + std::string(version_file));
   if (!body) return false;
   const std::string version(first_line(*body));
   // The version names the file on the server and on disk; refuse anything that could change

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "common/endpoints.h"
 
@@ -41,6 +42,7 @@ using addrinfo_ptr = std::unique_ptr<addrinfo, addrinfo_free>;
 class socket_fd {
  public:
   explicit socket_fd(int fd = -1) : fd_(fd) {}
+  socket_fd(socket_fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   socket_fd(const socket_fd&) = delete;
   socket_fd& operator=(const socket_fd&) = delete;
   ~socket_fd() {
@@ -142,59 +144,153 @@ std::size_t read_some(SSL* ssl, int fd, char* buffer, std::size_t size, int time
   return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-}  // namespace
+// A TCP connection whose TLS handshake passed verification for the host it was opened to.
+struct verified_connection {
+  socket_fd fd;
+  ssl_ptr ssl;
+  std::string target_key;  // "host:port": the key of the run's session cache
+};
 
-http_answer exchange_over_tls(const std::string& host, std::string_view request, int timeout_ms) {
+// Connects to `host` ("name", "name:port", "[v6]:port"), runs the handshake with the name sent
+// as SNI (not for an IP address), resumes the run's last session of that server, and verifies
+// the chain against the run's trust setting and the name or IP address against the
+// certificate. Nothing when any of it fails.
+std::optional<verified_connection> connect_verified(const std::string& host, int timeout_ms) {
   const host_port target = split_host_port(host);
-  if (target.host.empty() || target.port == 0) return {};
+  if (target.host.empty() || target.port == 0) return std::nullopt;
   SSL_CTX* context = run_context();
-  if (!context) return {};
+  if (!context) return std::nullopt;
 
   // The handshake needs a bound too; the call's own wait serves for it (5 s when none is set).
   const int handshake_ms = timeout_ms > 0 ? timeout_ms : 5000;
-  socket_fd fd(connect_tcp(target.host, target.port, handshake_ms));
-  if (fd.get() < 0) return {};
+  verified_connection c{socket_fd(connect_tcp(target.host, target.port, handshake_ms)), nullptr,
+                        target.host + ":" + std::to_string(target.port)};
+  if (c.fd.get() < 0) return std::nullopt;
 
-  ssl_ptr ssl(SSL_new(context));
-  if (!ssl || SSL_set_fd(ssl.get(), fd.get()) != 1) return {};
-  X509_VERIFY_PARAM* param = SSL_get0_param(ssl.get());
+  c.ssl.reset(SSL_new(context));
+  if (!c.ssl || SSL_set_fd(c.ssl.get(), c.fd.get()) != 1) return std::nullopt;
+  SSL* ssl = c.ssl.get();
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
   if (is_ip_address(target.host)) {
-    if (X509_VERIFY_PARAM_set1_ip_asc(param, target.host.c_str()) != 1) return {};
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, target.host.c_str()) != 1) return std::nullopt;
   } else {
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     if (X509_VERIFY_PARAM_set1_host(param, target.host.c_str(), 0) != 1 ||
-        SSL_set_tlsext_host_name(ssl.get(), target.host.c_str()) != 1)
-      return {};
+        SSL_set_tlsext_host_name(ssl, target.host.c_str()) != 1)
+      return std::nullopt;
   }
 
-  const std::string target_key = target.host + ":" + std::to_string(target.port);
   session_cache& sessions = run_sessions();
-  if (sessions.session && sessions.target == target_key)
-    SSL_set_session(ssl.get(), sessions.session.get());
+  if (sessions.session && sessions.target == c.target_key)
+    SSL_set_session(ssl, sessions.session.get());
 
-  const bool verified = SSL_connect(ssl.get()) == 1 &&
-                        SSL_get_verify_result(ssl.get()) == X509_V_OK &&
-                        SSL_get0_peer_certificate(ssl.get()) != nullptr;
-  if (!verified || request.size() > static_cast<std::size_t>(INT32_MAX) ||
-      SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())) !=
+  const bool verified = SSL_connect(ssl) == 1 && SSL_get_verify_result(ssl) == X509_V_OK &&
+                        SSL_get0_peer_certificate(ssl) != nullptr;
+  if (!verified) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  return c;
+}
+
+// Keeps the connection's session for the next connection of this run to the same server. Session
+// tickets arrive after the handshake, so this is called once an answer has been read.
+void remember_session(const verified_connection& c) {
+  ssl_session_ptr session(SSL_get1_session(c.ssl.get()));
+  if (session && SSL_SESSION_is_resumable(session.get()) == 1) {
+    session_cache& sessions = run_sessions();
+    sessions.target = c.target_key;
+    sessions.session = std::move(session);
+  }
+}
+
+}  // namespace
+
+http_answer exchange_over_tls(const std::string& host, std::string_view request, int timeout_ms) {
+  std::optional<verified_connection> c = connect_verified(host, timeout_ms);
+  if (!c) return {};
+  SSL* ssl = c->ssl.get();
+  if (request.size() > static_cast<std::size_t>(INT32_MAX) ||
+      SSL_write(ssl, request.data(), static_cast<int>(request.size())) !=
           static_cast<int>(request.size())) {
     ERR_clear_error();
     return {};
   }
 
-  if (timeout_ms > 0) set_timeouts(fd.get(), timeout_ms);
+  if (timeout_ms > 0) set_timeouts(c->fd.get(), timeout_ms);
   http_answer answer = read_http_answer([&](char* buffer, std::size_t size) {
-    return read_some(ssl.get(), fd.get(), buffer, size, timeout_ms);
+    return read_some(ssl, c->fd.get(), buffer, size, timeout_ms);
   });
-  answer.resumed = SSL_session_reused(ssl.get()) == 1;
-  // Session tickets arrive after the handshake; by now the answer has brought them in.
-  ssl_session_ptr session(SSL_get1_session(ssl.get()));
-  if (session && SSL_SESSION_is_resumable(session.get()) == 1) {
-    sessions.target = target_key;
-    sessions.session = std::move(session);
-  }
+  answer.resumed = SSL_session_reused(ssl) == 1;
+  remember_session(*c);
   // Tell the server we are done without waiting for its reply.
-  SSL_shutdown(ssl.get());
+  SSL_shutdown(ssl);
   ERR_clear_error();
   return answer;
+}
+
+int exchange_deadline::remaining_ms(int wait_ms) const {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      end_ - std::chrono::steady_clock::now());
+  long long ms = std::max<long long>(0, left.count());
+  if (wait_ms > 0) ms = std::min<long long>(ms, wait_ms);
+  return static_cast<int>(std::min<long long>(ms, INT32_MAX));
+}
+
+struct tls_connection::state {
+  verified_connection connection;
+  const exchange_deadline* deadline = nullptr;
+  int wait_ms = 0;
+};
+
+tls_connection::tls_connection(std::unique_ptr<state> s) : state_(std::move(s)) {}
+tls_connection::~tls_connection() = default;
+
+std::unique_ptr<tls_connection> tls_connection::open(const std::string& host,
+                                                     const exchange_deadline& deadline,
+                                                     int wait_ms) {
+  const int step_ms = deadline.remaining_ms(wait_ms);
+  if (step_ms <= 0) return nullptr;
+  std::optional<verified_connection> c = connect_verified(host, step_ms);
+  if (!c || deadline.passed()) return nullptr;
+  set_timeouts(c->fd.get(), step_ms);
+  return std::unique_ptr<tls_connection>(
+      new tls_connection(std::make_unique<state>(state{std::move(*c), &deadline, wait_ms})));
+}
+
+bool tls_connection::write_all(std::string_view data) {
+  SSL* ssl = state_->connection.ssl.get();
+  while (!data.empty()) {
+    if (state_->deadline->passed()) return false;
+    const int piece = static_cast<int>(std::min<std::size_t>(data.size(), INT32_MAX));
+    const int n = SSL_write(ssl, data.data(), piece);
+    if (n <= 0) {
+      ERR_clear_error();
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::ptrdiff_t tls_connection::read_some(char* buffer, std::size_t size) {
+  SSL* ssl = state_->connection.ssl.get();
+  const int wait = state_->deadline->remaining_ms(state_->wait_ms);
+  if (wait <= 0) return -1;
+  const std::size_t n = ::read_some(ssl, state_->connection.fd.get(), buffer, size, wait);
+  if (n > 0) return static_cast<std::ptrdiff_t>(n);
+  const bool closed = (SSL_get_shutdown(ssl) & SSL_RECEIVED_SHUTDOWN) != 0;
+  ERR_clear_error();
+  return closed ? 0 : -1;
+}
+
+bool tls_connection::resumed() const {
+  return SSL_session_reused(state_->connection.ssl.get()) == 1;
+}
+
+void tls_connection::finish() {
+  remember_session(state_->connection);
+  // Tell the server we are done without waiting for its reply.
+  SSL_shutdown(state_->connection.ssl.get());
+  ERR_clear_error();
 }

@@ -1,6 +1,9 @@
 #pragma once
 // One request over a fresh, verified TLS connection to an API server.
 
+#include <chrono>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,3 +21,48 @@ inline constexpr const char* system_trust_folder = "/etc/ssl/certs";
 // answer and sends nothing.
 [[nodiscard]] http_answer exchange_over_tls(const std::string& host, std::string_view request,
                                             int timeout_ms);
+
+// The moment by which an exchange has to be over.
+class exchange_deadline {
+ public:
+  explicit exchange_deadline(std::chrono::milliseconds budget)
+      : end_(std::chrono::steady_clock::now() + budget) {}
+  // Milliseconds left, at least 0; `wait_ms` caps it when positive.
+  [[nodiscard]] int remaining_ms(int wait_ms = 0) const;
+  [[nodiscard]] bool passed() const { return remaining_ms() == 0; }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
+// One TLS connection to a server whose certificate has been verified for its name, for callers
+// that frame their answers themselves (the downloads). Opened exactly as exchange_over_tls opens
+// its connections: the run's one context and trust setting, the run's last session of that
+// server resumed. Every step waits at most `wait_ms` for the peer and never past the deadline.
+class tls_connection {
+ public:
+  // Nothing when the host cannot be reached, its certificate is not trusted for its name, or the
+  // deadline passes; then nothing has been sent but the handshake.
+  [[nodiscard]] static std::unique_ptr<tls_connection> open(const std::string& host,
+                                                            const exchange_deadline& deadline,
+                                                            int wait_ms);
+  ~tls_connection();
+  tls_connection(const tls_connection&) = delete;
+  tls_connection& operator=(const tls_connection&) = delete;
+
+  // Writes all of `data`; false when the connection failed or the time was up.
+  [[nodiscard]] bool write_all(std::string_view data);
+  // Bytes read (more than 0), 0 when the peer closed the connection with its TLS close alert,
+  // negative on silence past the wait, past the deadline, a cut connection or an error.
+  [[nodiscard]] std::ptrdiff_t read_some(char* buffer, std::size_t size);
+  // The connection resumed a verified session of this run.
+  [[nodiscard]] bool resumed() const;
+  // Keeps the session for later connections to the same server and tells the peer we are done.
+  void finish();
+
+  struct state;
+
+ private:
+  explicit tls_connection(std::unique_ptr<state> s);
+  std::unique_ptr<state> state_;
+};

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,16 +128,16 @@ bool verify_signature(std::string_view data, std::string_view signature_text,
 bool verify_file_signature(int fd, std::string_view signature_text, const std::string& key_path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::string content;
-  content.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t r = ::pread(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += static_cast<std::size_t>(r);
-  }
-  return verify_signature(content, signature_text, key_path);
+  if (st.st_size == 0) return verify_signature({}, signature_text, key_path);
+  // Ed25519 verifies the message in one piece; the file is mapped rather than read into memory,
+  // so a large setup costs pages of the file cache, not a copy of it.
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED) return false;
+  const bool valid = verify_signature(std::string_view(static_cast<const char*>(mapped), size),
+                                      signature_text, key_path);
+  ::munmap(mapped, size);
+  return valid;
 }
 
 bool start_program(const std::string& path) {

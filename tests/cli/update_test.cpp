@@ -48,6 +48,15 @@ TEST_F(update, starts_a_setup_with_a_valid_signature_from_a_private_folder) {
   EXPECT_TRUE(sandbox->calls().empty());
 }
 
+// Version file, setup and signature each reach the download server through two redirects.
+TEST_F(update, follows_the_download_server_s_redirects) {
+  sandbox->set_switch("version", newer);
+  sandbox->set_switch("redirect", "302:2");
+  tool_result r = tarncli("update_client", "");
+  EXPECT_EQ(r.out, outdated_head + crlf_lines({"Executing update"}));
+  EXPECT_TRUE(mark_appears(mark_path()));
+}
+
 TEST_F(update, starts_nothing_that_fails_or_skips_the_check) {
   struct update_case {
     const char* what;

@@ -9,6 +9,7 @@ struct tool_result {
   std::string out;       // everything the child wrote to standard output
   int exit_status = 0;   // exit code, or 128 + signal number
   long max_rss_kib = 0;  // peak resident set size of the child
+  double cpu_ms = 0;     // processor time of the child, user and system
 };
 
 // Starts argv[0] with argv (no shell), writes stdin_text to its standard input and closes it,

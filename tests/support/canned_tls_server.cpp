@@ -1,0 +1,202 @@
+#include "support/canned_tls_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+constexpr auto npos = std::string::npos;
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The body length a request head declares; 0 without a Content-Length header.
+std::size_t content_length(std::string_view head) {
+  const std::string low = lower(head);
+  const std::size_t at = low.find("\r\ncontent-length:");
+  if (at == npos) return 0;
+  return static_cast<std::size_t>(std::strtoull(low.c_str() + at + 17, nullptr, 10));
+}
+
+// "GET <path>" for a GET, "POST <method name>" for an XML-RPC call.
+std::string route_of(std::string_view request) {
+  if (request.starts_with("GET ")) {
+    const std::size_t end = request.find(' ', 4);
+    return "GET " + std::string(request.substr(4, end == npos ? npos : end - 4));
+  }
+  const std::size_t open = request.find("<methodName>");
+  const std::size_t close = request.find("</methodName>");
+  if (open == npos || close == npos || close < open) return {};
+  return "POST " + std::string(request.substr(open + 12, close - open - 12));
+}
+
+std::string http_answer(int status, std::string_view reason, std::string_view type,
+                        std::string_view body) {
+  std::string out = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
+                    "\r\nServer: bench\r\nContent-Type: " + std::string(type) +
+                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  out.reserve(out.size() + body.size());
+  out += body;
+  return out;
+}
+
+}  // namespace
+
+canned_tls_server::canned_tls_server(const std::string& cert_file, const std::string& key_file) {
+  std::signal(SIGPIPE, SIG_IGN);
+  context_ = SSL_CTX_new(TLS_server_method());
+  if (!context_ || SSL_CTX_use_certificate_chain_file(context_, cert_file.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(context_, key_file.c_str(), SSL_FILETYPE_PEM) != 1 ||
+      SSL_CTX_check_private_key(context_) != 1)
+    throw std::runtime_error("bench server: cannot load " + cert_file + " / " + key_file);
+
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  const int one = 1;
+  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listen_fd_, 64) != 0 ||
+      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("bench server: cannot listen on loopback");
+  port_ = ntohs(addr.sin_port);
+  acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+canned_tls_server::~canned_tls_server() {
+  // Wakes the blocked accept; the connections end when their clients have gone.
+  ::shutdown(listen_fd_, SHUT_RDWR);
+  if (acceptor_.joinable()) acceptor_.join();
+  ::close(listen_fd_);
+  for (int i = 0; i < 200 && open_connections_.load() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (open_connections_.load() == 0) SSL_CTX_free(context_);
+}
+
+void canned_tls_server::answer_get(const std::string& path, const std::string& body,
+                                   const std::string& type) {
+  set_answer(
+      "GET " + path,
+      {std::make_shared<const std::string>(http_answer(200, "OK", type, body)), false, true});
+}
+
+void canned_tls_server::answer_call(const std::string& method, const std::string& document) {
+  set_answer("POST " + method,
+             {std::make_shared<const std::string>(http_answer(200, "OK", "text/xml", document)),
+              false, true});
+}
+
+void canned_tls_server::answer_get_raw(const std::string& path, const std::string& bytes,
+                                       bool orderly) {
+  set_answer("GET " + path, {std::make_shared<const std::string>(bytes), true, orderly});
+}
+
+std::string canned_tls_server::last_get(const std::string& path) const {
+  return last_request("GET " + path);
+}
+
+std::string canned_tls_server::last_call(const std::string& method) const {
+  return last_request("POST " + method);
+}
+
+void canned_tls_server::set_answer(const std::string& route, canned answer) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  answers_[route] = std::move(answer);
+}
+
+std::string canned_tls_server::last_request(const std::string& route) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = requests_.find(route);
+  return it == requests_.end() ? std::string() : it->second;
+}
+
+canned_tls_server::canned canned_tls_server::answer_for(const std::string& route,
+                                                        const std::string& request) {
+  static const canned not_found{std::make_shared<const std::string>(
+                                    http_answer(404, "Not Found", "text/plain", "not found\n")),
+                                false, true};
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = answers_.find(route);
+  if (it == answers_.end()) return not_found;
+  requests_[route] = request;
+  return it->second;
+}
+
+void canned_tls_server::accept_loop() {
+  while (true) {
+    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A client that leaves its connection open must not keep a thread forever.
+    timeval idle{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
+    ++open_connections_;
+    std::thread([this, fd] {
+      serve(fd);
+      --open_connections_;
+    }).detach();
+  }
+}
+
+void canned_tls_server::serve(int fd) {
+  SSL* ssl = SSL_new(context_);
+  if (ssl && SSL_set_fd(ssl, fd) == 1 && SSL_accept(ssl) == 1) {
+    std::string in;
+    char buffer[16384];
+    auto read_more = [&] {
+      const int n = SSL_read(ssl, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      in.append(buffer, static_cast<std::size_t>(n));
+      return true;
+    };
+    bool open = true;
+    bool orderly = true;
+    while (open) {
+      std::size_t head_end = npos;
+      while ((head_end = in.find("\r\n\r\n")) == npos && (open = read_more())) {
+      }
+      if (!open) break;
+      const std::size_t size =
+          head_end + 4 + content_length(std::string_view(in).substr(0, head_end));
+      while (in.size() < size && (open = read_more())) {
+      }
+      if (!open) break;
+      const std::string request = in.substr(0, size);
+      in.erase(0, size);
+      const canned answer = answer_for(route_of(request), request);
+      if (SSL_write(ssl, answer.bytes->data(), static_cast<int>(answer.bytes->size())) <= 0) break;
+      if (answer.close_after) {
+        orderly = answer.orderly;
+        break;
+      }
+      if (lower(request.substr(0, request.find("\r\n\r\n"))).find("connection: close") != npos)
+        break;
+    }
+    if (orderly) SSL_shutdown(ssl);
+  }
+  SSL_free(ssl);
+  ERR_clear_error();
+  ::close(fd);
+}

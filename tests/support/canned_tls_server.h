@@ -1,0 +1,61 @@
+#pragma once
+// A local HTTPS server with canned answers prepared in memory, each written in one send,
+// TCP_NODELAY, one thread per connection, keep-alive. Benchmarks use it so that the server's own
+// cost stays far below the client's; tests use its raw answers to show the client framing and
+// bounds that a well-behaved server never exercises.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct ssl_ctx_st;
+
+class canned_tls_server {
+ public:
+  // Listens on a free loopback port with the certificate chain and key of the PEM files.
+  // Throws std::runtime_error when that fails.
+  canned_tls_server(const std::string& cert_file, const std::string& key_file);
+  ~canned_tls_server();
+  canned_tls_server(const canned_tls_server&) = delete;
+  canned_tls_server& operator=(const canned_tls_server&) = delete;
+
+  [[nodiscard]] int port() const { return port_; }
+
+  // The answer to a GET of `path`, or to a POST whose XML-RPC call names `method`. Requests
+  // that match nothing are answered with 404.
+  void answer_get(const std::string& path, const std::string& body, const std::string& type);
+  void answer_call(const std::string& method, const std::string& document);
+  // For a GET of `path`: sends `bytes` exactly as given (head and body, any framing), then ends
+  // the connection, with the TLS close alert when `orderly`, otherwise by cutting it.
+  void answer_get_raw(const std::string& path, const std::string& bytes, bool orderly = true);
+
+  // The bytes of the last request that got the answer of answer_get(path) or
+  // answer_call(method); empty when there was none.
+  [[nodiscard]] std::string last_get(const std::string& path) const;
+  [[nodiscard]] std::string last_call(const std::string& method) const;
+
+ private:
+  void accept_loop();
+  void serve(int fd);
+  // What a route is answered with: the bytes to send and how the connection goes on.
+  struct canned {
+    std::shared_ptr<const std::string> bytes;
+    bool close_after = false;
+    bool orderly = true;
+  };
+  void set_answer(const std::string& route, canned answer);
+  [[nodiscard]] canned answer_for(const std::string& route, const std::string& request);
+  [[nodiscard]] std::string last_request(const std::string& route) const;
+
+  ssl_ctx_st* context_ = nullptr;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::thread acceptor_;
+  std::atomic<int> open_connections_{0};
+  mutable std::mutex mutex_;
+  std::map<std::string, canned> answers_;        // route -> answer
+  std::map<std::string, std::string> requests_;  // route -> last request
+};
