@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <string>
 
 #include "common/apitypes.h"
@@ -16,9 +18,13 @@
 #include "tarnwick/dialogs/about_dialog.h"
 #include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/open_address.h"
+#include "tarnwick/pages/domains_page.h"
+#include "tarnwick/pages/servers_page.h"
+#include "tarnwick/pages/support_page.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/tool_runner.h"
 #include "tarnwick/user_folders.h"
+#include "tarnwick/widgets/busy_guard.h"
 #include "tarnwick/widgets/dialog_placement.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
@@ -31,15 +37,22 @@ int read_number(const ini_file& settings, const char* key, int fallback) {
   return ok ? v : fallback;
 }
 
+// Whether any part of `frame` lies on one of the screens.
+bool on_some_screen(const QRect& frame) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  return std::any_of(screens.begin(), screens.end(),
+                     [&frame](const QScreen* s) { return s->geometry().intersects(frame); });
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       MainMenu1(new QMenuBar(this)),
       PageControl1(new QTabWidget(this)),
-      tab_server(new QWidget),
-      tab_domain(new QWidget),
-      tab_sup(new QWidget) {
+      tab_server(new ServersPage),
+      tab_domain(new DomainsPage),
+      tab_sup(new SupportPage) {
   setObjectName(QStringLiteral("MainWindow"));
   set_main_window(this);
   prepare_user_folders();
@@ -101,8 +114,16 @@ void MainWindow::restore_window_state() {
   settings.load(config_path().toStdString());
   start_maximized_ = settings.get("window", "wstate", "wsNormal") == "wsMaximized";
   if (start_maximized_) return;
-  resize(read_number(settings, "wwidth", 800), read_number(settings, "wheight", 600));
-  move(read_number(settings, "wleft", x()), read_number(settings, "wtop", y()));
+  // Sizes and positions are those of the window's inside (without the frame the window manager
+  // adds), so that what is saved comes back the same whatever the frame.
+  const QRect now = geometry();
+  QRect placed(read_number(settings, "wleft", now.x()), read_number(settings, "wtop", now.y()),
+               read_number(settings, "wwidth", 800), read_number(settings, "wheight", 600));
+  // A position saved on a screen that is gone would leave the window out of reach.
+  if (!on_some_screen(placed))
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+      placed.moveCenter(primary->availableGeometry().center());
+  setGeometry(placed);
 }
 
 bool MainWindow::start_up() {
@@ -126,7 +147,28 @@ bool MainWindow::start_up() {
 void MainWindow::refresh_all() {
   if (!reload_pending) return;
   reload_pending = false;
-  // The contract pages load their lists here.
+  clear_all();
+  BusyGuard busy(this);
+  tab_server->load_list();
+  enable_contract_tab(tab_server, tab_server->has_entries());
+  // With both kinds of contracts, "Domain Contracts" ends up shown.
+  tab_domain->load_list();
+  enable_contract_tab(tab_domain, tab_domain->has_entries());
+  tab_sup->load_tickets();
+}
+
+void MainWindow::clear_all() {
+  tab_server->clear();
+  tab_domain->clear();
+  // Both contract tabs stay disabled until a reload finds contracts of their kind.
+  enable_contract_tab(tab_server, false);
+  enable_contract_tab(tab_domain, false);
+  tab_sup->clear();
+}
+
+void MainWindow::enable_contract_tab(QWidget* tab, bool has_entries) {
+  PageControl1->setTabEnabled(PageControl1->indexOf(tab), has_entries);
+  if (has_entries) PageControl1->setCurrentWidget(tab);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {
@@ -161,10 +203,11 @@ void MainWindow::save_window_state() {
   if (!settings.load(path) && QFileInfo::exists(config_path())) return;
   // A minimised window is saved as normal, with its current geometry.
   settings.set("window", "wstate", isMaximized() ? "wsMaximized" : "wsNormal");
-  settings.set("window", "wwidth", std::to_string(width()));
-  settings.set("window", "wheight", std::to_string(height()));
-  settings.set("window", "wleft", std::to_string(x()));
-  settings.set("window", "wtop", std::to_string(y()));
+  const QRect now = geometry();
+  settings.set("window", "wwidth", std::to_string(now.width()));
+  settings.set("window", "wheight", std::to_string(now.height()));
+  settings.set("window", "wleft", std::to_string(now.x()));
+  settings.set("window", "wtop", std::to_string(now.y()));
   (void)settings.save(path);
 }
 

@@ -8,7 +8,10 @@
 class QAction;
 class QMenuBar;
 class QTabWidget;
+class DomainsPage;
 class LoginDialog;
+class ServersPage;
+class SupportPage;
 class WaitOverlay;
 
 class MainWindow : public QMainWindow {
@@ -27,6 +30,9 @@ class MainWindow : public QMainWindow {
   // Complete reload of all pages when reload_pending is set; consumes the flag first so that
   // paint events served during the load do not start it again.
   void refresh_all();
+  // Empties all three tabs: the server pages, then the domain pages (which also empties the
+  // server list and disables both contract tabs), then the support page.
+  void clear_all();
 
   bool first_show = true;       // until start_up has run the login dialog
   bool reload_pending = false;  // set by a successful login check and by "Refresh contracts"
@@ -41,9 +47,9 @@ class MainWindow : public QMainWindow {
   QAction* mitem_help;        // ? > Help
   QAction* mitem_about;       // ? > About
   QTabWidget* PageControl1;
-  QWidget* tab_server;
-  QWidget* tab_domain;
-  QWidget* tab_sup;
+  ServersPage* tab_server;
+  DomainsPage* tab_domain;
+  SupportPage* tab_sup;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -51,6 +57,8 @@ class MainWindow : public QMainWindow {
   void changeEvent(QEvent* event) override;
 
  private:
+  // Enables a contract tab with entries and shows it; disables one without.
+  void enable_contract_tab(QWidget* tab, bool has_entries);
   void restore_window_state();
   void save_window_state();
   void change_login_data();

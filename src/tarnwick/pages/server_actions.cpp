@@ -1,0 +1,141 @@
+// The actions on the selected server: creating its main IPv6 address, changing the address's
+// reverse entry, hard reset, rescue system and automatic re-installation. None of them reloads
+// the server afterwards; the pages keep what was loaded when the server was selected. With no
+// server selected they do nothing.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "tarnwick/pages/server_os_group.h"
+#include "tarnwick/pages/server_value_grid.h"
+#include "tarnwick/pages/servers_page.h"
+#include "tarnwick/tool/api_error.h"
+#include "tarnwick/tool/argument_string.h"
+#include "tarnwick/widgets/busy_guard.h"
+
+namespace {
+
+void tell(QWidget* parent, const QString& text) {
+  QMessageBox::information(parent, QStringLiteral("Quellar Tarnwick"), text);
+}
+
+// Runs one action command under a guard over the main window; after the overlay is gone, shows
+// the error dialog or `success`.
+void run_action(QWidget* window, int command, const ArgumentString& params,
+                const QString& success) {
+  ToolResult run;
+  {
+    BusyGuard busy(window);
+    run = busy.run(command, params.text(), settings_arguments().text());
+  }
+  if (!run.ok() || check_api_error(run.output, true)) return;
+  tell(window, success);
+}
+
+}  // namespace
+
+void ServersPage::create_ipv6_address() {
+  if (sel_srv_id == u"-1") return;
+  BusyGuard busy(window());
+  ArgumentString server;
+  server.add(u"srv_id", sel_srv_id);
+  const QString settings = settings_arguments().text();
+  ToolResult run = busy.run(command_number::server_ipv6addr_set_main, server.text(), settings);
+  if (!run.ok() || check_api_error(run.output, true)) return;
+
+  // The address the provider chose comes with the server's details.
+  run = busy.run(command_number::server_get_details, server.text(), settings);
+  if (!run.ok() || check_api_error(run.output, true)) return;
+  cur_srv_data.ipv6_gateway = run.output.value(u"ipv6 gateway");
+  cur_srv_data.main_ipv6 = run.output.value(u"server main ipv6");
+  cur_ipv6_data.address = cur_srv_data.main_ipv6;
+  cur_ipv6_data.gateway = cur_srv_data.ipv6_gateway;
+
+  ArgumentString params = server;
+  params.add(u"ipv6_address", cur_ipv6_data.address);
+  run = busy.run(command_number::server_ipv6addr_get_reverse, params.text(), settings);
+  if (!run.ok() || check_api_error(run.output, false)) return;
+  cur_ipv6_data.reverse_entry = run.output.value(u"reverse entry");
+  btn_ch_rev_entry->show();
+  btn_set_ipv6->hide();
+  sgrid_srv_ipv6->set_row(0, QStringLiteral("IPv6 address:"), cur_ipv6_data.address);
+  sgrid_srv_ipv6->set_row(1, QStringLiteral("IPv6 gateway:"), cur_ipv6_data.gateway);
+  sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"), {});
+  edit_rev_entry->setText(cur_ipv6_data.reverse_entry);
+  sgrid_srv_ipv6->fit();
+}
+
+void ServersPage::change_reverse_entry() {
+  if (sel_srv_id == u"-1") return;
+  ArgumentString params;
+  params.add(u"srv_id", sel_srv_id)
+      .add_typed(u"reverse_entry", edit_rev_entry->text(), QStringLiteral("Reverse entry"))
+      .add(u"ipv6_address", cur_ipv6_data.address);
+  if (params.refused()) {
+    QMessageBox::warning(window(), QStringLiteral("Error"), params.refused_message());
+    return;
+  }
+  ToolResult run;
+  {
+    BusyGuard busy(window());
+    run = busy.run(command_number::server_ipv6addr_set_reverse, params.text(),
+                   settings_arguments().text());
+  }
+  if (!run.ok()) return;
+  // The stored reverse entry stays as loaded either way; a refused change puts it back.
+  if (check_api_error(run.output, true)) {
+    edit_rev_entry->setText(cur_ipv6_data.reverse_entry);
+    return;
+  }
+  tell(window(), QStringLiteral("Reverse entry successfully changed!"));
+}
+
+void ServersPage::reset_server() {
+  if (sel_srv_id == u"-1") return;
+  ArgumentString params;
+  params.add(u"srv_id", sel_srv_id);
+  run_action(window(), command_number::server_reset, params,
+             QStringLiteral("Server successfully reset!"));
+}
+
+void ServersPage::activate_rescue_system() {
+  if (sel_srv_id == u"-1") return;
+  cur_rescue_data.perform_reset =
+      chb_reset->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
+  ArgumentString params;
+  params.add(u"srv_id", sel_srv_id).add(u"srv_perform_reset", cur_rescue_data.perform_reset);
+  run_action(window(), command_number::server_rescue_activate, params,
+             QStringLiteral("Rescue mode successfully activated!"));
+}
+
+void ServersPage::reinstall_server() {
+  if (sel_srv_id == u"-1") return;
+  // Where more than one group holds a selection (the current OS preselected in two of them), the
+  // later group wins: unstable over testing over stable.
+  QString os_id = QStringLiteral("-1");
+  const std::array<std::pair<const OsRadioGroup*, const std::vector<OsImage>*>, 3> groups = {{
+      {rg_stable, &os_stable},
+      {rg_testing, &os_testing},
+      {rg_unstable, &os_unstable},
+  }};
+  for (const auto& [group, images] : groups) {
+    const int i = group->selected_index();
+    if (i >= 0 && std::size_t(i) < images->size()) os_id = (*images)[std::size_t(i)].os_id;
+  }
+  if (os_id == u"-1") {
+    tell(window(), QStringLiteral("No operating system selected!"));
+    return;
+  }
+  ArgumentString params;
+  params.add(u"srv_id", sel_srv_id).add(u"srv_os_id", os_id).add(u"srv_perform_reset", u"true");
+  run_action(window(), command_number::server_autoreinstall, params,
+             QStringLiteral("Reinstallation succesfully started!"));
+}
+
+void ServersPage::keep_one_os_choice(OsRadioGroup* chosen) {
+  if (chosen->selected_index() < 0) return;
+  for (OsRadioGroup* group : {rg_stable, rg_testing, rg_unstable})
+    if (group != chosen) group->clear_selection();
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The "Server contracts" tab: the customer's server contracts on the left, everything about the
+// selected server on seven pages on the right (data, IPv6 address, traffic graph, hard reset,
+// rescue system, live monitoring, re-installation), and the actions on the server.
+//
+// Every load and action runs tarncli once per API command under a BusyGuard over the main
+// window, so nothing else can start meanwhile. Selecting a row (mouse or arrow keys) loads that
+// server with the loading dialog showing its steps; selecting the row already selected loads
+// nothing. The implementation is split by subject: servers_page.cpp (the controls, the list and
+// the selection), server_details.cpp (loading and showing a server), server_actions.cpp (IPv6,
+// reset, rescue system, re-installation).
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+#include "tarnwick/pages/server_records.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class OsRadioGroup;
+class ValueGrid;
+
+class ServersPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ServersPage(QWidget* parent = nullptr);
+  ~ServersPage() override;
+
+  // Forgets the server list and the selected server and shows every page with its labels and
+  // empty values ("create" shown, "change" hidden, graph type "all", no pictures).
+  void clear();
+  // Reads the server contracts into the list (silently: a failure leaves it empty).
+  void load_list();
+  // Whether the list holds at least one server contract.
+  [[nodiscard]] bool has_entries() const { return !srv_entries.empty(); }
+
+  // Loads everything about the server `sel_srv_id` (details, IPv6 reverse entry, the four
+  // traffic graphs, reverse entry of the main address, live status, OS images), reporting each
+  // step in the loading dialog. A step that fails leaves its values empty and the load goes on;
+  // a tool that cannot be run ends the load.
+  void load_server_details();
+  // Writes what was loaded into all seven pages.
+  void show_server_details();
+
+  // Where the traffic graph of each type is kept (in the temporary folder).
+  static const std::array<QString, 4> graph_files;
+
+  std::vector<ServerContract> srv_entries;    // row i of the list is entry i
+  QString sel_srv_id = QStringLiteral("-1");  // "-1": no server selected
+  ServerDetails cur_srv_data;
+  Ipv6Data cur_ipv6_data;
+  ResetData cur_reset_data;
+  RescueData cur_rescue_data;
+  ServerStatus cur_srv_status;
+  std::vector<OsImage> os_stable;
+  std::vector<OsImage> os_testing;
+  std::vector<OsImage> os_unstable;
+
+  QGroupBox* GroupBox1;          // "Server list"
+  QTableWidget* sgrid_srv_list;  // one row per contract
+  QListWidget* lb_server;        // hidden: the order ids, carries the selected index
+  QTabWidget* PageControl2;
+  QWidget* tab_srv_details;
+  QWidget* tab_srv_ipv6;
+  QWidget* tab_srv_graph;
+  QWidget* tab_srv_reset;
+  QWidget* tab_srv_rescue;
+  QWidget* tab_srv_live;
+  QWidget* tab_srv_install;
+  ValueGrid* sgrid_srv1;  // configuration data
+  ValueGrid* sgrid_srv2;  // software data
+  ValueGrid* sgrid_srv3;  // hardware data
+  ValueGrid* sgrid_srv_ipv6;
+  QLineEdit* edit_rev_entry;
+  QPushButton* btn_ch_rev_entry;  // "change"
+  QPushButton* btn_set_ipv6;      // "create"
+  QComboBox* cb_graph;
+  QLabel* Image1;  // day, or all four types one under the other with Image2 to Image4
+  QLabel* Image2;  // week
+  QLabel* Image3;  // month
+  QLabel* Image4;  // year
+  ValueGrid* sgrid_srv_live;
+  ValueGrid* sgrid_srv_reset;
+  QPushButton* btn_reset;
+  ValueGrid* sgrid_srv_rescue;
+  QCheckBox* chb_reset;
+  QPushButton* btn_activ_res;
+  ValueGrid* sgrid_srv_install;
+  OsRadioGroup* rg_stable;
+  OsRadioGroup* rg_testing;
+  OsRadioGroup* rg_unstable;
+  QPushButton* btn_reinstall;
+
+ signals:
+  // A selected server has been loaded and written into the pages.
+  void server_shown();
+
+ private:
+  void build_details_page();
+  void build_ipv6_page();
+  void build_graph_page();
+  void build_reset_page();
+  void build_rescue_page();
+  void build_live_page();
+  void build_install_page();
+
+  // Passes the list's selected row on to lb_server; a changed index loads that server.
+  void pass_list_selection();
+  void load_selected_server();
+
+  void load_os_images();
+  // Shows the graph type chosen in cb_graph from the graph files.
+  void show_graph_type();
+
+  void create_ipv6_address();
+  void change_reverse_entry();
+  void reset_server();
+  void activate_rescue_system();
+  void reinstall_server();
+  // After a click on `chosen`, the other two OS groups lose their selection.
+  void keep_one_os_choice(OsRadioGroup* chosen);
+
+  bool load_queued_ = false;
+};

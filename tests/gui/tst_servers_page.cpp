@@ -1,0 +1,618 @@
+// The main window with its server pages against the provider sandbox, with the real tarncli:
+// the reload after login, selecting a server (mouse and keyboard), every server page's values,
+// the IPv6 address and its reverse entry, the three server actions, and the window state.
+
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "common/ini_file.h"
+#include "gui_test_helpers.h"
+#include "support/run_tool.h"
+#include "support/sandbox.h"
+#include "tarnwick/dialogs/error_dialog.h"
+#include "tarnwick/dialogs/loading_dialog.h"
+#include "tarnwick/dialogs/login_dialog.h"
+#include "tarnwick/main_window.h"
+#include "tarnwick/pages/domains_page.h"
+#include "tarnwick/pages/server_os_group.h"
+#include "tarnwick/pages/server_value_grid.h"
+#include "tarnwick/pages/servers_page.h"
+#include "tarnwick/pages/support_page.h"
+#include "tarnwick/tool/argument_string.h"
+#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/user_folders.h"
+#include "tarnwick/widgets/busy_guard.h"
+
+namespace {
+
+void write_settings(const QString& window_section) {
+  QFile file(config_path());
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("[login]\r\nname=demo\r\npass=demo\r\nserv=Sandbox\r\n");
+  file.write(window_section.toUtf8());
+}
+
+QString setting(const char* section, const char* key) {
+  ini_file settings;
+  settings.load(config_path().toStdString());
+  return QString::fromStdString(settings.get(section, key));
+}
+
+// The API methods the sandbox was called with, without the login check before each command.
+QStringList methods(sandbox_process& sandbox) {
+  QStringList names;
+  for (const sandbox_call& c : sandbox.calls())
+    if (c.method != "debug.get_api_version") names << QString::fromStdString(c.method);
+  return names;
+}
+
+// The parameters of the last call of `method`, login and password left out.
+std::map<std::string, std::string> last_params(sandbox_process& sandbox, const char* method) {
+  std::map<std::string, std::string> params;
+  for (const sandbox_call& c : sandbox.calls()) {
+    if (c.method != method) continue;
+    params.clear();
+    for (const auto& [name, value] : c.params)
+      if (name != "login" && name != "password") params[name] = value;
+  }
+  return params;
+}
+
+// Every text a user can see or a screen reader can read in the window and its children.
+QStringList visible_texts(const QWidget* root) {
+  QStringList texts;
+  for (const QTableWidget* grid : root->findChildren<QTableWidget*>())
+    for (int r = 0; r < grid->rowCount(); ++r)
+      for (int c = 0; c < grid->columnCount(); ++c)
+        if (const QTableWidgetItem* item = grid->item(r, c)) texts << item->text();
+  for (const QLabel* label : root->findChildren<QLabel*>()) texts << label->text();
+  for (const QLineEdit* edit : root->findChildren<QLineEdit*>()) texts << edit->text();
+  for (const QWidget* w : root->findChildren<QWidget*>())
+    texts << w->accessibleName() << w->toolTip();
+  return texts;
+}
+
+}  // namespace
+
+class tst_servers_page : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+
+  void reload_fills_lists_and_tabs_data();
+  void reload_fills_lists_and_tabs();
+  void selecting_a_server_fills_every_page();
+  void selection_by_keyboard_loads_like_a_click();
+  void traffic_graph_types();
+  void graph_that_is_no_picture_stays_empty();
+  void ipv6_address_created_then_reverse_entry_changed();
+  void reverse_entry_refused_data();
+  void reverse_entry_refused();
+  void server_actions_data();
+  void server_actions();
+  void reinstall_takes_the_one_choice();
+  void refresh_clears_every_selection();
+  void window_state_data();
+  void window_state();
+
+ private:
+  // A main window after a successful login with its lists loaded, as the user sees it.
+  void open_window(const char* account = "demo");
+  // Selects list row `row` the way a click does and waits until the server is shown.
+  void select_server(int row);
+  ServersPage* page() const { return window_->tab_server; }
+
+  std::unique_ptr<sandbox_process> sandbox_;
+  QTemporaryDir home_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+void tst_servers_page::initTestCase() {
+  QVERIFY(home_.isValid());
+  try {
+    sandbox_ = std::make_unique<sandbox_process>();
+  } catch (const std::exception& e) {
+    QFAIL(e.what());
+  }
+  qputenv("TARNWICK_ENDPOINTS", QByteArray::fromStdString(sandbox_->endpoints_path()));
+  qputenv("USERPROFILE", QFile::encodeName(home_.filePath("profile")));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
+  qputenv("TEMP", QFile::encodeName(home_.path()));
+  QDir().mkpath(home_.filePath("profile"));
+  set_tool_path(QString::fromStdString(tarncli_path()));
+}
+
+void tst_servers_page::cleanupTestCase() {
+  set_tool_path({});
+  sandbox_.reset();
+}
+
+void tst_servers_page::init() {
+  sandbox_->reset();
+  prepare_user_folders();
+  write_settings({});
+}
+
+void tst_servers_page::cleanup() { window_.reset(); }
+
+void tst_servers_page::open_window(const char* account) {
+  window_ = std::make_unique<MainWindow>();
+  new LoadingDialog(window_.get());
+  new ErrorDialog(window_.get());
+  if (QByteArray(account) != "demo") {
+    ini_file settings;
+    settings.load(config_path().toStdString());
+    settings.set("login", "name", account);
+    settings.set("login", "pass", account);
+    QVERIFY(settings.save(config_path().toStdString()));
+  }
+  window_->first_show = false;
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  window_->reload_pending = true;
+  window_->refresh_all();
+  sandbox_->clear_calls();
+}
+
+void tst_servers_page::select_server(int row) {
+  QSignalSpy shown(page(), &ServersPage::server_shown);
+  page()->sgrid_srv_list->selectRow(row);
+  QVERIFY(shown.wait(60000));
+}
+
+void tst_servers_page::reload_fills_lists_and_tabs_data() {
+  QTest::addColumn<QString>("account");
+  QTest::addColumn<QStringList>("rows");
+  QTest::newRow("servers") << "demo"
+                           << QStringList{"104711\r\nRoot Server EX 40 – Nürnberg\r\nready",
+                                          "104712\r\nManaged Server MX 80 & Backup 500\r\nready",
+                                          "104819\r\nvServer VQ 12 <Test> für Müller\r\nready"};
+  QTest::newRow("no contracts") << "empty" << QStringList{};
+}
+
+void tst_servers_page::reload_fills_lists_and_tabs() {
+  QFETCH(QString, account);
+  QFETCH(QStringList, rows);
+  open_window(account.toUtf8().constData());
+  QTabWidget* tabs = window_->PageControl1;
+  QTableWidget* list = page()->sgrid_srv_list;
+  QCOMPARE(list->rowCount(), rows.size());
+  QCOMPARE(page()->lb_server->count(), rows.size());
+  for (int r = 0; r < rows.size(); ++r) {
+    QCOMPARE(list->item(r, 0)->text(), rows[r]);
+    QCOMPARE(list->rowHeight(r), 60);
+  }
+  QCOMPARE(page()->sel_srv_id, QStringLiteral("-1"));
+  QCOMPARE(tabs->isTabEnabled(tabs->indexOf(window_->tab_server)), !rows.isEmpty());
+  QVERIFY(tabs->isTabEnabled(tabs->indexOf(window_->tab_sup)));
+  const bool domains = window_->tab_domain->has_entries();
+  QCOMPARE(tabs->isTabEnabled(tabs->indexOf(window_->tab_domain)), domains);
+  QWidget* shown = domains           ? static_cast<QWidget*>(window_->tab_domain)
+                   : !rows.isEmpty() ? static_cast<QWidget*>(window_->tab_server)
+                                     : static_cast<QWidget*>(window_->tab_sup);
+  QCOMPARE(tabs->currentWidget(), shown);
+  QVERIFY(window_->isEnabled());
+}
+
+void tst_servers_page::selecting_a_server_fills_every_page() {
+  open_window();
+  select_server(0);
+  QCOMPARE(page()->sel_srv_id, QStringLiteral("4711"));
+  QCOMPARE(methods(*sandbox_), (QStringList{"server.get_details", "server.ipv6addr_get_reverse",
+                                            "server.get_traffic_graph", "server.get_traffic_graph",
+                                            "server.get_traffic_graph", "server.get_traffic_graph",
+                                            "server.ipaddr_get_reverse", "server.get_server_status",
+                                            "server.get_possible_os_images"}));
+  QCOMPARE(
+      last_params(*sandbox_, "server.ipaddr_get_reverse"),
+      (std::map<std::string, std::string>{{"srv_id", "4711"}, {"ip_address", "198.51.100.23"}}));
+
+  struct expected_row {
+    ValueGrid* grid;
+    int row;
+    const char* label;
+    QString value;
+  };
+  ServersPage* p = page();
+  const std::vector<expected_row> expected = {
+      {p->sgrid_srv1, 0, "Server name:", "web01.sonnenschein-hosting.example"},
+      {p->sgrid_srv1, 1, "Main IP address:", "198.51.100.23"},
+      {p->sgrid_srv1, 2, "Netmask:", "255.255.255.224"},
+      {p->sgrid_srv1, 3, "Brodcast address:", "198.51.100.31"},
+      {p->sgrid_srv1, 4, "Default gateway:", "198.51.100.1"},
+      {p->sgrid_srv2, 0, "Choosed operating system:", "Debian 6.0 (Squeeze) minimal 64 bit"},
+      {p->sgrid_srv2, 1, "64Bit support operating system:", "1"},
+      {p->sgrid_srv3, 0, "CPU/Processsor:", "Intel Xeon E3-1245 V2"},
+      {p->sgrid_srv3, 1, "Cores:", "4"},
+      {p->sgrid_srv3, 2, "64Bit support CPU:", "1"},
+      {p->sgrid_srv3, 3, "RAM:", "32768 MB DDR3 ECC"},
+      {p->sgrid_srv3, 4, "HDD:", "2 x 3000 GB"},
+      {p->sgrid_srv3, 5, "Hardware RAID:", "0"},
+      {p->sgrid_srv3, 6, "Hardware RAID level:", ""},
+      {p->sgrid_srv_ipv6, 0, "IPv6 address:", "2001:db8:1:4711::2"},
+      {p->sgrid_srv_ipv6, 1, "IPv6 gateway:", "fe80::1"},
+      {p->sgrid_srv_ipv6, 2, "Reverse entry:", ""},
+      {p->sgrid_srv_live, 0, "Server status:", "Server is powered on"},
+      {p->sgrid_srv_live, 1, "Network status of the server:", "Server is reachable"},
+      {p->sgrid_srv_reset, 0, "Server name:", "web01.sonnenschein-hosting.example"},
+      {p->sgrid_srv_reset, 1, "Reverse server name:", "web01.sonnenschein-hosting.example"},
+      {p->sgrid_srv_reset, 2, "Main IP address:", "198.51.100.23"},
+      {p->sgrid_srv_rescue, 0, "Server name:", "web01.sonnenschein-hosting.example"},
+      {p->sgrid_srv_rescue, 1, "Reverse server name:", "web01.sonnenschein-hosting.example"},
+      {p->sgrid_srv_rescue, 2, "Main IP address:", "198.51.100.23"},
+      // The server's own status, not the answer's status code "100".
+      {p->sgrid_srv_rescue, 3, "Rescue mode:", "ready"},
+      {p->sgrid_srv_install, 0, "Server name:", "web01.sonnenschein-hosting.example"},
+      {p->sgrid_srv_install, 1, "Current operating system:", "Debian 6.0 (Squeeze) minimal 64 bit"},
+  };
+  for (const expected_row& e : expected) {
+    const QString where = e.grid->objectName() + " row " + QString::number(e.row);
+    QVERIFY2(e.grid->text(e.row, 0) == QLatin1String(e.label), qPrintable(where));
+    QVERIFY2(e.grid->text(e.row, 1) == e.value, qPrintable(where + ": " + e.grid->text(e.row, 1)));
+  }
+  QCOMPARE(p->edit_rev_entry->text(), QStringLiteral("web01.sonnenschein-hosting.example"));
+  QVERIFY(!p->btn_ch_rev_entry->isHidden());
+  QVERIFY(p->btn_set_ipv6->isHidden());
+  QCOMPARE(p->cur_srv_status.load_code, QStringLiteral("100"));
+  QCOMPARE(p->cur_srv_status.load_message, QStringLiteral("load average: 0.42, 0.37, 0.31"));
+  for (QLabel* image : {p->Image1, p->Image2, p->Image3, p->Image4})
+    QVERIFY2(!image->pixmap().isNull(), qPrintable(image->objectName()));
+
+  // Images in the group their status names exactly, in output order; "deprecated" and "Stable"
+  // are offered nowhere. The current OS is preselected.
+  QCOMPARE(p->rg_stable->items(),
+           (QStringList{"Debian 6.0 (Squeeze) minimal 64 bit", "Debian 6.0 (Squeeze) LAMP 64 bit",
+                        "Ubuntu 12.04 LTS minimal 64 bit", "CentOS 6.3 minimal 64 bit",
+                        "Windows Server 2008 R2 – Datacenter"}));
+  QCOMPARE(p->rg_testing->items(),
+           (QStringList{"Ubuntu 12.10 minimal 64 bit", "openSUSE 12.2 64 bit"}));
+  QCOMPARE(p->rg_unstable->items(),
+           (QStringList{"Debian 7.0 (Wheezy) beta 64 bit", "FreeBSD 9.1-RC2 64 bit"}));
+  QCOMPARE(p->rg_stable->selected_index(), 0);
+  QCOMPARE(p->rg_testing->selected_index(), -1);
+  QCOMPARE(p->rg_unstable->selected_index(), -1);
+
+  // The default password is kept but appears nowhere.
+  QCOMPARE(p->cur_srv_data.default_password, QStringLiteral("Xk7#pLq2&w<9"));
+  for (const QString& text : visible_texts(window_.get()))
+    QVERIFY2(!text.contains(QStringLiteral("Xk7#pLq2")), qPrintable(text));
+
+  // The row already selected loads nothing; another row and back loads again.
+  sandbox_->clear_calls();
+  p->sgrid_srv_list->selectRow(0);
+  QTest::qWait(50);
+  QVERIFY(methods(*sandbox_).isEmpty());
+  select_server(1);
+  QCOMPARE(p->sel_srv_id, QStringLiteral("4712"));
+  QCOMPARE(p->sgrid_srv2->text(0, 1), QStringLiteral("CentOS 6.3 minimal 64 bit"));
+  QCOMPARE(p->sgrid_srv_live->text(0, 1), QStringLiteral("Server is powered on"));
+  select_server(0);
+  QCOMPARE(p->sel_srv_id, QStringLiteral("4711"));
+  QVERIFY(window_->isEnabled());
+}
+
+void tst_servers_page::selection_by_keyboard_loads_like_a_click() {
+  open_window();
+  QTableWidget* list = page()->sgrid_srv_list;
+  window_->PageControl1->setCurrentWidget(window_->tab_server);
+  list->setFocus();
+  select_server(0);
+  QSignalSpy shown(page(), &ServersPage::server_shown);
+  QTest::keyClick(list, Qt::Key_Down);
+  QVERIFY(shown.wait(60000));
+  QCOMPARE(list->currentRow(), 1);
+  QCOMPARE(page()->sel_srv_id, QStringLiteral("4712"));
+  // After the load the keyboard is back on the list.
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+}
+
+void tst_servers_page::traffic_graph_types() {
+  open_window();
+  select_server(0);
+  ServersPage* p = page();
+  sandbox_->clear_calls();
+  struct step {
+    const char* type;
+    bool all_shown;
+  };
+  for (const step& s : {step{"day", false}, step{"year", false}, step{"all", true}}) {
+    p->cb_graph->setCurrentText(QLatin1String(s.type));
+    QVERIFY(!p->Image1->pixmap().isNull());
+    for (QLabel* image : {p->Image2, p->Image3, p->Image4})
+      QCOMPARE(image->isHidden(), !s.all_shown);
+  }
+  QVERIFY(methods(*sandbox_).isEmpty());
+  // The year picture stands in the first place when "year" is chosen.
+  QPixmap year(temp_path() + "tmp_graph_year.png");
+  p->cb_graph->setCurrentText("year");
+  QCOMPARE(p->Image1->pixmap().toImage(), year.toImage());
+}
+
+void tst_servers_page::graph_that_is_no_picture_stays_empty() {
+  open_window();
+  // A graph answer whose content is no picture ("not a picture" in Base64).
+  sandbox_->set_canned(
+      "server.get_traffic_graph",
+      "<?xml version=\"1.0\"?><methodResponse><params><param><value><struct>"
+      "<member><name>status</name><value><string>100</string></value></member>"
+      "<member><name>traffic_graph</name><value><base64>bm90IGEgcGljdHVyZQ==</base64></value>"
+      "</member></struct></value></param></params></methodResponse>");
+  auto error_seen = when_modal<ErrorDialog>([](ErrorDialog* d) { d->close(); });
+  select_server(0);
+  QVERIFY(error_seen->isActive());
+  for (QLabel* image : {page()->Image1, page()->Image2, page()->Image3, page()->Image4})
+    QVERIFY(image->pixmap().isNull());
+  QCOMPARE(page()->sgrid_srv1->text(0, 1), QStringLiteral("web01.sonnenschein-hosting.example"));
+}
+
+void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {
+  open_window();
+  select_server(2);
+  ServersPage* p = page();
+  QCOMPARE(p->sel_srv_id, QStringLiteral("4819"));
+  QVERIFY(!methods(*sandbox_).contains("server.ipv6addr_get_reverse"));
+  QVERIFY(!p->btn_set_ipv6->isHidden());
+  QVERIFY(p->btn_ch_rev_entry->isHidden());
+  QCOMPARE(p->sgrid_srv_ipv6->text(0, 1), QString());
+
+  sandbox_->clear_calls();
+  p->btn_set_ipv6->click();
+  QCOMPARE(methods(*sandbox_), (QStringList{"server.ipv6addr_set_main", "server.get_details",
+                                            "server.ipv6addr_get_reverse"}));
+  QCOMPARE(p->sgrid_srv_ipv6->text(0, 1), QStringLiteral("2001:db8:1:4819::2"));
+  QCOMPARE(p->sgrid_srv_ipv6->text(1, 1), QStringLiteral("fe80::1"));
+  QVERIFY(p->btn_set_ipv6->isHidden());
+  QVERIFY(!p->btn_ch_rev_entry->isHidden());
+
+  // Enter in the box sends the change like the button.
+  p->edit_rev_entry->setText("v6.test03.sonnenschein-hosting.example");
+  auto seen = answer_message_box(QMessageBox::Ok);
+  QTest::keyClick(p->edit_rev_entry, Qt::Key_Return);
+  QVERIFY(seen->shown);
+  QCOMPARE(seen->text, QStringLiteral("Reverse entry successfully changed!"));
+  QCOMPARE(last_params(*sandbox_, "server.ipv6addr_set_reverse"),
+           (std::map<std::string, std::string>{
+               {"srv_id", "4819"},
+               {"reverse_entry", "v6.test03.sonnenschein-hosting.example"},
+               {"ipv6_address", "2001:db8:1:4819::2"}}));
+  QVERIFY(window_->isEnabled());
+}
+
+void tst_servers_page::reverse_entry_refused_data() {
+  QTest::addColumn<QString>("entry");
+  QTest::addColumn<bool>("runs");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("provider refuses the format")
+      << "not a host!" << true << "Wrong format for reverse entry!";
+  QTest::newRow("quote cannot be sent") << "a\"b" << false << "";
+  QTest::newRow("apostrophe and semicolon cannot be sent") << "a';b" << false << "";
+}
+
+void tst_servers_page::reverse_entry_refused() {
+  QFETCH(QString, entry);
+  QFETCH(bool, runs);
+  QFETCH(QString, message);
+  open_window();
+  select_server(0);
+  ServersPage* p = page();
+  sandbox_->clear_calls();
+  p->edit_rev_entry->setText(entry);
+  QString shown;
+  auto error_seen =
+      when_modal<ErrorDialog>([&shown](ErrorDialog* d) { shown = d->StaticText1->text(); });
+  auto warning = answer_message_box(QMessageBox::Ok);
+  p->btn_ch_rev_entry->click();
+  if (runs) {
+    QCOMPARE(methods(*sandbox_), QStringList{"server.ipv6addr_set_reverse"});
+    QCOMPARE(shown, message);
+    // The stored entry comes back into the box.
+    QCOMPARE(p->edit_rev_entry->text(), QStringLiteral("web01.sonnenschein-hosting.example"));
+    QVERIFY(!warning->shown);
+  } else {
+    QVERIFY(methods(*sandbox_).isEmpty());
+    QVERIFY(warning->shown);
+    QCOMPARE(warning->text, value_refused_message("Reverse entry"));
+    QCOMPARE(p->edit_rev_entry->text(), entry);
+  }
+}
+
+void tst_servers_page::server_actions_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<bool>("reset_checked");
+  QTest::addColumn<QString>("method");
+  QTest::addColumn<QStringList>("params");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("hard reset") << "btn_reset" << false << "server.reset"
+                              << QStringList{"srv_id=4711"} << "Server successfully reset!";
+  QTest::newRow("rescue with reset") << "btn_activ_res" << true << "server.rescue_activate"
+                                     << QStringList{"srv_id=4711", "srv_perform_reset=true"}
+                                     << "Rescue mode successfully activated!";
+  QTest::newRow("rescue without reset") << "btn_activ_res" << false << "server.rescue_activate"
+                                        << QStringList{"srv_id=4711", "srv_perform_reset=false"}
+                                        << "Rescue mode successfully activated!";
+  QTest::newRow("re-installation of the preselected image")
+      << "btn_reinstall" << false << "server.autoreinstall"
+      << QStringList{"srv_id=4711", "srv_os_id=112", "srv_perform_reset=true"}
+      << "Reinstallation succesfully started!";
+}
+
+void tst_servers_page::server_actions() {
+  QFETCH(QString, button);
+  QFETCH(bool, reset_checked);
+  QFETCH(QString, method);
+  QFETCH(QStringList, params);
+  QFETCH(QString, message);
+  open_window();
+  // With no server selected the buttons do nothing.
+  auto* b = window_->findChild<QPushButton*>(button);
+  QVERIFY(b);
+  b->click();
+  QVERIFY(methods(*sandbox_).isEmpty());
+
+  select_server(0);
+  sandbox_->clear_calls();
+  page()->chb_reset->setChecked(reset_checked);
+  auto seen = answer_message_box(QMessageBox::Ok);
+  b->click();
+  QCOMPARE(methods(*sandbox_), QStringList{method});
+  QStringList sent;
+  for (const sandbox_call& c : sandbox_->calls())
+    if (c.method == method.toStdString())
+      for (const auto& [name, value] : c.params)
+        if (name != "login" && name != "password")
+          sent << QString::fromStdString(name + "=" + value);
+  QCOMPARE(sent, params);
+  QVERIFY(seen->shown);
+  QCOMPARE(seen->text, message);
+  if (method == "server.rescue_activate")
+    QCOMPARE(page()->cur_rescue_data.perform_reset, reset_checked ? "true" : "false");
+  // Nothing is reloaded after an action.
+  QCOMPARE(page()->sgrid_srv_rescue->text(3, 1), QStringLiteral("ready"));
+}
+
+void tst_servers_page::reinstall_takes_the_one_choice() {
+  open_window();
+  select_server(0);
+  ServersPage* p = page();
+  // A click on a testing image takes the choice away from the stable group.
+  auto* testing = p->rg_testing->findChild<QRadioButton*>("item_1");
+  QVERIFY(testing);
+  QTest::mouseClick(testing, Qt::LeftButton);
+  QCOMPARE(p->rg_testing->selected_index(), 1);
+  QCOMPARE(p->rg_stable->selected_index(), -1);
+  sandbox_->clear_calls();
+  {
+    auto seen = answer_message_box(QMessageBox::Ok);
+    p->btn_reinstall->click();
+    QCOMPARE(seen->text, QStringLiteral("Reinstallation succesfully started!"));
+  }
+  QCOMPARE(last_params(*sandbox_, "server.autoreinstall").at("srv_os_id"), "140");
+
+  // With nothing chosen nothing is sent.
+  p->rg_testing->clear_selection();
+  sandbox_->clear_calls();
+  auto seen = answer_message_box(QMessageBox::Ok);
+  p->btn_reinstall->click();
+  QCOMPARE(seen->text, QStringLiteral("No operating system selected!"));
+  QVERIFY(methods(*sandbox_).isEmpty());
+}
+
+void tst_servers_page::refresh_clears_every_selection() {
+  open_window();
+  select_server(1);
+  window_->mi_upd->trigger();
+  ServersPage* p = page();
+  QCOMPARE(p->sel_srv_id, QStringLiteral("-1"));
+  QCOMPARE(p->sgrid_srv_list->rowCount(), 3);
+  QVERIFY(p->sgrid_srv_list->selectedItems().isEmpty());
+  QCOMPARE(p->sgrid_srv1->text(0, 0), QStringLiteral("Server name:"));
+  QCOMPARE(p->sgrid_srv1->text(0, 1), QString());
+  QCOMPARE(p->sgrid_srv3->text(3, 1), QStringLiteral(" MB "));
+  QCOMPARE(p->sgrid_srv3->text(4, 1), QStringLiteral(" x  GB"));
+  QVERIFY(p->rg_stable->items().isEmpty());
+  QVERIFY(!p->btn_set_ipv6->isHidden());
+  QVERIFY(p->btn_ch_rev_entry->isHidden());
+  QVERIFY(p->Image1->pixmap().isNull());
+  // Selecting the row selected before the refresh loads it again.
+  select_server(1);
+  QCOMPARE(p->sel_srv_id, QStringLiteral("4712"));
+}
+
+void tst_servers_page::window_state_data() {
+  QTest::addColumn<QString>("section");
+  QTest::addColumn<bool>("log_in");
+  QTest::addColumn<QString>("wstate");
+  QTest::addColumn<QSize>("size");       // expected; empty: not checked
+  QTest::addColumn<QPoint>("position");  // expected; (-1, -1): centred on the screen
+  const QPoint unchanged(-2, -2);
+  QTest::newRow("no window section: 800 x 600")
+      << "" << false << "wsNormal" << QSize(800, 600) << unchanged;
+  QTest::newRow("normal round trip")
+      << "[window]\r\nwstate=wsNormal\r\nwwidth=640\r\nwheight=480\r\nwleft=30\r\nwtop=40\r\n"
+      << false << "wsNormal" << QSize(640, 480) << QPoint(30, 40);
+  QTest::newRow("maximized, other keys ignored")
+      << "[window]\r\nwstate=wsMaximized\r\nwwidth=300\r\nwheight=200\r\n"
+      << true << "wsMaximized" << QSize() << unchanged;
+  QTest::newRow("numbers that are not whole numbers")
+      << "[window]\r\nwwidth=abc\r\nwheight=12.5\r\nwleft=1e3\r\nwtop=\r\n"
+      << false << "wsNormal" << QSize(800, 600) << unchanged;
+  QTest::newRow("position off every screen")
+      << "[window]\r\nwwidth=400\r\nwheight=300\r\nwleft=30000\r\nwtop=-30000\r\n"
+      << false << "wsNormal" << QSize(400, 300) << QPoint(-1, -1);
+}
+
+// The state read at start-up and written when the window closes: with the login cancelled the
+// window closes at once and writes what it restored; with a login it opens in the saved state.
+void tst_servers_page::window_state() {
+  QFETCH(QString, section);
+  QFETCH(bool, log_in);
+  QFETCH(QString, wstate);
+  QFETCH(QSize, size);
+  QFETCH(QPoint, position);
+  write_settings(section);
+  window_ = std::make_unique<MainWindow>();
+  const QPoint created_at = window_->geometry().topLeft();
+  // Answered once the start-up version check is over.
+  auto login = when_modal<LoginDialog>(
+      [log_in](LoginDialog* d) {
+        if (log_in) emit d->login_succeeded();
+        d->reject();
+      },
+      [](LoginDialog* d) { return !d->update_check() && !BusyGuard::is_busy(d); });
+  const bool shown = window_->start_up();
+  QCOMPARE(shown, log_in);
+  if (log_in) {
+    window_->reload_pending = false;
+    QTRY_VERIFY(window_->isMaximized());
+    window_->close();
+  }
+  QCOMPARE(setting("window", "wstate"), wstate);
+  QCOMPARE(setting("login", "name"), QStringLiteral("demo"));
+  QCOMPARE(setting("login", "pass"), QStringLiteral("demo"));
+  const QSize saved_size(setting("window", "wwidth").toInt(), setting("window", "wheight").toInt());
+  const QPoint saved_pos(setting("window", "wleft").toInt(), setting("window", "wtop").toInt());
+  for (const char* key : {"wwidth", "wheight", "wleft", "wtop"}) {
+    bool whole = false;
+    setting("window", key).toInt(&whole);
+    QVERIFY2(whole, key);
+  }
+  if (size.isValid()) QCOMPARE(saved_size, size);
+  if (position == QPoint(-1, -1)) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.intersects(QRect(saved_pos, saved_size)));
+    QVERIFY2(qAbs(QRect(saved_pos, saved_size).center().x() - screen.center().x()) <= 1,
+             qPrintable(QString::number(saved_pos.x())));
+  } else if (position == QPoint(-2, -2)) {
+    if (!log_in) QCOMPARE(saved_pos, created_at);
+  } else {
+    QCOMPARE(saved_pos, position);
+  }
+  struct stat st {};
+  QCOMPARE(::stat(QFile::encodeName(config_path()).constData(), &st), 0);
+  QCOMPARE(st.st_mode & 0777, 0600u);
+}
+
+QTEST_MAIN(tst_servers_page)
+#include "tst_servers_page.moc"

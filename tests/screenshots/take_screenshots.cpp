@@ -1,0 +1,121 @@
+// Renders the main window as the demo customer of the provider sandbox sees it, one PNG file per
+// view, into the folder given as the only argument (docs/ of the repository). Runs offscreen
+// unless a platform is chosen; uses the real tarncli and a private profile folder.
+//
+//   take_screenshots docs
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "support/run_tool.h"
+#include "support/sandbox.h"
+#include "tarnwick/dialogs/error_dialog.h"
+#include "tarnwick/dialogs/loading_dialog.h"
+#include "tarnwick/main_window.h"
+#include "tarnwick/pages/servers_page.h"
+#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/user_folders.h"
+
+namespace {
+
+// One picture: what to bring on screen before the window is drawn, and the file name.
+struct shot {
+  const char* file;
+  std::function<void(MainWindow&)> prepare;
+};
+
+void show_server_page(MainWindow& window, int page) {
+  window.PageControl1->setCurrentWidget(window.tab_server);
+  window.tab_server->PageControl2->setCurrentIndex(page);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: take_screenshots OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  std::unique_ptr<sandbox_process> sandbox;
+  try {
+    sandbox = std::make_unique<sandbox_process>();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "take_screenshots: %s\n", e.what());
+    return 1;
+  }
+  QTemporaryDir home;
+  qputenv("TARNWICK_ENDPOINTS", QByteArray::fromStdString(sandbox->endpoints_path()));
+  qputenv("USERPROFILE", QFile::encodeName(home.filePath("profile")));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+  qputenv("TEMP", QFile::encodeName(home.path()));
+  QDir().mkpath(home.filePath("profile"));
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quellar Tarnwick"));
+  set_tool_path(QString::fromStdString(tarncli_path()));
+  prepare_user_folders();
+  {
+    // The demo login, as the login dialog would have stored it.
+    QFile config(config_path());
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+    config.write("[login]\r\nname=demo\r\npass=demo\r\nserv=Sandbox\r\n");
+  }
+
+  MainWindow window;
+  new LoadingDialog(&window);
+  new ErrorDialog(&window);
+  window.first_show = false;
+  window.resize(1100, 720);
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return 1;
+  window.reload_pending = true;
+  window.refresh_all();
+
+  // The first server, selected as a click does.
+  QTableWidget* list = window.tab_server->sgrid_srv_list;
+  if (list->rowCount() == 0) {
+    std::fprintf(stderr, "take_screenshots: the server list stayed empty\n");
+    return 1;
+  }
+  bool shown = false;
+  QObject::connect(window.tab_server, &ServersPage::server_shown, [&shown] { shown = true; });
+  list->selectRow(0);
+  if (!QTest::qWaitFor([&shown] { return shown; }, 60000)) return 1;
+
+  const std::vector<shot> shots = {
+      {"server_data.png", [](MainWindow& w) { show_server_page(w, 0); }},
+      {"server_ipv6.png", [](MainWindow& w) { show_server_page(w, 1); }},
+      {"server_traffic_graph.png", [](MainWindow& w) { show_server_page(w, 2); }},
+      {"server_reset.png", [](MainWindow& w) { show_server_page(w, 3); }},
+      {"server_rescue.png", [](MainWindow& w) { show_server_page(w, 4); }},
+      {"server_live.png", [](MainWindow& w) { show_server_page(w, 5); }},
+      {"server_reinstall.png", [](MainWindow& w) { show_server_page(w, 6); }},
+  };
+  QDir().mkpath(out);
+  int status = 0;
+  for (const shot& s : shots) {
+    s.prepare(window);
+    QTest::qWait(50);
+    const QString file = out + u'/' + QLatin1String(s.file);
+    if (window.grab().save(file)) {
+      std::printf("%s\n", qPrintable(file));
+    } else {
+      std::fprintf(stderr, "take_screenshots: cannot write %s\n", qPrintable(file));
+      status = 1;
+    }
+  }
+  window.close();
+  return status;
+}
