@@ -180,6 +180,8 @@ RedirectRecordDialog::RedirectRecordDialog(QWidget* parent)
   layout->addLayout(frames, 1);
   layout->addWidget(Bevel1);
   layout->addLayout(buttons);
+  // The dialog takes the size of the kind shown.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   setTabOrder(cb_type, edit_subdomain);
   setTabOrder(edit_subdomain, edit_addr);
