@@ -84,6 +84,9 @@ class tst_domains : public QObject {
   void dns_delete_asks_first_data();
   void dns_delete_asks_first();
   void dns_fault_keeps_dialog_open_with_input();
+  void failed_delete_keeps_record();
+  void failed_loads_data();
+  void failed_loads();
   void typed_values_checked_before_sending_data();
   void typed_values_checked_before_sending();
   void double_enter_and_double_click_create_one_record_data();
@@ -481,6 +484,71 @@ void tst_domains::dns_fault_keeps_dialog_open_with_input() {
   QCOMPARE(after, (QStringList{"", "198.51.100.23", "600"}));
   QCOMPARE(page_->dns_entries[0].ttl, QStringLiteral("86400"));
   QCOMPARE(row_texts(page_->sgrid_dom_dns, 0)[3], QStringLiteral("86400"));
+}
+
+// The record was deleted elsewhere meanwhile: the API's refusal is shown and the row stays.
+void tst_domains::failed_delete_keeps_record() {
+  select_order("3101");
+  const tool_result elsewhere =
+      run_program({tarncli_path(), "domain.dns_delete_record", "'dns_record_id'=>'500101';",
+                   settings_arguments().text().toStdString()});
+  QVERIFY2(elsewhere.out.find("status: 100") != std::string::npos, elsewhere.out.c_str());
+  page_->sgrid_dom_dns->selectRow(0);
+  const auto question = answer_message_box(QMessageBox::Yes);
+  std::unique_ptr<error_seen> error;
+  QTimer later;
+  QObject::connect(&later, &QTimer::timeout, [&] {
+    if (question->shown && !error) error = catch_error_dialog();
+  });
+  later.start(5);
+  page_->btn_dom_dns_del->click();
+  QTRY_VERIFY(error && error->shown);
+  QCOMPARE(error->message, QStringLiteral("The DNS record was not found!"));
+  QCOMPARE(page_->dns_entries.size(), size_t(10));
+  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 10);
+  QCOMPARE(page_->dns_entries[0].id, QStringLiteral("500101"));
+}
+
+// A list that cannot be read stays empty without a word; a tool that cannot be started ends the
+// load at that run, says why once the overlay is gone, and leaves the window usable.
+void tst_domains::failed_loads_data() {
+  QTest::addColumn<bool>("tool_missing");
+  QTest::newRow("provider answers an error page") << false;
+  QTest::newRow("tool missing") << true;
+}
+
+void tst_domains::failed_loads() {
+  QFETCH(bool, tool_missing);
+  if (tool_missing)
+    set_tool_path(QStringLiteral("/nonexistent/tarncli"));
+  else
+    account_.sandbox().set_switch("http500", "1");
+  auto box = answer_message_box(QMessageBox::Ok);
+  auto error = catch_error_dialog();
+  page_->sgrid_dom_list->selectRow(0);  // the order details fail
+  QVERIFY(!loading_->isVisible());
+  QCOMPARE(page_->dns_entries.size(), size_t(0));
+  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 0);
+  if (tool_missing) {
+    QVERIFY(box->shown);
+    QVERIFY2(box->text.contains("could not be started"), qPrintable(box->text));
+    QVERIFY(!error->shown);
+  } else {
+    QVERIFY(!box->shown);
+    QVERIFY(error->shown);  // the order details say why; the record lists stay silent
+    QCOMPARE(error->message, QStringLiteral("Unable to connect to the server!"));
+  }
+
+  box = answer_message_box(QMessageBox::Ok);
+  error = catch_error_dialog();
+  page_->load_list();
+  set_tool_path(QString::fromStdString(tarncli_path()));
+  QCOMPARE(page_->sgrid_dom_list->rowCount(), 0);
+  QVERIFY(!page_->has_entries());
+  QCOMPARE(box->shown, tool_missing);  // a list that cannot be read is silent
+  QVERIFY(!error->shown);
+  QVERIFY(window_->isEnabled());
+  QVERIFY(!WaitOverlay::current() || !WaitOverlay::current()->isVisible());
 }
 
 void tst_domains::typed_values_checked_before_sending_data() {
