@@ -828,6 +828,18 @@ void tst_domains::keyboard_and_screen_reader_access() {
   QVERIFY(cell);
   QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("198.51.100.23"));
 
+  // Tab goes down the DNS page: domain box, Create, Change, Delete, the grid.
+  QStringList page_order;
+  page_->cb_dom_dname->setFocus();
+  for (int i = 0; i < 5; ++i) {
+    QWidget* focus = window_->focusWidget();
+    QVERIFY(focus);
+    page_order << focus->objectName();
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  QCOMPARE(page_order, (QStringList{"cb_dom_dname", "btn_dom_dns_cr", "btn_dom_dns_ch",
+                                    "btn_dom_dns_del", "sgrid_dom_dns"}));
+
   // The domain boxes are named by their labels.
   QCOMPARE(page_->cb_dom_dname->accessibleName(), QStringLiteral("New DNS record for"));
   const auto* label = page_->findChild<QLabel*>(QString(), Qt::FindChildrenRecursively);
@@ -854,8 +866,10 @@ void tst_domains::keyboard_and_screen_reader_access() {
   QStringList order;
   const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
     for (int i = 0; i < 7; ++i) {
-      order << QApplication::focusWidget()->objectName();
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focus = dialog->focusWidget();
+      QVERIFY(focus);
+      order << focus->objectName();
+      QTest::keyClick(focus, Qt::Key_Tab);
     }
     dialog->reject();
   });

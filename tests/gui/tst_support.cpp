@@ -347,8 +347,10 @@ void tst_support::keyboard_and_screen_reader_access() {
   QStringList order;
   page_->cb_sup_tstate->setFocus();
   for (int i = 0; i < 6; ++i) {
-    order << QApplication::focusWidget()->objectName();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = window_->focusWidget();
+    QVERIFY(focus);
+    order << focus->objectName();
+    QTest::keyClick(focus, Qt::Key_Tab);
   }
   QCOMPARE(order, (QStringList{"cb_sup_tstate", "sgrid_sup", "cb_sup_que", "edit_sup_sbj",
                                "memo_sup_cont", "btn_sup_tick"}));
