@@ -28,8 +28,8 @@
 
 #include "support/canned_tls_server.h"
 #include "support/run_tool.h"
-#include "tarncli/codepage.h"
-#include "tarncli/xml_parse.h"
+#include "tarncli/xmlrpc/codepage.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ const std::string api_path = "/index.pl";
 // place that calls it. Gives the number of servers read, so that the work cannot be skipped.
 std::size_t read_server_list(const std::string& utf8_document) {
   const member root = parse_members(utf8_document);
-  return root.child_of("server_list_data").children.size();
+  return root.child_of("server_list_data").children().size();
 }
 
 struct spread {

@@ -20,14 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run_tool.h"
-#include "support/sandbox.h"
-#include "tarnwick/dialogs/error_dialog.h"
-#include "tarnwick/dialogs/loading_dialog.h"
-#include "tarnwick/main_window.h"
+#include "demo_window.h"
 #include "tarnwick/pages/servers_page.h"
-#include "tarnwick/tool/tool_runner.h"
-#include "tarnwick/user_folders.h"
 
 namespace {
 
@@ -74,29 +68,12 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
   sandbox_process sandbox;
   QTemporaryDir home;
-  qputenv("TARNWICK_ENDPOINTS", QByteArray::fromStdString(sandbox.endpoints_path()));
-  qputenv("USERPROFILE", QFile::encodeName(home.filePath("profile")));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
-  qputenv("TEMP", QFile::encodeName(home.path()));
-  QDir().mkpath(home.filePath("profile"));
-
+  use_sandbox_profile(sandbox, home);
   QApplication app(argc, argv);
-  set_tool_path(QString::fromStdString(tarncli_path()));
-  prepare_user_folders();
-  {
-    QFile config(config_path());
-    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-    config.write("[login]\r\nname=demo\r\npass=demo\r\nserv=Sandbox\r\n");
-  }
-
-  MainWindow window;
-  new LoadingDialog(&window);
-  new ErrorDialog(&window);
-  window.first_show = false;
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) return 1;
-  window.reload_pending = true;
-  window.refresh_all();
+  if (!store_login()) return 1;
+  const std::unique_ptr<MainWindow> shown_window = open_loaded_window();
+  if (!shown_window) return 1;
+  MainWindow& window = *shown_window;
   ServersPage* page = window.tab_server;
   if (page->srv_entries.size() < 2) {
     std::fprintf(stderr, "bench: the server list has fewer than two servers\n");

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "tarncli/https_get.h"
+#include "tarncli/net/https_get.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first byte chooses the size of the pieces the data arrives in and how the stream ends.

@@ -1,9 +1,12 @@
 #pragma once
-// The commands of tarncli, numbered the same way in both programs. The command line carries the
-// name; the values are taken from the parameter string under exactly the keys listed, in order.
+// The commands of tarncli, numbered the same way in both programs (made from the one list of
+// common/command_list.h). The command line carries the name; the values are taken from the
+// parameter string under exactly the keys listed, in order.
 
 #include <span>
 #include <string_view>
+
+#include "common/command_list.h"
 
 struct command_entry {
   int number;
@@ -19,43 +22,61 @@ struct command_entry {
 // The entry with this number; nullptr when there is none.
 [[nodiscard]] const command_entry* command_by_number(int number);
 
+// The number of the command named `name` in the one list; a name that is not there does not
+// compile.
+[[nodiscard]] consteval int command_number_of(std::string_view name) {
+#define TARN_NUMBER_OF(number, command_name, handler, ...) \
+  if (name == command_name) return number;
+  TARN_COMMANDS(TARN_NUMBER_OF)
+#undef TARN_NUMBER_OF
+  throw "no command of that name";
+}
+
 // The tool's own commands (1 to 4) and the first and last API command.
 namespace command_number {
-inline constexpr int update_client = 1;
-inline constexpr int check_client_version = 2;
-inline constexpr int check_login = 3;
-inline constexpr int check_auth = 4;
-inline constexpr int first_api_command = 5;
-inline constexpr int last_api_command = 29;
-inline constexpr int get_traffic_graph = 15;
+inline constexpr int update_client = command_number_of("update_client");
+inline constexpr int check_client_version = command_number_of("check_client_version");
+inline constexpr int check_login = command_number_of("check_login");
+inline constexpr int check_auth = command_number_of("check_auth");
+inline constexpr int first_api_command = command_number_of("support.get_customer_ticket_data");
+inline constexpr int last_api_command = command_number_of("domain.redirect_get_active_records");
+inline constexpr int get_traffic_graph = command_number_of("server.get_traffic_graph");
 }  // namespace command_number
 
-// The API commands by name, for callers that run them by number (tarnwick). The numbers are
-// those of command_table(); the names follow the commands' own, dots written as underscores.
+// The API commands by name, for callers that run them by number (tarnwick). The names follow the
+// commands' own, dots written as underscores; the numbers come from the one list.
 namespace command_number {
-inline constexpr int support_get_customer_ticket_data = 5;
-inline constexpr int support_create_ticket = 6;
-inline constexpr int support_get_possible_queues = 7;
-inline constexpr int server_list_servers = 8;
-inline constexpr int domain_get_domain_orders = 9;
-inline constexpr int server_get_details = 10;
-inline constexpr int server_get_server_status = 11;
-inline constexpr int server_ipv6addr_set_main = 12;
-inline constexpr int server_ipv6addr_set_reverse = 13;
-inline constexpr int server_ipv6addr_get_reverse = 14;
-inline constexpr int server_get_traffic_graph = 15;
-inline constexpr int server_ipaddr_get_reverse = 16;
-inline constexpr int server_reset = 17;
-inline constexpr int server_rescue_activate = 18;
-inline constexpr int server_get_possible_os_images = 19;
-inline constexpr int server_autoreinstall = 20;
-inline constexpr int domain_get_domain_order_details = 21;
-inline constexpr int domain_dns_create_record = 22;
-inline constexpr int domain_dns_delete_record = 23;
-inline constexpr int domain_dns_update_record = 24;
-inline constexpr int domain_dns_get_active_records = 25;
-inline constexpr int domain_redirect_create_record = 26;
-inline constexpr int domain_redirect_delete_record = 27;
-inline constexpr int domain_redirect_update_record = 28;
-inline constexpr int domain_redirect_get_active_records = 29;
+inline constexpr int support_get_customer_ticket_data =
+    command_number_of("support.get_customer_ticket_data");
+inline constexpr int support_create_ticket = command_number_of("support.create_ticket");
+inline constexpr int support_get_possible_queues = command_number_of("support.get_possible_queues");
+inline constexpr int server_list_servers = command_number_of("server.list_servers");
+inline constexpr int domain_get_domain_orders = command_number_of("domain.get_domain_orders");
+inline constexpr int server_get_details = command_number_of("server.get_details");
+inline constexpr int server_get_server_status = command_number_of("server.get_server_status");
+inline constexpr int server_ipv6addr_set_main = command_number_of("server.ipv6addr_set_main");
+inline constexpr int server_ipv6addr_set_reverse = command_number_of("server.ipv6addr_set_reverse");
+inline constexpr int server_ipv6addr_get_reverse = command_number_of("server.ipv6addr_get_reverse");
+inline constexpr int server_get_traffic_graph = command_number_of("server.get_traffic_graph");
+inline constexpr int server_ipaddr_get_reverse = command_number_of("server.ipaddr_get_reverse");
+inline constexpr int server_reset = command_number_of("server.reset");
+inline constexpr int server_rescue_activate = command_number_of("server.rescue_activate");
+inline constexpr int server_get_possible_os_images =
+    command_number_of("server.get_possible_os_images");
+inline constexpr int server_autoreinstall = command_number_of("server.autoreinstall");
+inline constexpr int domain_get_domain_order_details =
+    command_number_of("domain.get_domain_order_details");
+inline constexpr int domain_dns_create_record = command_number_of("domain.dns_create_record");
+inline constexpr int domain_dns_delete_record = command_number_of("domain.dns_delete_record");
+inline constexpr int domain_dns_update_record = command_number_of("domain.dns_update_record");
+inline constexpr int domain_dns_get_active_records =
+    command_number_of("domain.dns_get_active_records");
+inline constexpr int domain_redirect_create_record =
+    command_number_of("domain.redirect_create_record");
+inline constexpr int domain_redirect_delete_record =
+    command_number_of("domain.redirect_delete_record");
+inline constexpr int domain_redirect_update_record =
+    command_number_of("domain.redirect_update_record");
+inline constexpr int domain_redirect_get_active_records =
+    command_number_of("domain.redirect_get_active_records");
 }  // namespace command_number

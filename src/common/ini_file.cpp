@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "common/ascii.h"
+#include "common/text.h"
+#include "common/unique_fd.h"
 
 // Format: "[section]" lines open a section; "key=value" lines hold a value (blanks around the key
 // and the value are not part of them); lines starting with ';' or '#' are comments. Section and key
@@ -19,13 +21,6 @@
 // With a key written twice the first one counts, for reading and for writing.
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // A value cannot span lines: line breaks in it would turn the rest into lines of their own.
 std::string single_line(std::string_view s) {
@@ -66,19 +61,19 @@ void ini_file::parse(std::string_view text) {
     first = false;
 
     line l{std::string(raw), section, {}, {}};
-    std::string_view t = trim(raw);
+    std::string_view t = trim_blanks(raw);
     if (t.starts_with('[')) {
       std::size_t close = t.find(']');
       if (close != std::string_view::npos) {
-        section = std::string(trim(t.substr(1, close - 1)));
+        section = std::string(trim_blanks(t.substr(1, close - 1)));
         l.section = section;
         l.is_header = true;
       }
     } else if (!t.empty() && t.front() != ';' && t.front() != '#') {
       std::size_t eq = t.find('=');
       if (eq != std::string_view::npos && eq > 0) {
-        l.key = std::string(trim(t.substr(0, eq)));
-        l.value = std::string(trim(t.substr(eq + 1)));
+        l.key = std::string(trim_blanks(t.substr(0, eq)));
+        l.value = std::string(trim_blanks(t.substr(eq + 1)));
       }
     }
     lines_.push_back(std::move(l));
@@ -102,8 +97,8 @@ bool ini_file::has(std::string_view section, std::string_view key) const {
 }
 
 void ini_file::set(std::string_view section, std::string_view key, std::string_view value) {
-  const std::string clean_key = single_line(trim(key));
-  const std::string clean_value = single_line(trim(value));
+  const std::string clean_key = single_line(trim_blanks(key));
+  const std::string clean_value = single_line(trim_blanks(value));
   if (clean_key.empty()) return;
 
   if (const line* found = find(section, clean_key)) {
@@ -127,13 +122,18 @@ void ini_file::set(std::string_view section, std::string_view key, std::string_v
   if (block_start) {
     std::size_t insert_at = *block_start;
     for (std::size_t i = *block_start; i < lines_.size() && !lines_[i].is_header; ++i)
-      if (!trim(lines_[i].raw).empty()) insert_at = i + 1;
+      if (!trim_blanks(lines_[i].raw).empty()) insert_at = i + 1;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), std::move(entry));
     return;
   }
-  if (!lines_.empty() && !trim(lines_.back().raw).empty())
+  if (!lines_.empty() && !trim_blanks(lines_.back().raw).empty())
     lines_.push_back(line{{}, lines_.back().section, {}, {}});
-  line header{"[" + std::string(section) + "]", std::string(section), {}, {}};
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict inside std::string for
+  // "literal" + std::string (a known fault of its overlap analysis), and packagers build with -O3.
+  std::string header_text;
+  header_text.reserve(section.size() + 2);
+  header_text.append("[").append(section).append("]");
+  line header{std::move(header_text), std::string(section), {}, {}};
   header.is_header = true;
   lines_.push_back(std::move(header));
   lines_.push_back(std::move(entry));
@@ -180,10 +180,7 @@ bool ini_file::save(const std::string& path) const {
     return false;
   }
   // Make the rename itself durable.
-  int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+  const unique_fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());
   return true;
 }

@@ -37,5 +37,8 @@ class ini_file {
   [[nodiscard]] const line* find(std::string_view section, std::string_view key) const;
 
   std::vector<line> lines_;
-  std::string eol_ = "\n";  // line end of the file as read (CR LF or LF), kept when saving
+  // Line end of the file as read (CR LF or LF), kept when saving; always one of the two
+  // literals (a view, not a string: assigning a literal to a std::string member trips GCC 12's
+  // false -Wrestrict at -O3).
+  std::string_view eol_ = "\n";
 };

@@ -1,7 +1,6 @@
 #include "common/protect.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -17,7 +16,10 @@
 #include <optional>
 #include <vector>
 
+#include "common/base64.h"
 #include "common/platform.h"
+#include "common/text.h"
+#include "common/unique_fd.h"
 
 // Stored form: "fk1:" + Base64(nonce[12] + ciphertext + tag[16]), AES-256-GCM under a 32-byte key
 // kept in the user's data folder (never beside the settings file, so a copied settings file
@@ -43,22 +45,13 @@ struct wiped {
   explicit wiped(Buffer b) : data(std::move(b)) {}
   wiped(const wiped&) = delete;
   wiped& operator=(const wiped&) = delete;
-  ~wiped() {
-    if (!data.empty()) OPENSSL_cleanse(data.data(), data.size());
-  }
+  ~wiped() { wipe_bytes(data.data(), data.size()); }
 };
 
 struct cipher_ctx_free {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 using cipher_ctx = std::unique_ptr<EVP_CIPHER_CTX, cipher_ctx_free>;
-
-struct fd_closer {
-  int fd;
-  ~fd_closer() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // $XDG_DATA_HOME (only an absolute one counts), else .local/share below the profile folder.
 fs::path key_folder() {
@@ -99,15 +92,15 @@ bool read_exact(int fd, unsigned char* out, std::size_t size) {
 // Loads the key; refused unless it is a regular file of the user, closed to group and others,
 // of exactly the key's size.
 std::optional<key_bytes> load_key(const fs::path& file) {
-  fd_closer f{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-  if (f.fd < 0) return std::nullopt;
+  const unique_fd f(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!f.valid()) return std::nullopt;
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+  if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
       (st.st_mode & 077) != 0 || st.st_size != static_cast<off_t>(key_size))
     return std::nullopt;
   key_bytes key{};
-  if (!read_exact(f.fd, key.data(), key.size())) {
-    OPENSSL_cleanse(key.data(), key.size());
+  if (!read_exact(f.get(), key.data(), key.size())) {
+    wipe_bytes(key.data(), key.size());
     return std::nullopt;
   }
   return key;
@@ -126,11 +119,12 @@ std::optional<key_bytes> create_key(const fs::path& folder, const fs::path& file
   for (unsigned char b : tag) suffix += "0123456789abcdef"[b & 15];
   const fs::path temp = folder / ("settings.key." + suffix);
 
-  fd_closer f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-  if (f.fd < 0) return std::nullopt;
+  const unique_fd f(
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!f.valid()) return std::nullopt;
   bool ok =
-      ::write(f.fd, key.data.data(), key.data.size()) == static_cast<ssize_t>(key.data.size()) &&
-      ::fsync(f.fd) == 0;
+      ::write(f.get(), key.data.data(), key.data.size()) == static_cast<ssize_t>(key.data.size()) &&
+      ::fsync(f.get()) == 0;
   ok = ok && ::link(temp.c_str(), file.c_str()) == 0;
   const bool lost_race = !ok && errno == EEXIST;
   ::unlink(temp.c_str());
@@ -148,58 +142,13 @@ std::optional<key_bytes> user_key(bool create) {
   return create_key(folder, file);
 }
 
-constexpr std::string_view base64_chars =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64_encode(const std::vector<unsigned char>& data) {
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < data.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, data.size() - i);
-    std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16;
-    if (n > 1) v |= static_cast<std::uint32_t>(data[i + 1]) << 8;
-    if (n > 2) v |= data[i + 2];
-    out += base64_chars[(v >> 18) & 63];
-    out += base64_chars[(v >> 12) & 63];
-    out += n > 1 ? base64_chars[(v >> 6) & 63] : '=';
-    out += n > 2 ? base64_chars[v & 63] : '=';
-  }
-  return out;
-}
-
-// Strict: whole groups of four, padding only at the end.
-std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::vector<unsigned char> out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    std::uint32_t v = 0;
-    int pad = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      const char c = text[i + j];
-      if (c == '=' && i + 4 == text.size() && j >= 2) {
-        ++pad;
-        v <<= 6;
-        continue;
-      }
-      const std::size_t at = base64_chars.find(c);
-      if (pad > 0 || at == std::string_view::npos) return std::nullopt;
-      v = (v << 6) | static_cast<std::uint32_t>(at);
-    }
-    out.push_back(static_cast<unsigned char>(v >> 16));
-    if (pad < 2) out.push_back(static_cast<unsigned char>(v >> 8));
-    if (pad < 1) out.push_back(static_cast<unsigned char>(v));
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string protect_password(std::string_view plain) {
   std::optional<key_bytes> loaded = user_key(true);
   if (!loaded) return {};
   wiped<key_bytes> key(*loaded);
-  OPENSSL_cleanse(loaded->data(), loaded->size());
+  wipe_bytes(loaded->data(), loaded->size());
 
   std::vector<unsigned char> sealed(nonce_size + plain.size() + tag_size);
   if (RAND_bytes(sealed.data(), static_cast<int>(nonce_size)) != 1) return {};
@@ -220,36 +169,48 @@ std::string protect_password(std::string_view plain) {
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag_size),
                           sealed.data() + nonce_size + plain.size()) != 1)
     return {};
-  return std::string(marker) + base64_encode(sealed);
+  return std::string(marker) + encode_base64(std::string_view(
+                                   reinterpret_cast<const char*>(sealed.data()), sealed.size()));
 }
 
-std::string unprotect_password(std::string_view stored) {
-  if (!stored.starts_with(marker)) return std::string(stored);
-  std::optional<std::vector<unsigned char>> sealed = base64_decode(stored.substr(marker.size()));
-  if (!sealed || sealed->size() < nonce_size + tag_size) return {};
-  const std::size_t cipher_size = sealed->size() - nonce_size - tag_size;
+void unprotect_password_into(std::string_view stored, std::string& plain) {
+  wipe(plain);
+  if (!stored.starts_with(marker)) {
+    plain.assign(stored);
+    return;
+  }
+  std::optional<std::string> sealed_text = decode_base64_strict(stored.substr(marker.size()));
+  if (!sealed_text) return;
+  std::vector<unsigned char> sealed(sealed_text->begin(), sealed_text->end());
+  if (sealed.size() < nonce_size + tag_size) return;
+  const std::size_t cipher_size = sealed.size() - nonce_size - tag_size;
 
   std::optional<key_bytes> loaded = user_key(false);
-  if (!loaded) return {};
+  if (!loaded) return;
   wiped<key_bytes> key(*loaded);
-  OPENSSL_cleanse(loaded->data(), loaded->size());
+  wipe_bytes(loaded->data(), loaded->size());
 
-  wiped<std::string> plain(std::string(cipher_size, '\0'));
+  plain.resize(cipher_size);
   cipher_ctx ctx(EVP_CIPHER_CTX_new());
   int len = 0;
   int final_len = 0;
   const auto* aad = reinterpret_cast<const unsigned char*>(associated_data.data());
-  auto* out = reinterpret_cast<unsigned char*>(plain.data.data());
-  unsigned char* tag = sealed->data() + nonce_size + cipher_size;
+  auto* out = reinterpret_cast<unsigned char*>(plain.data());
+  unsigned char* tag = sealed.data() + nonce_size + cipher_size;
   if (!ctx ||
-      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data.data(), sealed->data()) !=
+      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data.data(), sealed.data()) !=
           1 ||
       EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad, static_cast<int>(associated_data.size())) !=
           1 ||
-      EVP_DecryptUpdate(ctx.get(), out, &len, sealed->data() + nonce_size,
+      EVP_DecryptUpdate(ctx.get(), out, &len, sealed.data() + nonce_size,
                         static_cast<int>(cipher_size)) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag_size), tag) != 1 ||
       EVP_DecryptFinal_ex(ctx.get(), out + len, &final_len) != 1)
-    return {};
-  return plain.data;
+    wipe(plain);
+}
+
+std::string unprotect_password(std::string_view stored) {
+  std::string plain;
+  unprotect_password_into(stored, plain);
+  return plain;
 }

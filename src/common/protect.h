@@ -12,3 +12,6 @@
 // A value without the marker is a password stored in the clear by an older version and is given
 // back unchanged; a protected value that cannot be opened gives empty text.
 [[nodiscard]] std::string unprotect_password(std::string_view stored);
+// As unprotect_password, writing the password straight into `plain` (emptied first), so that the
+// caller's one buffer, which it wipes, is the only place the password stands in the clear.
+void unprotect_password_into(std::string_view stored, std::string& plain);

@@ -1,35 +1,49 @@
 #include "tarncli/dispatch.h"
 
-#include <openssl/crypto.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "common/command_table.h"
 #include "common/ini_file.h"
 #include "common/protect.h"
+#include "common/text.h"
 #include "tarncli/params.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
-#include "tarncli/vantel_api.h"
+#include "tarncli/xmlrpc/api_client.h"
 
 namespace {
 
 // The command values may hold the password; they are wiped when the run ends.
 struct command_values {
   std::vector<std::string> items;
+  command_values() = default;
+  command_values(const command_values&) = delete;
+  command_values& operator=(const command_values&) = delete;
   ~command_values() {
-    for (std::string& s : items)
-      if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+    for (std::string& s : items) wipe(s);
   }
 };
 
-// The first line of standard input without its line end; empty when input is empty or closed.
-std::string read_password_line(std::istream& in) {
-  std::string line;
-  if (!std::getline(in, line)) return {};
+// Reads the first line of standard input, without its line end, into `line`; empty when input is
+// empty or closed. The line is read one character at a time into `line` itself, and a buffer
+// outgrown on the way is wiped, so the password stands nowhere else.
+void read_password_line(std::istream& in, std::string& line) {
+  wipe(line);
+  line.reserve(256);
+  char c = 0;
+  while (in.get(c) && c != '\n') {
+    if (line.size() == line.capacity()) {
+      std::string larger;
+      larger.reserve(line.capacity() * 2);
+      larger.append(line);
+      wipe(line);
+      line.swap(larger);
+    }
+    line.push_back(c);
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
 }
 
 bool names_existing_file(const std::string& path) {
@@ -48,17 +62,21 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
   const std::string& option_text = arg(2);
 
   int number = 0;
+  const command_entry* entry = find_command(command);
   command_values values;
   std::string settings_path = "config.ini";
   std::string output_path;
 
-  if (const command_entry* entry = find_command(command)) {
+  if (entry) {
     number = entry->number;
     for (std::string_view key : entry->keys) values.items.push_back(param_value(key, param_text));
     // The GUI passes the password on standard input, never on the command line.
     const bool login_command =
         number == command_number::check_login || number == command_number::check_auth;
-    if (login_command && !has_param("pass", param_text)) values.items[2] = read_password_line(in);
+    if (login_command && !has_param("pass", param_text)) {
+      const auto pass = std::find(entry->keys.begin(), entry->keys.end(), "pass");
+      read_password_line(in, values.items[static_cast<std::size_t>(pass - entry->keys.begin())]);
+    }
   }
 
   if (!option_text.empty()) {
@@ -76,36 +94,42 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
     return 0;
   }
 
-  TVantelApi client;
-  switch (number) {
-    case command_number::update_client:
-      actions.update_client();
-      break;
-    case command_number::check_client_version:
-      actions.check_client_version(false);
-      break;
-    case command_number::check_login:
-      actions.check_login(values.items[0], values.items[1], values.items[2], client);
-      break;
-    case command_number::check_auth:
-      actions.check_auth(values.items[0], values.items[1], values.items[2], client);
-      break;
-    default: {
-      // A settings file that cannot be read gives empty login data; the login check reports it.
-      ini_file settings;
-      settings.load(settings_path);
-      command_values login;  // serv, name, pass
-      login.items = {settings.get("login", "serv"), settings.get("login", "name"),
-                     unprotect_password(settings.get("login", "pass"))};
-      if (actions.check_login(login.items[0], login.items[1], login.items[2], client))
-        actions.run_api_command(number, values.items, output_path, client);
-      break;
-    }
+  api_client client;
+  const command_call call{*entry, values.items, output_path, client, &actions};
+  if (number < command_number::first_api_command) {
+    handler_of(number)(call);
+  } else {
+    // A settings file that cannot be read gives empty login data; the login check reports it.
+    ini_file settings;
+    settings.load(settings_path);
+    command_values login;  // serv, name, pass
+    login.items.resize(3);
+    login.items[0] = settings.get("login", "serv");
+    login.items[1] = settings.get("login", "name");
+    unprotect_password_into(settings.get("login", "pass"), login.items[2]);
+    if (actions.check_login(login.items[0], login.items[1], login.items[2], client))
+      actions.run_api_command(number, values.items, output_path, client);
   }
   return 0;
 }
 
 }  // namespace
+
+bool run_update_client(const command_call& call) { return call.actions->update_client(); }
+
+bool run_check_client_version(const command_call& call) {
+  return call.actions->check_client_version(false);
+}
+
+bool run_check_login(const command_call& call) {
+  return call.actions->check_login(call.value("serv"), call.value("name"), call.value("pass"),
+                                   call.client);
+}
+
+bool run_check_auth(const command_call& call) {
+  return call.actions->check_auth(call.value("serv"), call.value("name"), call.value("pass"),
+                                  call.client);
+}
 
 void write_failure_report(std::string_view kind, std::string_view message) {
   write_line(unexpected_failure_line);

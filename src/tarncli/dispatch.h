@@ -7,23 +7,33 @@
 #include <string>
 #include <vector>
 
-#include "tarncli/handlers.h"
-#include "tarncli/login.h"
+#include "tarncli/commands/command_call.h"
+#include "tarncli/commands/handlers.h"
+#include "tarncli/update/client_update.h"
+#include "tarncli/update/login_check.h"
+#include "tarncli/update/version_check.h"
 
-class TVantelApi;
+class api_client;
 
 // What the run calls for each command. The defaults are the tool's real operations; tests give
 // their own to watch what the dispatch hands over.
 struct command_actions {
   std::function<bool()> update_client = ::update_client;
   std::function<bool(bool quiet)> check_client_version = ::check_client_version;
-  std::function<bool(const std::string&, const std::string&, const std::string&, TVantelApi&)>
+  std::function<bool(const std::string&, const std::string&, const std::string&, api_client&)>
       check_login = ::check_login;
-  std::function<bool(const std::string&, const std::string&, const std::string&, TVantelApi&)>
+  std::function<bool(const std::string&, const std::string&, const std::string&, api_client&)>
       check_auth = ::check_auth;
-  std::function<bool(int, const std::vector<std::string>&, const std::string&, TVantelApi&)>
+  std::function<bool(int, const std::vector<std::string>&, const std::string&, api_client&)>
       run_api_command = ::run_api_command;
 };
+
+// The functions of the tool's own commands in the command list: each runs its operation of the
+// call's actions with the command values.
+bool run_update_client(const command_call& call);
+bool run_check_client_version(const command_call& call);
+bool run_check_login(const command_call& call);
+bool run_check_auth(const command_call& call);
 
 // The first line of the report of an unexpected failure; the second names its kind and message.
 inline constexpr std::string_view unexpected_failure_line =

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "tarncli/dispatch.h"
+#include "tarncli/usage.h"
 
 int main(int argc, char** argv) {
   try {
+    if (argc > 1 && answer_info_option(argv[1], std::cout)) return 0;
     std::vector<std::string> args;
     for (int i = 1; i < argc && i <= 3; ++i) args.emplace_back(argv[i]);
     return run_command_line(args, std::cin);

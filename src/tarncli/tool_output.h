@@ -11,3 +11,11 @@ void set_tool_out(std::ostream* stream);
 
 // Writes `text` followed by CR LF. `text` may carry line breaks of its own.
 void write_line(std::string_view text);
+
+// The line written when an exchange with the API server failed: nothing arrived, the answer was
+// cut short, or it passed a bound of size or time. Carries its own line ends.
+inline constexpr std::string_view connection_failed_text =
+    "\r\nerror: Unable to connect to the server!\r\n";
+// The line written when an answer arrived whole but holds no XML-RPC response.
+inline constexpr std::string_view unreadable_answer_text =
+    "\r\nerror: The server's answer could not be read!\r\n";

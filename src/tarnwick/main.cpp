@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "tarnwick/dialogs/about_dialog.h"
 #include "tarnwick/dialogs/error_dialog.h"
@@ -9,6 +10,9 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quellar Tarnwick"));
+  // The installed launcher and icon carry this name; the desktop matches windows to it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("example.quellar.Tarnwick"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("example.quellar.Tarnwick")));
   end_cleanly_on_termination_signals();
 
   // The main window prepares the per-user folders and creates the login dialog and the wait

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
 #include <string>
@@ -148,13 +149,21 @@ void MainWindow::refresh_all() {
   if (!reload_pending) return;
   reload_pending = false;
   clear_all();
-  BusyGuard busy(this);
-  tab_server->load_list();
-  enable_contract_tab(tab_server, tab_server->has_entries());
-  // With both kinds of contracts, "Domain Contracts" ends up shown.
-  tab_domain->load_list();
-  enable_contract_tab(tab_domain, tab_domain->has_entries());
-  tab_sup->load_tickets();
+  {
+    BusyGuard busy(this);
+    tab_server->load_list();
+    enable_contract_tab(tab_server, tab_server->has_entries());
+    // With both kinds of contracts, "Domain Contracts" ends up shown.
+    tab_domain->load_list();
+    enable_contract_tab(tab_domain, tab_domain->has_entries());
+    tab_sup->load_tickets();
+  }
+  // The keyboard starts on the contract list of the tab shown, so that the arrow keys move
+  // through the contracts right away.
+  if (PageControl1->currentWidget() == tab_server)
+    tab_server->sgrid_srv_list->setFocus(Qt::OtherFocusReason);
+  else if (PageControl1->currentWidget() == tab_domain)
+    tab_domain->sgrid_dom_list->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::clear_all() {

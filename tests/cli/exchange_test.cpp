@@ -7,17 +7,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "common/endpoints.h"
+#include "support/canned_tls_server.h"
 #include "support/run_tool.h"
 #include "support/sandbox.h"
-#include "tarncli/tls_exchange.h"
-#include "tarncli/vantel_api.h"
-#include "tarncli/xml_parse.h"
+#include "tarncli/net/tls_exchange.h"
+#include "tarncli/xmlrpc/api_client.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
 class exchange_test : public ::testing::Test {
@@ -35,7 +38,7 @@ class exchange_test : public ::testing::Test {
   static std::string host() { return "localhost:" + std::to_string(sandbox_->api_port()); }
 
   // debug.get_api_version with the demo account, timed.
-  static bool call(TVantelApi& api, const std::string& on_host, long long& elapsed_ms) {
+  static bool call(api_client& api, const std::string& on_host, long long& elapsed_ms) {
     const auto start = clock_type::now();
     const bool ok = api.debug_get_api_version(on_host, "/index.pl", "demo", "demo");
     elapsed_ms =
@@ -65,10 +68,11 @@ TEST_F(exchange_test, verified_call_is_read_whole_without_waiting_for_silence) {
   for (const answer_case& c : cases) {
     sandbox_->set_switch("chunked", c.chunked);
     sandbox_->clear_calls();
-    TVantelApi api;
+    api_client api;
     long long ms = 0;
     EXPECT_TRUE(call(api, c.on_host, ms)) << c.what << "\n" << api.answer_head << api.answer_body;
     EXPECT_LT(ms, 2000) << c.what;
+    EXPECT_TRUE(api.answer_complete) << c.what;
     EXPECT_TRUE(api.answer_head.starts_with("HTTP/1.1 200")) << c.what;
     EXPECT_TRUE(api.answer_head.ends_with("\r\n\r\n")) << c.what;
     EXPECT_TRUE(api.answer_body.starts_with("<?xml")) << c.what;
@@ -108,7 +112,7 @@ TEST_F(exchange_test, unverified_or_unreachable_servers_get_nothing) {
     sandbox_->set_switch("wrong_host_cert", c.wrong_host_cert);
     sandbox_->clear_calls();
 
-    TVantelApi api;
+    api_client api;
     long long ms = 0;
     EXPECT_FALSE(call(api, c.on_host, ms)) << c.what;
     EXPECT_EQ(api.answer_head, "") << c.what;
@@ -121,7 +125,7 @@ TEST_F(exchange_test, unverified_or_unreachable_servers_get_nothing) {
 // resumes the verified session of the first. Another server name gets a full handshake, and a
 // server that cannot take the session up is verified anew (and refused when it fails).
 TEST_F(exchange_test, later_calls_to_the_same_server_resume_the_verified_session) {
-  TVantelApi api;
+  api_client api;
   api.host = host();
   api.path = "/index.pl";
   api.login = "demo";
@@ -154,17 +158,18 @@ TEST_F(exchange_test, later_calls_to_the_same_server_resume_the_verified_session
 
 TEST_F(exchange_test, broken_or_silent_servers_end_the_read_with_what_arrived) {
   sandbox_->set_switch("close_halfway", "1");
-  TVantelApi api;
+  api_client api;
   long long ms = 0;
   call(api, host(), ms);
   EXPECT_LT(ms, 2000);
+  EXPECT_FALSE(api.answer_complete);
   EXPECT_TRUE(api.answer_head.starts_with("HTTP/1.1 200"));
   EXPECT_FALSE(api.answer_body.empty());
   EXPECT_EQ(api.answer_body.find("</methodResponse>"), std::string::npos);
 
   sandbox_->set_switch("close_halfway", "0");
   sandbox_->set_switch("slow_ms", "1500");
-  TVantelApi silent;
+  api_client silent;
   silent.user_agent = "laz_unt_vantel_api/r1";
   silent.host = host();
   silent.path = "/index.pl";
@@ -175,18 +180,51 @@ TEST_F(exchange_test, broken_or_silent_servers_end_the_read_with_what_arrived) {
   const auto waited =
       std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
   EXPECT_EQ(silent.answer_body, "");
+  EXPECT_FALSE(silent.answer_complete);
   EXPECT_LT(waited, 1400);
+}
+
+// An exchange whose time is up before the name is resolved sends nothing and ends at once.
+TEST_F(exchange_test, no_time_left_sends_nothing) {
+  sandbox_->clear_calls();
+  const auto start = clock_type::now();
+  const http_answer answer =
+      exchange_over_tls(host(), "GET / HTTP/1.1\r\n\r\n", 5000, std::chrono::milliseconds(0));
+  EXPECT_FALSE(answer.complete);
+  EXPECT_EQ(answer.head, "");
+  EXPECT_LT(clock_type::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(sandbox_->calls().empty());
+}
+
+// A server that keeps every read short of the wait but never finishes is cut off when the
+// exchange's time is up, whatever the wait of one read.
+TEST_F(exchange_test, whole_exchange_ends_when_its_time_is_up) {
+  const std::string state = fs::path(sandbox_->endpoints_path()).parent_path().string();
+  canned_tls_server dripping(state + "/server.pem", state + "/server-key.pem");
+  dripping.answer_raw(
+      "GET /", {{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n" + std::string(200, 'x'),
+                 .drip_ms = 100}});
+  const auto start = clock_type::now();
+  const http_answer answer =
+      exchange_over_tls("localhost:" + std::to_string(dripping.port()), "GET / HTTP/1.1\r\n\r\n",
+                        5000, std::chrono::milliseconds(1500));
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
+  EXPECT_FALSE(answer.complete);
+  EXPECT_GE(waited, 1400);
+  EXPECT_LT(waited, 3000);
+  EXPECT_EQ(dripping.requests(), 1);
 }
 
 // An error page is read like any answer; the reader finds no members in it.
 TEST_F(exchange_test, error_page_is_read_as_an_answer_without_members) {
   sandbox_->set_switch("http500", "1");
-  TVantelApi api;
+  api_client api;
   long long ms = 0;
   EXPECT_FALSE(call(api, host(), ms));
   EXPECT_TRUE(api.answer_head.starts_with("HTTP/1.1 500"));
   EXPECT_FALSE(api.answer_body.empty());
-  EXPECT_TRUE(parse_members(api.answer_body).children.empty());
+  EXPECT_TRUE(parse_members(api.answer_body).children().empty());
 }
 
 // Answers arrive in Windows-1252; the body is handed on in UTF-8.
@@ -198,7 +236,7 @@ TEST_F(exchange_test, answer_body_is_converted_to_utf8) {
       "<member><name>status</name><value><string>100</string></value></member>"
       "<member><name>text</name><value><string>M\xFCller \x80 &#252;</string></value></member>"
       "</struct></value></param></params></methodResponse>");
-  TVantelApi api;
+  api_client api;
   long long ms = 0;
   ASSERT_TRUE(call(api, host(), ms));
   api.method_name = "server.list_servers";

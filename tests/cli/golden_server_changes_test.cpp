@@ -1,6 +1,7 @@
 // The server change commands, byte for byte, and the traffic graph file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -142,8 +143,10 @@ TEST(golden_server_changes, traffic_graph_file) {
        .sent = {{"srv_id", "4711"}}},
       {.what = "lines ended by CR LF and blanks decode the same",
        .params = "'srv_id'=>'4711';'graph_language'=>'de';",
+       // Appended, not " " + ...: GCC 12 at -O3 reports a false -Wrestrict for literal + string.
        .answer = document(
-           {str("status", "100"), str("traffic_graph", " " + base64_text(image, "\r\n") + " ")}),
+           {str("status", "100"),
+            str("traffic_graph", std::string(" ").append(base64_text(image, "\r\n")).append(" "))}),
        .file = "tmp_graph_month.png",
        .before = std::nullopt,
        .expected = ok,
@@ -218,6 +221,38 @@ TEST(golden_server_changes, traffic_graph_file) {
     EXPECT_EQ(file_content(path), c.after);
     EXPECT_EQ(tool.last_params(), c.sent);
   }
+}
+
+// The image is the customer's: a new file is readable by its owner only, and a symbolic link in
+// its place is refused, not followed (the file it points to stays as it was).
+TEST(golden_server_changes, traffic_graph_file_is_private_and_never_follows_a_link) {
+  golden_tool tool;
+  tool.set_canned("server.get_traffic_graph",
+                  document({str("status", "100"),
+                            base64("traffic_graph", base64_text(image_bytes(90, 5), "\n"))}));
+  const std::string path = tool.folder() + "/tmp_graph_new.png";
+  const mode_t old_mask = ::umask(0);
+  const tool_result created =
+      tool.run("server.get_traffic_graph", "'srv_id'=>'4711';", "'output_file'=>'" + path + "';");
+  ::umask(old_mask);
+  EXPECT_EQ(created.exit_status, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const std::string target = tool.folder() + "/someone_elses_file";
+  const std::string link = tool.folder() + "/tmp_graph_link.png";
+  std::ofstream(target) << "keep";
+  std::filesystem::create_symlink(target, link);
+  const tool_result refused =
+      tool.run("server.get_traffic_graph", "'srv_id'=>'4711';", "'output_file'=>'" + link + "';");
+  EXPECT_NE(refused.exit_status, 0);
+  EXPECT_TRUE(same_text(
+      std::string(login_lines) +
+          rows({"status: 100\r\n", std::string(unexpected_failure_line),
+                "file error: cannot create \"" + link + "\": Too many levels of symbolic links"}),
+      refused.out));
+  EXPECT_EQ(file_content(target), "keep");
 }
 
 // A device that takes no data (a full disk) must not pass for a written image.

@@ -1,7 +1,7 @@
 // The download client over real TLS: redirects against the sandbox's download server, framing
 // and bounds against a canned server that answers with exactly the bytes a case gives.
 
-#include "tarncli/https_get.h"
+#include "tarncli/net/https_get.h"
 
 #include <gtest/gtest.h>
 

@@ -1,46 +1,31 @@
 #pragma once
-// The provider sandbox with a customer's login data stored, for the suites that drive a page
+// The provider sandbox with a customer's login data stored, for the suites that drive one page
 // with the real tarncli: the sandbox, a private profile folder, and the settings file holding
 // the login that every tool run uses.
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/ini_file.h"
-#include "support/run_tool.h"
-#include "support/sandbox.h"
-#include "tarnwick/tool/tool_runner.h"
-#include "tarnwick/user_folders.h"
+#include "demo_window.h"
 
 class demo_account {
  public:
-  // Starts the sandbox, points tarnwick and tarncli at it and stores the login `name` (whose
-  // password is the same word for every sandbox account but "demo", whose is "demo" too).
+  // Starts the sandbox, points tarnwick and tarncli at it and stores the login of `name`.
   void start(const std::string& name = "demo") {
     sandbox_ = std::make_unique<sandbox_process>();
-    qputenv("TARNWICK_ENDPOINTS", QByteArray::fromStdString(sandbox_->endpoints_path()));
-    qputenv("USERPROFILE", QFile::encodeName(home_.filePath("profile")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
-    qputenv("TEMP", QFile::encodeName(home_.path()));
-    QDir().mkpath(home_.filePath("profile"));
-    prepare_user_folders();
+    use_sandbox_profile(*sandbox_, home_);
     log_in_as(name);
-    set_tool_path(QString::fromStdString(tarncli_path()));
   }
 
-  // Stores another login (a password without protection mark is taken as it stands).
+  // Stores another login, as a successful login of that account would.
   void log_in_as(const std::string& name) const {
-    ini_file settings;
-    settings.set("login", "name", name);
-    settings.set("login", "pass", name);
-    settings.set("login", "serv", "Sandbox");
-    settings.save(config_path().toStdString());
+    if (!store_login(QByteArray::fromStdString(name)))
+      throw std::runtime_error("cannot write the settings file");
   }
 
   void stop() {

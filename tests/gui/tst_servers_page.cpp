@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -19,11 +20,14 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <map>
 #include <memory>
 #include <stdexcept>
 
+#include "common/endpoints.h"
 #include "common/ini_file.h"
+#include "demo_window.h"
 #include "gui_test_helpers.h"
 #include "support/run_tool.h"
 #include "support/sandbox.h"
@@ -31,6 +35,7 @@
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/main_window.h"
+#include "tarnwick/open_address.h"
 #include "tarnwick/pages/domains_page.h"
 #include "tarnwick/pages/server_os_group.h"
 #include "tarnwick/pages/server_value_grid.h"
@@ -42,13 +47,6 @@
 #include "tarnwick/widgets/busy_guard.h"
 
 namespace {
-
-void write_settings(const QString& window_section) {
-  QFile file(config_path());
-  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write("[login]\r\nname=demo\r\npass=demo\r\nserv=Sandbox\r\n");
-  file.write(window_section.toUtf8());
-}
 
 QString setting(const char* section, const char* key) {
   ini_file settings;
@@ -105,8 +103,12 @@ class tst_servers_page : public QObject {
   void reload_fills_lists_and_tabs();
   void selecting_a_server_fills_every_page();
   void selection_by_keyboard_loads_like_a_click();
+  void every_control_reachable_and_named();
+  void closing_during_a_load_is_refused();
+  void tool_that_cannot_start_ends_the_load();
   void traffic_graph_types();
   void graph_that_is_no_picture_stays_empty();
+  void fault_during_load_shows_usable_error_dialog();
   void ipv6_address_created_then_reverse_entry_changed();
   void reverse_entry_refused_data();
   void reverse_entry_refused();
@@ -114,6 +116,7 @@ class tst_servers_page : public QObject {
   void server_actions();
   void reinstall_takes_the_one_choice();
   void refresh_clears_every_selection();
+  void help_opens_the_manual();
   void window_state_data();
   void window_state();
 
@@ -136,12 +139,7 @@ void tst_servers_page::initTestCase() {
   } catch (const std::exception& e) {
     QFAIL(e.what());
   }
-  qputenv("TARNWICK_ENDPOINTS", QByteArray::fromStdString(sandbox_->endpoints_path()));
-  qputenv("USERPROFILE", QFile::encodeName(home_.filePath("profile")));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
-  qputenv("TEMP", QFile::encodeName(home_.path()));
-  QDir().mkpath(home_.filePath("profile"));
-  set_tool_path(QString::fromStdString(tarncli_path()));
+  use_sandbox_profile(*sandbox_, home_);
 }
 
 void tst_servers_page::cleanupTestCase() {
@@ -151,28 +149,15 @@ void tst_servers_page::cleanupTestCase() {
 
 void tst_servers_page::init() {
   sandbox_->reset();
-  prepare_user_folders();
-  write_settings({});
+  QVERIFY(store_login());
 }
 
 void tst_servers_page::cleanup() { window_.reset(); }
 
 void tst_servers_page::open_window(const char* account) {
-  window_ = std::make_unique<MainWindow>();
-  new LoadingDialog(window_.get());
-  new ErrorDialog(window_.get());
-  if (QByteArray(account) != "demo") {
-    ini_file settings;
-    settings.load(config_path().toStdString());
-    settings.set("login", "name", account);
-    settings.set("login", "pass", account);
-    QVERIFY(settings.save(config_path().toStdString()));
-  }
-  window_->first_show = false;
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  window_->reload_pending = true;
-  window_->refresh_all();
+  QVERIFY(store_login(account));
+  window_ = open_loaded_window();
+  QVERIFY(window_);
   sandbox_->clear_calls();
 }
 
@@ -328,6 +313,102 @@ void tst_servers_page::selection_by_keyboard_loads_like_a_click() {
   QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
 }
 
+// After the reload the keyboard is on the server list; Tab leads on to the pages, and every
+// control a keyboard reaches on every page, every grid and every picture has a name a screen
+// reader can say.
+void tst_servers_page::every_control_reachable_and_named() {
+  open_window();
+  ServersPage* p = page();
+  window_->PageControl1->setCurrentWidget(window_->tab_server);
+  window_->activateWindow();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p->sgrid_srv_list));
+  QTest::keyClick(p->sgrid_srv_list, Qt::Key_Tab);
+  QVERIFY(p->PageControl2->isAncestorOf(QApplication::focusWidget()));
+
+  select_server(0);
+  auto name_of = [](QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+  };
+  for (int page_index = 0; page_index < p->PageControl2->count(); ++page_index) {
+    p->PageControl2->setCurrentIndex(page_index);
+    QWidget* shown = p->PageControl2->currentWidget();
+    QVERIFY(!name_of(shown).isEmpty());
+    for (QWidget* w : shown->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(shown)) continue;
+      const bool reachable = (w->focusPolicy() & Qt::TabFocus) && w->isEnabled();
+      const bool grid_or_picture =
+          qobject_cast<QTableWidget*>(w) ||
+          (qobject_cast<QLabel*>(w) && w->objectName().startsWith("Image"));
+      if (!reachable && !grid_or_picture) continue;
+      QVERIFY2(!name_of(w).isEmpty(),
+               qPrintable(shown->objectName() + ": " + w->metaObject()->className() + " " +
+                          w->objectName()));
+    }
+  }
+  // The keyboard order of the re-installation page: the grid, the OS images of the three groups
+  // in order, then "Execute reinstall"; nothing outside the pages (no scroll arrow) in between.
+  p->PageControl2->setCurrentWidget(p->tab_srv_install);
+  QList<QWidget*> order;
+  for (QWidget* w = p->sgrid_srv_list->nextInFocusChain(); w != p->sgrid_srv_list;
+       w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) order << w;
+  QList<QWidget*> expected = {p->sgrid_srv_install};
+  for (OsRadioGroup* group : {p->rg_stable, p->rg_testing, p->rg_unstable})
+    for (QAbstractButton* item : group->item_buttons()) expected << item;
+  expected << p->btn_reinstall;
+  const qsizetype first = order.indexOf(p->sgrid_srv_install);
+  QVERIFY(first > 0);
+  QCOMPARE(order.mid(first, expected.size()), expected);
+  for (QWidget* w : order.mid(0, first))
+    QVERIFY2(!qobject_cast<QToolButton*>(w), qPrintable(w->objectName()));
+
+  // A grid exposes its cells as text.
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(p->sgrid_srv1);
+  QVERIFY(grid && grid->tableInterface());
+  QAccessibleInterface* cell = grid->tableInterface()->cellAt(0, 1);
+  QVERIFY(cell);
+  QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("web01.sonnenschein-hosting.example"));
+}
+
+// The window's close button (and Exit) during a load: the load goes on to its end, the window
+// stays, and it can be closed afterwards.
+void tst_servers_page::closing_during_a_load_is_refused() {
+  open_window();
+  sandbox_->set_switch("slow_ms", "100");
+  bool closed_during_load = true;
+  QTimer::singleShot(300, window_.get(), [this, &closed_during_load] {
+    QVERIFY(tool_busy());
+    closed_during_load = window_->close();
+    window_->MenuItem4->trigger();
+  });
+  select_server(0);
+  QVERIFY(!closed_during_load);
+  QVERIFY(window_->isVisible());
+  QCOMPARE(page()->sgrid_srv_live->text(0, 1), QStringLiteral("Server is powered on"));
+  QVERIFY(window_->close());
+}
+
+// A load whose tool cannot be started ends at that run: nothing more runs, the loading dialog
+// closes, the window is usable again and the failure is told once.
+void tst_servers_page::tool_that_cannot_start_ends_the_load() {
+  open_window();
+  set_tool_path(home_.filePath("no-such-tarncli"));
+  auto told = answer_message_box(QMessageBox::Ok);
+  select_server(1);
+  set_tool_path(QString::fromStdString(tarncli_path()));
+  QVERIFY(told->shown);
+  QVERIFY2(told->text.contains("could not be started"), qPrintable(told->text));
+  QVERIFY(methods(*sandbox_).isEmpty());
+  QVERIFY(!LoadingDialog::current()->isVisible());
+  QVERIFY(window_->isEnabled());
+  QCOMPARE(page()->sel_srv_id, QStringLiteral("4712"));
+  QCOMPARE(page()->sgrid_srv1->text(0, 1), QString());
+  auto again = answer_message_box(QMessageBox::Ok);
+  QTest::qWait(200);
+  QVERIFY(!again->shown);
+}
+
 void tst_servers_page::traffic_graph_types() {
   open_window();
   select_server(0);
@@ -365,6 +446,30 @@ void tst_servers_page::graph_that_is_no_picture_stays_empty() {
   for (QLabel* image : {page()->Image1, page()->Image2, page()->Image3, page()->Image4})
     QVERIFY(image->pixmap().isNull());
   QCOMPARE(page()->sgrid_srv1->text(0, 1), QStringLiteral("web01.sonnenschein-hosting.example"));
+}
+
+// A fault answered during the load shows the error dialog with the catalogue's message over the
+// busy window; the dialog takes clicks, and the load goes on with the next step.
+void tst_servers_page::fault_during_load_shows_usable_error_dialog() {
+  open_window();
+  sandbox_->set_canned(
+      "server.get_server_status",
+      "<?xml version=\"1.0\"?><methodResponse><fault><value><struct>"
+      "<member><name>faultCode</name><value><int>10039</int></value></member>"
+      "<member><name>faultString</name><value><string>no right</string></value></member>"
+      "</struct></value></fault></methodResponse>");
+  QString message;
+  bool usable = false;
+  auto seen = when_modal<ErrorDialog>([&](ErrorDialog* d) {
+    message = d->StaticText1->text();
+    usable = d->isEnabled() && d->btn_ok->isEnabled();
+    QTest::mouseClick(d->btn_ok, Qt::LeftButton);
+  });
+  select_server(0);
+  QCOMPARE(message, QStringLiteral("Permission denied!"));
+  QVERIFY(usable);
+  QCOMPARE(page()->sgrid_srv_live->text(0, 1), QString());
+  QCOMPARE(page()->rg_stable->items().size(), 5);
 }
 
 void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {
@@ -540,6 +645,17 @@ void tst_servers_page::refresh_clears_every_selection() {
   QCOMPARE(p->sel_srv_id, QStringLiteral("4712"));
 }
 
+void tst_servers_page::help_opens_the_manual() {
+  QStringList opened;
+  set_address_opener([&opened](const QString& a) { opened << a; });
+  window_ = std::make_unique<MainWindow>();
+  window_->mitem_help->trigger();
+  set_address_opener({});
+  QCOMPARE(opened, QStringList{QString::fromStdString(endpoints().wiki_base) +
+                               "/index.php/Manual_Tarnwick/en"});
+  QVERIFY(opened.front().startsWith("https://localhost"));
+}
+
 void tst_servers_page::window_state_data() {
   QTest::addColumn<QString>("section");
   QTest::addColumn<bool>("log_in");
@@ -571,7 +687,7 @@ void tst_servers_page::window_state() {
   QFETCH(QString, wstate);
   QFETCH(QSize, size);
   QFETCH(QPoint, position);
-  write_settings(section);
+  QVERIFY(store_login("demo", section.toUtf8()));
   window_ = std::make_unique<MainWindow>();
   const QPoint created_at = window_->geometry().topLeft();
   // Answered once the start-up version check is over.

@@ -19,18 +19,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "support/run_tool.h"
-#include "support/sandbox.h"
+#include "demo_window.h"
 #include "tarnwick/dialogs/dns_record_dialog.h"
-#include "tarnwick/dialogs/error_dialog.h"
-#include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/dialogs/redirect_record_dialog.h"
-#include "tarnwick/main_window.h"
 #include "tarnwick/pages/domains_page.h"
 #include "tarnwick/pages/servers_page.h"
 #include "tarnwick/pages/support_page.h"
-#include "tarnwick/tool/tool_runner.h"
-#include "tarnwick/user_folders.h"
 
 namespace {
 
@@ -86,32 +80,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   QTemporaryDir home;
-  qputenv("TARNWICK_ENDPOINTS", QByteArray::fromStdString(sandbox->endpoints_path()));
-  qputenv("USERPROFILE", QFile::encodeName(home.filePath("profile")));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
-  qputenv("TEMP", QFile::encodeName(home.path()));
-  QDir().mkpath(home.filePath("profile"));
-
+  use_sandbox_profile(*sandbox, home);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quellar Tarnwick"));
-  set_tool_path(QString::fromStdString(tarncli_path()));
-  prepare_user_folders();
-  {
-    // The demo login, as the login dialog would have stored it.
-    QFile config(config_path());
-    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-    config.write("[login]\r\nname=demo\r\npass=demo\r\nserv=Sandbox\r\n");
-  }
-
-  MainWindow window;
-  new LoadingDialog(&window);
-  new ErrorDialog(&window);
-  window.first_show = false;
-  window.resize(1100, 720);
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) return 1;
-  window.reload_pending = true;
-  window.refresh_all();
+  if (!store_login()) return 1;
+  const std::unique_ptr<MainWindow> shown_window = open_loaded_window(QSize(1100, 720));
+  if (!shown_window) return 1;
+  MainWindow& window = *shown_window;
 
   // The first server, selected as a click does.
   QTableWidget* list = window.tab_server->sgrid_srv_list;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -82,6 +84,7 @@ canned_tls_server::canned_tls_server(const std::string& cert_file, const std::st
 }
 
 canned_tls_server::~canned_tls_server() {
+  stopping_ = true;
   // Wakes the blocked accept; the connections end when their clients have gone.
   ::shutdown(listen_fd_, SHUT_RDWR);
   if (acceptor_.joinable()) acceptor_.join();
@@ -109,6 +112,17 @@ void canned_tls_server::answer_get_raw(const std::string& path, const std::strin
   set_answer("GET " + path, {std::make_shared<const std::string>(bytes), true, orderly});
 }
 
+void canned_tls_server::answer_raw(const std::string& route, std::vector<raw_answer> answers) {
+  std::vector<canned> sequence;
+  for (raw_answer& a : answers)
+    sequence.push_back(
+        {std::make_shared<const std::string>(std::move(a.bytes)), a.close_after, a.orderly,
+         a.drip_ms, a.endless.empty() ? nullptr : std::make_shared<const std::string>(a.endless)});
+  const std::lock_guard<std::mutex> lock(mutex_);
+  answers_[route] = std::move(sequence);
+  answered_[route] = 0;
+}
+
 std::string canned_tls_server::last_get(const std::string& path) const {
   return last_request("GET " + path);
 }
@@ -119,7 +133,8 @@ std::string canned_tls_server::last_call(const std::string& method) const {
 
 void canned_tls_server::set_answer(const std::string& route, canned answer) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  answers_[route] = std::move(answer);
+  answers_[route] = {std::move(answer)};
+  answered_[route] = 0;
 }
 
 std::string canned_tls_server::last_request(const std::string& route) const {
@@ -135,9 +150,35 @@ canned_tls_server::canned canned_tls_server::answer_for(const std::string& route
                                 false, true};
   const std::lock_guard<std::mutex> lock(mutex_);
   const auto it = answers_.find(route);
-  if (it == answers_.end()) return not_found;
+  if (it == answers_.end() || it->second.empty()) return not_found;
   requests_[route] = request;
-  return it->second;
+  const std::size_t n = answered_[route]++;
+  return it->second[std::min(n, it->second.size() - 1)];
+}
+
+bool canned_tls_server::send(SSL* ssl, const canned& answer) {
+  const auto write_all = [ssl](std::string_view data) {
+    while (!data.empty()) {
+      const int n = SSL_write(ssl, data.data(), static_cast<int>(data.size()));
+      if (n <= 0) return false;
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  };
+  const std::string& bytes = *answer.bytes;
+  bool alive = true;
+  if (answer.drip_ms > 0) {
+    for (std::size_t i = 0; alive && i < bytes.size() && !stopping_; ++i) {
+      alive = write_all(std::string_view(bytes).substr(i, 1));
+      // Slept in slices, so that a server being destroyed does not wait for a whole pause.
+      for (int slept = 0; slept < answer.drip_ms && !stopping_; slept += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  } else {
+    alive = write_all(bytes);
+  }
+  while (alive && answer.endless && !stopping_) alive = write_all(*answer.endless);
+  return alive;
 }
 
 void canned_tls_server::accept_loop() {
@@ -185,8 +226,9 @@ void canned_tls_server::serve(int fd) {
       if (!open) break;
       const std::string request = in.substr(0, size);
       in.erase(0, size);
+      ++request_count_;
       const canned answer = answer_for(route_of(request), request);
-      if (SSL_write(ssl, answer.bytes->data(), static_cast<int>(answer.bytes->size())) <= 0) break;
+      if (!send(ssl, answer)) break;
       if (answer.close_after) {
         orderly = answer.orderly;
         break;

@@ -1,8 +1,9 @@
 #pragma once
 // A local HTTPS server with canned answers prepared in memory, each written in one send,
 // TCP_NODELAY, one thread per connection, keep-alive. Benchmarks use it so that the server's own
-// cost stays far below the client's; tests use its raw answers to show the client framing and
-// bounds that a well-behaved server never exercises.
+// cost stays far below the client's; tests use its raw answers to show the client framing,
+// bounds and time limits that a well-behaved server never exercises (servers that cut answers,
+// send without end, drip or fall silent), each fault one raw answer.
 
 #include <atomic>
 #include <map>
@@ -10,8 +11,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 struct ssl_ctx_st;
+struct ssl_st;
 
 class canned_tls_server {
  public:
@@ -32,6 +36,20 @@ class canned_tls_server {
   // the connection, with the TLS close alert when `orderly`, otherwise by cutting it.
   void answer_get_raw(const std::string& path, const std::string& bytes, bool orderly = true);
 
+  // A server that misbehaves: what it does after a request.
+  struct raw_answer {
+    std::string bytes{};      // sent exactly as given (head and body, any framing)
+    int drip_ms = 0;          // > 0: `bytes` go out one byte at a time, this many ms apart
+    std::string endless{};    // not empty: sent over and over after `bytes` until the client leaves
+    bool close_after = true;  // end the connection then; otherwise hold it open, silent
+    bool orderly = true;      // end it with the TLS close alert, otherwise cut it
+  };
+  // For the calls of `method` (a route "POST method") or the GETs of a path (a route "GET path"):
+  // the n-th request gets answers[n], the last one again for any later request.
+  void answer_raw(const std::string& route, std::vector<raw_answer> answers);
+  // The number of requests received over a completed handshake.
+  [[nodiscard]] int requests() const { return request_count_.load(); }
+
   // The bytes of the last request that got the answer of answer_get(path) or
   // answer_call(method); empty when there was none.
   [[nodiscard]] std::string last_get(const std::string& path) const;
@@ -45,8 +63,12 @@ class canned_tls_server {
     std::shared_ptr<const std::string> bytes;
     bool close_after = false;
     bool orderly = true;
+    int drip_ms = 0;
+    std::shared_ptr<const std::string> endless{};
   };
   void set_answer(const std::string& route, canned answer);
+  // Sends one answer; false when the client has gone.
+  bool send(ssl_st* ssl, const canned& answer);
   [[nodiscard]] canned answer_for(const std::string& route, const std::string& request);
   [[nodiscard]] std::string last_request(const std::string& route) const;
 
@@ -56,6 +78,9 @@ class canned_tls_server {
   std::thread acceptor_;
   std::atomic<int> open_connections_{0};
   mutable std::mutex mutex_;
-  std::map<std::string, canned> answers_;        // route -> answer
+  std::map<std::string, std::vector<canned>> answers_;  // route -> answers, in order
+  std::map<std::string, std::size_t> answered_;         // route -> requests answered
+  std::atomic<int> request_count_{0};
+  std::atomic<bool> stopping_{false};
   std::map<std::string, std::string> requests_;  // route -> last request
 };

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/unique_fd.h"
 #include "support/run_tool.h"
 
 extern char** environ;
@@ -145,20 +146,6 @@ std::string read_line(int fd, int timeout_ms) {
     line += c;
   }
 }
-
-class socket_fd {
- public:
-  explicit socket_fd(int fd) : fd_(fd) {}
-  ~socket_fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  socket_fd(const socket_fd&) = delete;
-  socket_fd& operator=(const socket_fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -285,7 +272,7 @@ void sandbox_process::stop_and_clean() {
 
 std::string sandbox_process::control(const std::string& verb, const std::string& target,
                                      const std::string& body) {
-  socket_fd sock(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  unique_fd sock(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (sock.get() < 0) throw std::runtime_error("sandbox control: socket failed");
   sockaddr_in addr{};
   addr.sin_family = AF_INET;

@@ -1,4 +1,4 @@
-#include "tarncli/codepage.h"
+#include "tarncli/xmlrpc/codepage.h"
 
 #include <gtest/gtest.h>
 

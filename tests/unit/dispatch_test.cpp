@@ -12,7 +12,7 @@
 #include "tarncli/dispatch.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
-#include "tarncli/vantel_api.h"
+#include "tarncli/xmlrpc/api_client.h"
 
 namespace {
 
@@ -41,17 +41,17 @@ class dispatch_test : public ::testing::Test {
       return record(quiet ? "check_client_version quiet" : "check_client_version verbose"), false;
     };
     actions_.check_login = [this](const std::string& s, const std::string& n, const std::string& p,
-                                  TVantelApi&) {
+                                  api_client&) {
       calls_.push_back({"check_login", {s, n, p}, {}, 0});
       return login_succeeds_;
     };
     actions_.check_auth = [this](const std::string& s, const std::string& n, const std::string& p,
-                                 TVantelApi&) {
+                                 api_client&) {
       calls_.push_back({"check_auth", {s, n, p}, {}, 0});
       return true;
     };
     actions_.run_api_command = [this](int number, const std::vector<std::string>& values,
-                                      const std::string& output, TVantelApi&) {
+                                      const std::string& output, api_client&) {
       calls_.push_back({"run_api_command", values, output, number});
       if (handler_) handler_();
       return true;
@@ -141,9 +141,10 @@ TEST_F(dispatch_test, login_commands_take_the_password_from_the_pair_or_standard
     const char* what;
     const char* command;
     const char* params;
-    const char* input;
-    const char* expected_pass;
+    std::string input;
+    std::string expected_pass;
   };
+  const std::string long_password(1000, 'p');  // outgrows the first buffer twice
   const login_case cases[] = {
       {"pair given", "check_login", "'serv'=>'Sandbox';'name'=>'demo';'pass'=>'pw';", "typed\n",
        "pw"},
@@ -152,6 +153,8 @@ TEST_F(dispatch_test, login_commands_take_the_password_from_the_pair_or_standard
        "typed\r\nsecond\n", "typed"},
       {"no pair: no line end", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';", "typed", "typed"},
       {"no pair: closed input", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';", "", ""},
+      {"no pair: long password", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';",
+       long_password + "\r\n", long_password},
   };
   write_settings("");
   for (const login_case& c : cases) {

@@ -1,29 +1,52 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tarncli/http_answer.h"
+#include "tarncli/net/http_answer.h"
 
 namespace {
 
-// Hands out the pieces one per read, then reports the end (close or silence), and counts the reads
-// asked for after the last piece: a reader that waits for silence asks once more.
+// Hands out the pieces one per read, then reports the end (the peer closed, or silence when
+// `ends_in_silence`), and counts the reads asked for after the last piece: a reader that waits for
+// the end asks once more.
 struct piece_source {
   std::vector<std::string> pieces;
+  bool ends_in_silence = false;
   std::size_t next = 0;
   int reads_after_end = 0;
-  std::size_t operator()(char* buffer, std::size_t size) {
+  std::ptrdiff_t operator()(char* buffer, std::size_t size) {
     if (next == pieces.size()) {
       ++reads_after_end;
-      return 0;
+      return ends_in_silence ? -1 : 0;
     }
     std::string& piece = pieces[next];
     const std::size_t n = std::min(size, piece.size());
     piece.copy(buffer, n);
     piece.erase(0, n);
     if (piece.empty()) ++next;
-    return n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+};
+
+// A server that never stops: `prefix` once, then `repeat` over and over; counts the bytes given.
+struct endless_source {
+  std::string prefix;
+  std::string repeat;
+  std::uint64_t given = 0;
+  std::ptrdiff_t operator()(char* buffer, std::size_t size) {
+    std::size_t n = 0;
+    while (n < size) {
+      const std::string& text = given < prefix.size() ? prefix : repeat;
+      const std::size_t offset =
+          given < prefix.size() ? given : (given - prefix.size()) % repeat.size();
+      const std::size_t piece = std::min(size - n, text.size() - offset);
+      text.copy(buffer + n, piece, offset);
+      n += piece;
+      given += piece;
+    }
+    return static_cast<std::ptrdiff_t>(n);
   }
 };
 
@@ -88,20 +111,36 @@ TEST(http_answer, framing) {
     const http_answer answer = read_http_answer(std::ref(source));
     EXPECT_EQ(answer.head, c.head) << c.what;
     EXPECT_EQ(answer.body, c.body) << c.what;
+    EXPECT_TRUE(answer.complete) << c.what;
     EXPECT_EQ(source.reads_after_end == 0, c.stops_without_waiting) << c.what;
   }
 }
 
-// A server that stops early (silence, close, broken framing) leaves what arrived.
+// A server that stops early (silence, close, broken framing) leaves what arrived, and the answer
+// is not complete.
 TEST(http_answer, cut_short) {
   struct short_case {
     const char* what;
     std::vector<std::string> pieces;
     std::string head;
     std::string body;
+    bool ends_in_silence = false;
   };
   const short_case cases[] = {
       {"nothing at all", {}, "", ""},
+      {"silence after the head of an answer without framing",
+       {"HTTP/1.0 200 OK\r\n\r\n", "<doc>"},
+       "HTTP/1.0 200 OK\r\n\r\n",
+       "<doc>",
+       true},
+      {"two lengths that disagree",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd"},
+       "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n",
+       ""},
+      {"chunked without its last chunk",
+       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n"},
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+       "abc"},
       {"head never ends", {"HTTP/1.1 200 OK\r\nContent-Len"}, "HTTP/1.1 200 OK\r\nContent-Len", ""},
       {"body shorter than its length",
        {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"},
@@ -123,17 +162,57 @@ TEST(http_answer, cut_short) {
        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcX\r\n1\r\nd\r\n0\r\n\r\n"},
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
        "abc"},
-      {"bad length read to the end",
+      {"a length that is no number",
        {"HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n\r\n", "abc"},
        "HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n\r\n",
-       "abc"},
+       ""},
   };
   for (const short_case& c : cases) {
-    piece_source source{c.pieces};
+    piece_source source{c.pieces, c.ends_in_silence};
     const http_answer answer = read_http_answer(std::ref(source));
     EXPECT_EQ(answer.head, c.head) << c.what;
     EXPECT_EQ(answer.body, c.body) << c.what;
+    EXPECT_FALSE(answer.complete) << c.what;
   }
+}
+
+// A server that sends without end is cut off at a bound: the reading stops soon after it, holds
+// no more than the bound, and the answer is not complete. Two equal lengths are no conflict.
+TEST(http_answer, bounds) {
+  struct bound_case {
+    const char* what;
+    endless_source source;
+    std::uint64_t most_read;  // the reader stops within this many bytes
+  };
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::uint64_t slack = 64 * 1024;
+  bound_case cases[] = {
+      {"head without end", {"HTTP/1.1 200 OK\r\n", "X-Fill: aaaaaaaa\r\n"}, max_head_bytes + slack},
+      {"interim answers without end", {"", "HTTP/1.1 100 Continue\r\n\r\n"}, slack},
+      {"declared length past the bound",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n", "a"},
+       slack},
+      {"body without framing and without end",
+       {"HTTP/1.0 200 OK\r\n\r\n", "a"},
+       max_body_bytes + slack},
+      {"chunk size past the bound", {chunked + "fffffffffffffff\r\n", "a"}, chunked.size() + slack},
+      {"chunks without end",
+       {chunked, "4000\r\n" + std::string(0x4000, 'a') + "\r\n"},
+       max_body_bytes + 2 * slack},
+      {"chunk-size line without end", {chunked + "1", "0"}, chunked.size() + slack},
+  };
+  for (bound_case& c : cases) {
+    const http_answer answer = read_http_answer(std::ref(c.source));
+    EXPECT_FALSE(answer.complete) << c.what;
+    EXPECT_LE(c.source.given, c.most_read) << c.what;
+    EXPECT_LE(answer.head.size(), max_head_bytes) << c.what;
+    EXPECT_LE(answer.body.size(), max_body_bytes) << c.what;
+  }
+
+  piece_source same{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\ncontent-length: 2\r\n\r\nok"}};
+  const http_answer answer = read_http_answer(std::ref(same));
+  EXPECT_TRUE(answer.complete);
+  EXPECT_EQ(answer.body, "ok");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tarncli/vantel_api.h"
+#include "tarncli/xmlrpc/api_client.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(request, documents_byte_for_byte) {
        document("m", "demo", "pw", string_member("ticket_status", ""))},
   };
   for (const body_case& c : cases) {
-    TVantelApi api;
+    api_client api;
     api.method_name = "m";
     api.login = c.login;
     api.password = c.password;
@@ -92,7 +92,7 @@ TEST(request, documents_byte_for_byte) {
 }
 
 TEST(request, add_param_reports_replacement_and_writes_the_stored_type) {
-  TVantelApi api;
+  api_client api;
   EXPECT_FALSE(api.add_param("srv_id", "1"));
   EXPECT_TRUE(api.add_param("Srv_Id", "2"));
   ASSERT_EQ(api.params.size(), 1u);
@@ -111,7 +111,7 @@ TEST(request, add_param_reports_replacement_and_writes_the_stored_type) {
 }
 
 TEST(request, head_carries_host_as_configured_and_the_body_length_in_bytes) {
-  TVantelApi api;
+  api_client api;
   api.method_name = "support.create_ticket";
   api.path = "/_dev/index.pl";
   api.host = "localhost:8443";
@@ -143,7 +143,7 @@ namespace {
 // Without a server the debug calls give false, but they still set up the client for the command
 // that follows.
 TEST(request, debug_calls_set_up_the_client) {
-  TVantelApi api;
+  api_client api;
   EXPECT_FALSE(
       api.debug_check_auth("", "/index.pl", "demo", "pw", "Quellar_Tarnwick", "0.6.3_20121026"));
   EXPECT_EQ(api.user_agent, "laz_unt_vantel_api/r1");
@@ -160,7 +160,7 @@ TEST(request, debug_calls_set_up_the_client) {
   EXPECT_TRUE(api.answer_head.empty());
   EXPECT_TRUE(api.answer_body.empty());
 
-  TVantelApi plain;
+  api_client plain;
   EXPECT_FALSE(plain.debug_get_api_version("", "/index.pl", "demo", "pw"));
   EXPECT_EQ(plain.method_name, "debug.get_api_version");
   EXPECT_TRUE(plain.params.empty());

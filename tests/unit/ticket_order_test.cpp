@@ -1,4 +1,4 @@
-#include "tarncli/ticket_order.h"
+#include "tarncli/commands/ticket_order.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tarncli/tool_failure.h"
-#include "tarncli/xml_parse.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
 
@@ -77,34 +77,30 @@ TEST(newest_first, stable_insertion_sort_from_newest_to_oldest) {
   for (const order_case& c : cases) EXPECT_EQ(newest_first(c.times), c.order) << c.what;
 }
 
-member ticket(const char* number, const char* created) {
-  member t;
-  t.name = number;
-  t.type = "struct";
-  member& c = t.add_child();
-  c.name = "created";
-  c.type = "string";
-  c.value = created;
-  return t;
+std::string ticket(const char* number, const char* created) {
+  return std::string("<member><name>") + number +
+         "</name><value><struct><member><name>created</name><value><string>" + created +
+         "</string></value></member></struct></value></member>";
 }
 
 TEST(tickets_newest_first, names_the_unreadable_value_but_never_reads_a_single_ticket) {
-  const std::vector<member> single{ticket("11", "soon")};
-  ASSERT_EQ(tickets_newest_first(single).size(), 1u);
+  const std::string single_text = ticket("11", "soon");
+  ASSERT_EQ(tickets_newest_first(parse_members(single_text).children()).size(), 1u);
 
-  const std::vector<member> two{ticket("11", "2012-10-26 14:03:11"), ticket("12", "soon")};
+  const std::string two_text = ticket("11", "2012-10-26 14:03:11") + ticket("12", "soon");
   try {
-    (void)tickets_newest_first(two);
+    (void)tickets_newest_first(parse_members(two_text).children());
     FAIL() << "no failure for an unreadable date";
   } catch (const tool_failure& failure) {
     EXPECT_NE(std::string(failure.what()).find("\"soon\""), std::string::npos) << failure.what();
   }
 
-  const std::vector<member> three{ticket("1", "2012-01-05 10:00:00"),
-                                  ticket("2", "2012-03-01 10:00:00"),
-                                  ticket("3", "2012-02-10 10:00:00")};
+  const std::string three_text = ticket("1", "2012-01-05 10:00:00") +
+                                 ticket("2", "2012-03-01 10:00:00") +
+                                 ticket("3", "2012-02-10 10:00:00");
+  const member three = parse_members(three_text);
   std::vector<std::string> numbers;
-  for (const member* t : tickets_newest_first(three)) numbers.push_back(t->name);
+  for (const member* t : tickets_newest_first(three.children())) numbers.push_back(t->name());
   EXPECT_EQ(numbers, (std::vector<std::string>{"2", "3", "1"}));
 }
 

@@ -1,4 +1,4 @@
-#include "tarncli/update.h"
+#include "tarncli/update/setup_program.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "tarncli/tool_output.h"
-#include "tarncli/vantel_api.h"
-#include "tarncli/xml_parse.h"
+#include "tarncli/xmlrpc/api_client.h"
+#include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ std::string strukt(const std::string& name, const std::string& members) {
 // Writes a tree as name:type=value{children} so whole trees compare in one line.
 std::string shape(const member& m) {
   std::string out;
-  for (const member& c : m.children) {
+  for (const member& c : m.children()) {
     if (!out.empty()) out += ' ';
-    out += c.name + ':' + c.type;
-    if (!c.value.empty()) out += '=' + c.value;
-    if (!c.children.empty()) out += '{' + shape(c) + '}';
+    out += c.name() + ':' + std::string(c.type());
+    if (!c.value().empty()) out += '=' + c.value();
+    if (!c.children().empty()) out += '{' + shape(c) + '}';
   }
   return out;
 }
@@ -81,6 +81,26 @@ TEST(xml_parse, trees_of_answers) {
   for (const tree_case& c : cases) EXPECT_EQ(shape(parse_members(c.text)), c.expected) << c.what;
 }
 
+// Documents whose closing tags lie far ahead (every value reaches to the end of the text) are read
+// as the algorithm defines them, each value ending at the first closing tag of its type.
+TEST(xml_parse, far_closing_tags) {
+  std::string text;
+  for (int i = 0; i < 3; ++i)
+    text += "<member><name>m" + std::to_string(i) + "</name><value><string></value>";
+  text += "tail</string>";
+  const member root = parse_members(text);
+  ASSERT_EQ(root.children().size(), 3u);
+  EXPECT_EQ(root.value_of("m0"),
+            "</value><member><name>m1</name><value><string></value><member>"
+            "<name>m2</name><value><string></value>tail");
+  EXPECT_EQ(root.value_of("m2"), "</value>tail");
+
+  // A document that names more type elements than XML-RPC has ends the reading there.
+  std::string types;
+  for (int i = 0; i < 40; ++i) types += scalar("n", "t" + std::to_string(i), "v");
+  EXPECT_EQ(parse_members(types).children().size(), 32u);
+}
+
 // A document that does not close ends the reading with the members completed before it.
 TEST(xml_parse, malformed_documents_keep_what_was_complete) {
   const std::string good = scalar("ok", "string", "1");
@@ -119,9 +139,10 @@ TEST(xml_parse, deep_nesting_ends_the_reading_instead_of_the_stack) {
     open += "<member><name>n</name><value><struct>";
     close += "</struct></value></member>";
   }
-  const member root = parse_members(scalar("first", "string", "1") + open + close);
-  ASSERT_GE(root.children.size(), 1u);
-  EXPECT_EQ(root.children[0].name, "first");
+  const std::string text = scalar("first", "string", "1") + open + close;
+  const member root = parse_members(text);
+  ASSERT_GE(root.children().size(), 1u);
+  EXPECT_EQ(root.children()[0].name(), "first");
 }
 
 TEST(xml_parse, start_position_and_lookups) {
@@ -129,29 +150,23 @@ TEST(xml_parse, start_position_and_lookups) {
                            strukt("node", scalar("x", "string", "a")) +
                            scalar("id", "string", "2") + strukt("node", scalar("x", "string", "b"));
   const member from_start = parse_members(text);
-  EXPECT_EQ(from_start.children.size(), 5u);
+  EXPECT_EQ(from_start.children().size(), 5u);
   EXPECT_EQ(from_start.value_of("id"), "2");  // the last of two counts
   EXPECT_EQ(from_start.child_of("node").value_of("x"), "b");
   EXPECT_EQ(from_start.value_of("missing"), "");
   EXPECT_EQ(from_start.value_of("ID"), "");
   const member& none = from_start.child_of("missing");
-  EXPECT_TRUE(none.name.empty() && none.type.empty() && none.children.empty());
+  EXPECT_TRUE(none.name().empty() && none.type().empty() && none.children().empty());
   EXPECT_EQ(none.child_of("deeper").value_of("x"), "");
-  EXPECT_EQ(from_start.child_of("id").children.size(), 0u);
+  EXPECT_EQ(from_start.child_of("id").children().size(), 0u);
 
-  EXPECT_EQ(parse_members(text, scalar("skip", "string", "0").size()).children.size(), 4u);
-  EXPECT_EQ(parse_members(text, text.size()).children.size(), 0u);
-  EXPECT_EQ(parse_members(text, text.size() + 10).children.size(), 0u);
-
-  member m;
-  member& added = m.add_child();
-  added.name = "new";
-  EXPECT_EQ(m.children.size(), 1u);
-  EXPECT_TRUE(m.children[0].value.empty());
+  EXPECT_EQ(parse_members(text, scalar("skip", "string", "0").size()).children().size(), 4u);
+  EXPECT_EQ(parse_members(text, text.size()).children().size(), 0u);
+  EXPECT_EQ(parse_members(text, text.size() + 10).children().size(), 0u);
 }
 
 TEST(xml_parse, raw_member_value_takes_the_first_match_at_any_depth) {
-  TVantelApi api;
+  api_client api;
   api.answer_body = response(strukt("outer", scalar("status", "string", "deep")) +
                              scalar("status", "string", "100") + scalar("dup", "string", "first") +
                              scalar("dup", "string", "second") +
@@ -174,7 +189,7 @@ TEST(xml_parse, status_must_be_exactly_100) {
   const std::pair<const char*, bool> cases[] = {
       {"100", true}, {"100 ", false}, {"0100", false}, {"", false}};
   for (const auto& [status, success] : cases) {
-    TVantelApi api;
+    api_client api;
     api.answer_body = response(scalar("status", "string", status));
     EXPECT_EQ(api.raw_member_value("status") == "100", success) << '"' << status << '"';
   }
@@ -183,14 +198,16 @@ TEST(xml_parse, status_must_be_exactly_100) {
 TEST(xml_parse, check_fault_writes_the_fault_lines) {
   std::ostringstream out;
   set_tool_out(&out);
-  const member fault = parse_members(scalar("faultCode", "int", "4") +
-                                     scalar("faultString", "string", "Bad &amp; worse"));
+  const std::string fault_text =
+      scalar("faultCode", "int", "4") + scalar("faultString", "string", "Bad &amp; worse");
+  const member fault = parse_members(fault_text);
   EXPECT_TRUE(check_fault(fault));
   EXPECT_EQ(out.str(), "error: Bad & worse\r\ncode: 4\r\n\r\n\r\n");
 
   out.str({});
-  EXPECT_FALSE(check_fault(parse_members(
-      response(scalar("status", "string", "300") + scalar("faultString", "string", "")))));
+  const std::string no_fault =
+      response(scalar("status", "string", "300") + scalar("faultString", "string", ""));
+  EXPECT_FALSE(check_fault(parse_members(no_fault)));
   EXPECT_FALSE(check_fault(parse_members("")));
   EXPECT_EQ(out.str(), "");
   set_tool_out(nullptr);

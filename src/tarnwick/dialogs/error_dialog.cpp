@@ -95,6 +95,10 @@ void ErrorDialog::show_error(const api_error& error) {
 }
 
 void ErrorDialog::showEvent(QShowEvent* event) {
+  // Shown during an action, the main window it belongs to is disabled under the wait overlay,
+  // and with it its child windows; the dialog is a window of its own and must take clicks and
+  // keys, or the action could never go on.
+  setEnabled(true);
   QDialog::showEvent(event);
   adjustSize();
   place_dialog(this);

@@ -54,6 +54,8 @@ LoadingDialog::~LoadingDialog() = default;
 LoadingDialog* LoadingDialog::current() { return program_dialog().data(); }
 
 void LoadingDialog::showEvent(QShowEvent* event) {
+  // Not greyed out with the main window it belongs to, which is disabled during the load.
+  setEnabled(true);
   QDialog::showEvent(event);
   // Centred across the main window, somewhat below its middle.
   if (const QWidget* main = main_window(); main && main != this) {

@@ -1,5 +1,6 @@
 // Loading everything about the selected server and writing it into the server pages.
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -18,10 +19,12 @@
 
 namespace {
 
-// One step of a load in the loading dialog, painted before the next run.
+// One step of a load in the loading dialog, painted before the next run: the events pending now
+// (the dialog's repaint among them) are served, without a pause of fixed length, so that the
+// window adds no waiting of its own to the tool runs.
 void progress(int percent, const QString& text) {
   set_load_progress(percent, text);
-  wait_ms(1);
+  wait_ms(0);
 }
 
 // Shows a graph file in `image`; a file that is missing or no picture leaves it empty.
@@ -210,6 +213,14 @@ void ServersPage::show_server_details() {
   rg_stable->set_items(names_of(os_stable), current_os_item(os_stable, d.os_name));
   rg_testing->set_items(names_of(os_testing), current_os_item(os_testing, d.os_name));
   rg_unstable->set_items(names_of(os_unstable), current_os_item(os_unstable, d.os_name));
+  // The new items come in the keyboard order between the grid and "Execute reinstall".
+  QWidget* previous = sgrid_srv_install;
+  for (const OsRadioGroup* group : {rg_stable, rg_testing, rg_unstable})
+    for (QAbstractButton* item : group->item_buttons()) {
+      setTabOrder(previous, item);
+      previous = item;
+    }
+  setTabOrder(previous, btn_reinstall);
 
   for (ValueGrid* grid : {sgrid_srv1, sgrid_srv2, sgrid_srv3, sgrid_srv_ipv6, sgrid_srv_live,
                           sgrid_srv_reset, sgrid_srv_rescue, sgrid_srv_install})

@@ -35,6 +35,8 @@ QStringList OsRadioGroup::items() const {
   return names;
 }
 
+QList<QAbstractButton*> OsRadioGroup::item_buttons() const { return buttons_->buttons(); }
+
 int OsRadioGroup::selected_index() const { return buttons_->checkedId(); }
 
 void OsRadioGroup::set_selected_index(int index) {

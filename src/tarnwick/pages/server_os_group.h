@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QStringList>
 
+class QAbstractButton;
 class QButtonGroup;
 class QVBoxLayout;
 
@@ -19,6 +20,8 @@ class OsRadioGroup : public QGroupBox {
   // Replaces the items by `names`, in order; selects item `selected` (none when -1).
   void set_items(const QStringList& names, int selected);
   [[nodiscard]] QStringList items() const;
+  // The items' buttons, in order (for the keyboard order of the page).
+  [[nodiscard]] QList<QAbstractButton*> item_buttons() const;
   // The selected item; -1 when none is.
   [[nodiscard]] int selected_index() const;
   void set_selected_index(int index);

@@ -9,9 +9,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -34,6 +36,7 @@ QWidget* add_page(QTabWidget* pages, const char* name, const QString& caption,
   scroll->setObjectName(QLatin1String(name));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setAccessibleName(caption);
   auto* content = new QWidget;
   layout = new QVBoxLayout(content);
   layout->setAlignment(Qt::AlignTop);
@@ -83,6 +86,10 @@ ServersPage::ServersPage(QWidget* parent)
   build_rescue_page();
   build_live_page();
   build_install_page();
+  // The tab bar's scroll arrows are for the mouse; the keyboard moves between pages with the
+  // arrow keys on the tab bar (or Ctrl+Tab) and should not stop on them.
+  if (auto* bar = PageControl2->findChild<QTabBar*>())
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>()) arrow->setFocusPolicy(Qt::NoFocus);
 
   // The list's selection goes to lb_server; a change of its index loads that server. The load
   // is started once the selecting event is over rather than from inside it, so the list is not

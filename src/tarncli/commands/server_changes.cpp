@@ -1,0 +1,144 @@
+// Handlers of the server commands that change a server or fetch material for a change: main IPv6
+// address and its reverse entry, traffic graph image, hard reset, rescue system, OS images and
+// automatic re-installation.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common/base64.h"
+#include "common/unique_fd.h"
+#include "tarncli/commands/api_call.h"
+#include "tarncli/commands/command_handlers.h"
+#include "tarncli/commands/output_layout.h"
+#include "tarncli/tool_failure.h"
+#include "tarncli/tool_output.h"
+
+namespace {
+
+// Replaces the content of `path` with `bytes`: a new file (mode 0600: the image is the
+// customer's), or an existing one emptied first. A symbolic link is refused, not followed, so the
+// image cannot be sent to a file that the link's owner chose.
+void write_graph_file(const std::string& path, const std::string& bytes) {
+  unique_fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.valid())
+    throw tool_failure("file error", "cannot create \"" + path + "\": " + std::strerror(errno));
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(file.get(), rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    // A short write (disk full, quota) must not pass for a complete image.
+    if (n <= 0)
+      throw tool_failure("file error", "cannot write \"" + path + "\": " + std::strerror(errno));
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(file.release()) != 0)
+    throw tool_failure("file error", "cannot write \"" + path + "\": " + std::strerror(errno));
+}
+
+}  // namespace
+
+bool server_ipv6addr_set_main(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  api_client& client = call.client;
+  std::optional<member> root = call_api(client, "server.ipv6addr_set_main", {{"srv_id", srv_id}});
+  if (!root) return false;
+  write_line("ipv6 address    : " + root->value_of("srv_main_ipv6"));
+  write_line("status          : " + root->value_of("status"));
+  write_line(LF);
+  return true;
+}
+
+bool server_ipv6addr_set_reverse(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  const std::string& ipv6_address = call.value("ipv6_address");
+  const std::string& reverse_entry = call.value("reverse_entry");
+  api_client& client = call.client;
+  std::optional<member> root = call_api(
+      client, "server.ipv6addr_set_reverse",
+      {{"srv_id", srv_id}, {"ipv6_address", ipv6_address}, {"reverse_entry", reverse_entry}});
+  if (!root) return false;
+  write_line("ipv6_address    : " + root->value_of("ipv6_address"));
+  write_line("reverse entry   : " + root->value_of("reverse_entry"));
+  write_line("status          : " + root->value_of("status"));
+  write_line(LF);
+  return true;
+}
+
+// The status line is the whole text output; the image goes into `output_file` only after an
+// answer without fault, so a fault leaves an earlier image as it was.
+bool server_get_traffic_graph(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  const std::string& graph_mode = call.value("graph_mode");
+  const std::string& graph_language = call.value("graph_language");
+  const std::string& output_file = call.output_path;
+  api_client& client = call.client;
+  std::vector<api_param> params{{"srv_id", srv_id}};
+  if (!graph_mode.empty()) params.push_back({"graph_mode", graph_mode});
+  if (!graph_language.empty()) params.push_back({"graph_language", graph_language});
+  std::optional<member> root = call_api(client, "server.get_traffic_graph", params);
+  if (!root) return false;
+  write_status_line(*root);
+  write_graph_file(output_file, decode_base64(root->value_of("traffic_graph")));
+  return true;
+}
+
+bool server_reset(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  api_client& client = call.client;
+  std::optional<member> root = call_api(client, "server.reset", {{"srv_id", srv_id}});
+  if (!root) return false;
+  write_status_line(*root);
+  write_line(LF);
+  return true;
+}
+
+bool server_rescue_activate(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  const std::string& srv_perform_reset = call.value("srv_perform_reset");
+  api_client& client = call.client;
+  std::optional<member> root =
+      call_api(client, "server.rescue_activate",
+               {{"srv_id", srv_id}, {"srv_perform_reset", srv_perform_reset}});
+  if (!root) return false;
+  write_status_line(*root);
+  return true;
+}
+
+bool server_get_possible_os_images(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  api_client& client = call.client;
+  std::optional<member> root =
+      call_api(client, "server.get_possible_os_images", {{"srv_id", srv_id}});
+  if (!root) return false;
+  write_status_line(*root);
+  write_line("possible os images");
+  write_line(long_rule());
+  for (const member& entry : keyed_list(*root, "os_images_asoc_array")) {
+    write_line("OS ID: " + entry.name() + LF);
+    write_line("  name          : " + entry.value_of("os_name"));
+    write_line("  64bit support : " + entry.value_of("os_is_64bit"));
+    write_line("  raidlevel     : " + entry.value_of("os_raidlevel"));
+    write_line("  status        : " + entry.value_of("os_status"));
+    write_line(LF + short_rule());
+  }
+  return true;
+}
+
+bool server_autoreinstall(const command_call& call) {
+  const std::string& srv_id = call.value("srv_id");
+  const std::string& srv_os_id = call.value("srv_os_id");
+  const std::string& srv_perform_reset = call.value("srv_perform_reset");
+  api_client& client = call.client;
+  std::optional<member> root = call_api(
+      client, "server.autoreinstall",
+      {{"srv_id", srv_id}, {"srv_os_id", srv_os_id}, {"srv_perform_reset", srv_perform_reset}});
+  if (!root) return false;
+  write_status_line(*root);
+  return true;
+}

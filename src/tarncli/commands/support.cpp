@@ -1,0 +1,69 @@
+// Handlers of the support ticket commands.
+
+#include <optional>
+
+#include "tarncli/commands/api_call.h"
+#include "tarncli/commands/command_handlers.h"
+#include "tarncli/commands/output_layout.h"
+#include "tarncli/commands/ticket_order.h"
+#include "tarncli/tool_output.h"
+
+// The only list not written in answer order: tickets come newest first. The order is settled
+// before the first line, so an unreadable date stops the run with nothing of the list written.
+bool support_get_customer_ticket_data(const command_call& call) {
+  const std::string& ticket_limit = call.value("ticket_limit");
+  const std::string& ticket_status = call.value("ticket_status");
+  api_client& client = call.client;
+  std::optional<member> root =
+      call_api(client, "support.get_customer_ticket_data",
+               {{"ticket_limit", ticket_limit}, {"ticket_status", ticket_status}});
+  if (!root) return false;
+  const std::vector<const member*> tickets = tickets_newest_first(keyed_list(*root, "tickets"));
+  write_status_line(*root);
+  write_line("tickets:");
+  write_line(short_rule());
+  for (const member* ticket : tickets) {
+    write_line(short_rule());
+    write_line("ticket#: " + ticket->name());
+    write_line("  status   : " + ticket->value_of("status_message"));
+    write_line("  status id: " + ticket->value_of("status_id"));
+    write_line("  changed  : " + ticket->value_of("changed"));
+    write_line("  created  : " + ticket->value_of("created"));
+    write_line("  subject  : " + ticket->value_of("subject"));
+    write_line("  queue    : " + ticket->value_of("queue"));
+    write_line("  queue id : " + ticket->value_of("queue_id"));
+    write_line(CRLF);
+  }
+  return true;
+}
+
+bool support_get_possible_queues(const command_call& call) {
+  api_client& client = call.client;
+  std::optional<member> root = call_api(client, "support.get_possible_queues", {});
+  if (!root) return false;
+  write_status_line(*root);
+  write_line("queues:");
+  write_line(short_rule());
+  for (const member& queue : keyed_list(*root, "queues")) {
+    write_line(short_rule());
+    write_line("queue id: " + queue.name());
+    write_line("  caption : " + queue.value_of("caption"));
+    write_line(CRLF);
+  }
+  return true;
+}
+
+bool support_create_ticket(const command_call& call) {
+  const std::string& ticket_queue = call.value("ticket_queue");
+  const std::string& ticket_subject = call.value("ticket_subject");
+  const std::string& ticket_content = call.value("ticket_content");
+  api_client& client = call.client;
+  std::optional<member> root = call_api(client, "support.create_ticket",
+                                        {{"ticket_queue", ticket_queue},
+                                         {"ticket_subject", ticket_subject},
+                                         {"ticket_content", ticket_content}});
+  if (!root) return false;
+  write_status_line(*root);
+  write_line("ticketnumber: " + root->value_of("ticketnumber") + CRLF);
+  return true;
+}

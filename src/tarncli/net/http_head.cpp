@@ -1,0 +1,45 @@
+#include "tarncli/net/http_head.h"
+
+#include <charconv>
+
+#include "common/ascii.h"
+#include "common/text.h"
+
+std::optional<http_head> read_http_head(std::string_view head) {
+  constexpr auto npos = std::string_view::npos;
+  http_head h;
+  const std::size_t status_end = head.find("\r\n");
+  const std::string_view status = head.substr(0, status_end);
+  // "HTTP/1.1 200 OK"
+  if (!status.starts_with("HTTP/1.") || status.size() < 12 || status[8] != ' ') return std::nullopt;
+  const std::string_view code = status.substr(9, 3);
+  if (std::from_chars(code.data(), code.data() + 3, h.status).ptr != code.data() + 3)
+    return std::nullopt;
+  std::size_t at = status_end == npos ? head.size() : status_end + 2;
+  while (at < head.size()) {
+    const std::size_t end = head.find("\r\n", at);
+    const std::string_view line = head.substr(at, end == npos ? npos : end - at);
+    at = end == npos ? head.size() : end + 2;
+    const std::size_t colon = line.find(':');
+    if (colon == npos) continue;
+    const std::string_view name = trim_blanks(line.substr(0, colon));
+    const std::string_view value = trim_blanks(line.substr(colon + 1));
+    if (ascii_iequals(name, "transfer-encoding")) {
+      // The last transfer coding decides; "gzip, chunked" is chunked too.
+      const std::size_t comma = value.rfind(',');
+      h.chunked =
+          ascii_iequals(trim_blanks(comma == npos ? value : value.substr(comma + 1)), "chunked");
+    } else if (ascii_iequals(name, "content-length")) {
+      std::uint64_t n = 0;
+      const auto [end_ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+      if (value.empty() || ec != std::errc() || end_ptr != value.data() + value.size())
+        return std::nullopt;
+      // Two lengths that disagree leave the body's end unknown: the answer cannot be trusted.
+      if (h.length && *h.length != n) return std::nullopt;
+      h.length = n;
+    } else if (ascii_iequals(name, "location")) {
+      h.location = std::string(value);
+    }
+  }
+  return h;
+}

@@ -1,0 +1,308 @@
+#include "tarncli/net/tls_exchange.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include "common/endpoints.h"
+#include "common/unique_fd.h"
+
+namespace {
+
+constexpr int default_wait_ms = 5000;
+
+struct ssl_ctx_free {
+  void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
+};
+struct ssl_free {
+  void operator()(SSL* s) const { SSL_free(s); }
+};
+struct addrinfo_free {
+  void operator()(addrinfo* a) const { freeaddrinfo(a); }
+};
+struct ssl_session_free {
+  void operator()(SSL_SESSION* s) const { SSL_SESSION_free(s); }
+};
+using ssl_ctx_ptr = std::unique_ptr<SSL_CTX, ssl_ctx_free>;
+using ssl_session_ptr = std::unique_ptr<SSL_SESSION, ssl_session_free>;
+using ssl_ptr = std::unique_ptr<SSL, ssl_free>;
+using addrinfo_ptr = std::unique_ptr<addrinfo, addrinfo_free>;
+
+// The last resumable session per server ("host:port") of this run. The login check and the
+// command's call go to the same server, so the second connection resumes the first one's
+// session instead of repeating the full handshake and chain verification. A session only ever
+// comes from a connection that passed verification for exactly that host name.
+struct session_cache {
+  std::string target;
+  ssl_session_ptr session;
+};
+session_cache& run_sessions() {
+  static session_cache cache;
+  return cache;
+}
+
+// One context for the whole run, shared by every call; made again only when the extra roots of
+// the endpoint settings change (tests switch between sandboxes).
+SSL_CTX* run_context() {
+  static ssl_ctx_ptr context;
+  static std::string context_ca_file;
+  const std::string& ca_file = endpoints().ca_file;
+  if (context && context_ca_file == ca_file) return context.get();
+  // Sessions of another trust setting must not be carried over.
+  run_sessions() = {};
+
+  // A peer that closes while we write must end the call, not the process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  ssl_ctx_ptr fresh(SSL_CTX_new(TLS_client_method()));
+  if (!fresh) return nullptr;
+  SSL_CTX_set_min_proto_version(fresh.get(), TLS1_2_VERSION);
+  SSL_CTX_set_verify(fresh.get(), SSL_VERIFY_PEER, nullptr);
+  // The hashed folder is looked up lazily, per issuer; a missing ca_file leaves the system roots.
+  SSL_CTX_load_verify_dir(fresh.get(), system_trust_folder);
+  if (!ca_file.empty()) SSL_CTX_load_verify_file(fresh.get(), ca_file.c_str());
+  ERR_clear_error();
+  context = std::move(fresh);
+  context_ca_file = ca_file;
+  return context.get();
+}
+
+bool is_ip_address(const std::string& host) {
+  in6_addr v6{};
+  in_addr v4{};
+  return ::inet_pton(AF_INET, host.c_str(), &v4) == 1 ||
+         ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+}
+
+// The system resolver has no time limit of its own, so it runs on a thread of its own and is
+// waited for only until the deadline. A lookup still running then is abandoned: it frees what it
+// finds when it ends, and the run goes on (and soon ends) without it.
+struct lookup {
+  std::mutex mutex;
+  std::condition_variable done_signal;
+  bool done = false;
+  bool abandoned = false;
+  addrinfo* found = nullptr;
+};
+
+addrinfo_ptr resolve(const std::string& host, int port, const exchange_deadline& deadline) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  const std::string service = std::to_string(port);
+  addrinfo* found = nullptr;
+  if (is_ip_address(host)) {
+    hints.ai_flags |= AI_NUMERICHOST;
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return nullptr;
+    return addrinfo_ptr(found);
+  }
+  auto state = std::make_shared<lookup>();
+  try {
+    std::thread([state, host, service, hints] {
+      addrinfo* result = nullptr;
+      if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &result) != 0) result = nullptr;
+      const std::lock_guard<std::mutex> lock(state->mutex);
+      if (state->abandoned) {
+        if (result) freeaddrinfo(result);
+      } else {
+        state->found = result;
+      }
+      state->done = true;
+      state->done_signal.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  std::unique_lock<std::mutex> lock(state->mutex);
+  state->done_signal.wait_for(lock, std::chrono::milliseconds(deadline.remaining_ms()),
+                              [&] { return state->done; });
+  if (!state->done) {
+    state->abandoned = true;
+    return nullptr;
+  }
+  return addrinfo_ptr(std::exchange(state->found, nullptr));
+}
+
+// Waits until `fd` is ready for `events`; false on silence past the wait or the deadline.
+bool wait_ready(int fd, short events, int wait_ms, const exchange_deadline& deadline) {
+  while (true) {
+    const int ms = deadline.remaining_ms(wait_ms);
+    if (ms == 0) return false;
+    pollfd p{fd, events, 0};
+    const int ready = ::poll(&p, 1, ms);
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+// A connected, non-blocking TCP socket to one of the addresses, or an invalid one.
+unique_fd connect_tcp(const addrinfo* list, const exchange_deadline& deadline) {
+  for (const addrinfo* a = list; a; a = a->ai_next) {
+    unique_fd fd(
+        ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol));
+    if (!fd.valid()) continue;
+    // The request goes out in one write; without this, Nagle's algorithm would hold it back.
+    const int one = 1;
+    ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fd.get(), a->ai_addr, a->ai_addrlen) == 0) return fd;
+    if (errno != EINPROGRESS) continue;
+    if (!wait_ready(fd.get(), POLLOUT, 0, deadline)) continue;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) return fd;
+  }
+  return {};
+}
+
+}  // namespace
+
+int exchange_deadline::remaining_ms(int wait_ms) const {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      end_ - std::chrono::steady_clock::now());
+  long long ms = std::max<long long>(0, left.count());
+  if (wait_ms > 0) ms = std::min<long long>(ms, wait_ms);
+  return static_cast<int>(std::min<long long>(ms, INT_MAX));
+}
+
+struct tls_connection::state {
+  unique_fd fd;
+  ssl_ptr ssl;
+  std::string target_key;
+  const exchange_deadline* deadline = nullptr;
+  int wait_ms = default_wait_ms;
+
+  // Runs one TLS step until it succeeds; false when it fails or the peer keeps us waiting.
+  template <typename Step>
+  int drive(Step step) {
+    while (true) {
+      const int result = step();
+      if (result > 0) return result;
+      switch (SSL_get_error(ssl.get(), result)) {
+        case SSL_ERROR_WANT_READ:
+          if (!wait_ready(fd.get(), POLLIN, wait_ms, *deadline)) return -1;
+          break;
+        case SSL_ERROR_WANT_WRITE:
+          if (!wait_ready(fd.get(), POLLOUT, wait_ms, *deadline)) return -1;
+          break;
+        case SSL_ERROR_ZERO_RETURN:
+          return 0;
+        default:
+          return -1;
+      }
+    }
+  }
+};
+
+tls_connection::tls_connection(std::unique_ptr<state> s) : state_(std::move(s)) {}
+tls_connection::~tls_connection() = default;
+
+std::unique_ptr<tls_connection> tls_connection::open(const std::string& host,
+                                                     const exchange_deadline& deadline,
+                                                     int wait_ms) {
+  const host_port target = split_host_port(host);
+  if (target.host.empty() || target.port == 0) return nullptr;
+  SSL_CTX* context = run_context();
+  if (!context) return nullptr;
+
+  auto s = std::make_unique<state>();
+  s->deadline = &deadline;
+  s->wait_ms = wait_ms > 0 ? wait_ms : default_wait_ms;
+  const addrinfo_ptr addresses = resolve(target.host, target.port, deadline);
+  if (!addresses) return nullptr;
+  s->fd = connect_tcp(addresses.get(), deadline);
+  if (!s->fd.valid()) return nullptr;
+
+  s->ssl.reset(SSL_new(context));
+  if (!s->ssl || SSL_set_fd(s->ssl.get(), s->fd.get()) != 1) return nullptr;
+  X509_VERIFY_PARAM* param = SSL_get0_param(s->ssl.get());
+  if (is_ip_address(target.host)) {
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, target.host.c_str()) != 1) return nullptr;
+  } else {
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (X509_VERIFY_PARAM_set1_host(param, target.host.c_str(), 0) != 1 ||
+        SSL_set_tlsext_host_name(s->ssl.get(), target.host.c_str()) != 1)
+      return nullptr;
+  }
+
+  s->target_key = target.host + ":" + std::to_string(target.port);
+  session_cache& sessions = run_sessions();
+  if (sessions.session && sessions.target == s->target_key)
+    SSL_set_session(s->ssl.get(), sessions.session.get());
+
+  SSL* ssl = s->ssl.get();
+  const bool verified = s->drive([ssl] { return SSL_connect(ssl); }) == 1 &&
+                        SSL_get_verify_result(ssl) == X509_V_OK &&
+                        SSL_get0_peer_certificate(ssl) != nullptr;
+  ERR_clear_error();
+  if (!verified) return nullptr;
+  return std::unique_ptr<tls_connection>(new tls_connection(std::move(s)));
+}
+
+bool tls_connection::write_all(std::string_view data) {
+  SSL* ssl = state_->ssl.get();
+  while (!data.empty()) {
+    const int piece = static_cast<int>(std::min<std::size_t>(data.size(), INT_MAX));
+    const char* at = data.data();
+    const int n = state_->drive([ssl, at, piece] { return SSL_write(ssl, at, piece); });
+    if (n <= 0) {
+      ERR_clear_error();
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::ptrdiff_t tls_connection::read_some(char* buffer, std::size_t size) {
+  SSL* ssl = state_->ssl.get();
+  const int piece = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
+  if (state_->deadline->passed()) return -1;
+  const int n = state_->drive([ssl, buffer, piece] { return SSL_read(ssl, buffer, piece); });
+  if (n < 0) ERR_clear_error();
+  return n;
+}
+
+bool tls_connection::resumed() const { return SSL_session_reused(state_->ssl.get()) == 1; }
+
+void tls_connection::finish() {
+  SSL* ssl = state_->ssl.get();
+  // Session tickets arrive after the handshake; by now the answer has brought them in.
+  ssl_session_ptr session(SSL_get1_session(ssl));
+  if (session && SSL_SESSION_is_resumable(session.get()) == 1) {
+    session_cache& sessions = run_sessions();
+    sessions.target = state_->target_key;
+    sessions.session = std::move(session);
+  }
+  // Tell the server we are done without waiting for its reply.
+  SSL_shutdown(ssl);
+  ERR_clear_error();
+}
+
+http_answer exchange_over_tls(const std::string& host, std::string_view request, int wait_ms,
+                              std::chrono::milliseconds time_limit) {
+  const exchange_deadline deadline(time_limit);
+  std::unique_ptr<tls_connection> connection = tls_connection::open(host, deadline, wait_ms);
+  if (!connection || !connection->write_all(request)) return {};
+  http_answer answer = read_http_answer(
+      [&](char* buffer, std::size_t size) { return connection->read_some(buffer, size); });
+  answer.resumed = connection->resumed();
+  connection->finish();
+  return answer;
+}

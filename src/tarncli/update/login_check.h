@@ -1,0 +1,14 @@
+#pragma once
+// The login checks: the version gate, then a debug call with the customer's login data.
+
+#include <string>
+
+class api_client;
+
+// Version gate, then debug.get_api_version with the given login data. Writes its lines; gives
+// true when the login data work, leaving the client set up for the command that follows.
+bool check_login(const std::string& server_name, const std::string& login_name,
+                 const std::string& password, api_client& client);
+// As check_login, with debug.check_auth announcing the client's name and version.
+bool check_auth(const std::string& server_name, const std::string& login_name,
+                const std::string& password, api_client& client);

@@ -1,0 +1,44 @@
+#include "tarncli/update/version_check.h"
+
+#include <string_view>
+
+#include "common/apitypes.h"
+#include "common/endpoints.h"
+#include "tarncli/net/https_get.h"
+#include "tarncli/tool_output.h"
+#include "tarncli/update/version_numbers.h"
+
+namespace {
+
+constexpr std::string_view version_file = "version.txt";
+
+}  // namespace
+
+std::optional<std::string> fetch_published_version_line() {
+  std::optional<std::string> body =
+      https_get_text(endpoints().download_base + std::string(version_file));
+  if (!body) return std::nullopt;
+  return std::string(first_line(*body));
+}
+
+bool check_client_version(bool quiet) {
+  // A version file whose line cannot be read as a version is handled like one that could not be
+  // fetched.
+  const std::optional<std::string> latest = fetch_published_version_line();
+  const std::optional<version_numbers> numbers =
+      latest ? read_version_numbers(*latest) : std::nullopt;
+  if (!numbers) {
+    if (!quiet) write_line("error: Connection failed!");
+    return true;
+  }
+  if (!quiet)
+    write_line("Current version : " + std::string(apitypes::client_version) +
+               "\r\nLatest version  : " + *latest + "\r\n");
+  if (is_newer_version(*numbers, current_version_numbers())) {
+    write_line(quiet ? "error: Current Version is outdated! Please update."
+                     : "Current Version is outdated!");
+    return true;
+  }
+  if (!quiet) write_line("No update needed.");
+  return false;
+}

@@ -1,0 +1,123 @@
+#include "tarncli/usage.h"
+
+#include <string>
+
+#include "common/apitypes.h"
+
+namespace {
+
+constexpr std::size_t text_width = 79;
+constexpr std::string_view key_indent = "      ";
+
+// The area of a command is the part of its name before the dot; the tool's own commands have none.
+std::string_view area_of(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view prefix =
+      dot == std::string_view::npos ? std::string_view{} : name.substr(0, dot);
+  if (prefix.empty()) return "Client version and login";
+  if (prefix == "support") return "Support tickets";
+  if (prefix == "server") return "Servers";
+  if (prefix == "domain") return "Domain orders, DNS and redirect records";
+  return prefix;
+}
+
+// The keys of one command below its name, wrapped at the text width.
+void write_keys(std::ostream& out, const command_entry& entry) {
+  std::string line;
+  for (const std::string_view key : entry.keys) {
+    if (!line.empty() && key_indent.size() + line.size() + 1 + key.size() > text_width) {
+      out << key_indent << line << '\n';
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += key;
+  }
+  if (!line.empty()) out << key_indent << line << '\n';
+}
+
+constexpr std::string_view synopsis =
+    "Usage: tarncli COMMAND [PARAMETERS [OPTIONS]]\n"
+    "       tarncli --help | -h | --version\n"
+    "\n"
+    "Runs one command against the provider's API and writes the answer as labelled\n"
+    "text lines (CR LF line ends) to standard output. PARAMETERS and OPTIONS are\n"
+    "strings of pairs 'key' => 'value'; (blanks around the arrow are optional), each\n"
+    "passed as one argument. A value ends at the first apostrophe that is directly\n"
+    "followed by a semicolon.\n"
+    "\n"
+    "Commands and their parameter keys:\n";
+
+constexpr std::string_view details =
+    "\n"
+    "Options (third argument):\n"
+    "  'config_file' => 'PATH';  the settings file (default: ./config.ini)\n"
+    "  'output_file' => 'PATH';  where server.get_traffic_graph writes the image\n"
+    "\n"
+    "Settings: the settings file must exist for every command. Its section [login]\n"
+    "holds name, pass and serv (Livesystem, Sandbox or Devel); every command but\n"
+    "check_login and check_auth logs in with them. tarnwick keeps this file in\n"
+    "~/Quellar/Tarnwick/config.ini (below $USERPROFILE when that is set) and stores\n"
+    "pass protected under the key file Quellar/Tarnwick/settings.key in\n"
+    "$XDG_DATA_HOME (else ~/.local/share).\n"
+    "\n"
+    "Endpoint settings (the provider's addresses): the INI file named by\n"
+    "TARNWICK_ENDPOINTS, else endpoints.ini beside the program, else built-in\n"
+    "defaults.\n"
+    "\n"
+    "Password: check_login and check_auth read it from the first line of standard\n"
+    "input when PARAMETERS has no 'pass' key. Never put a password on the command\n"
+    "line.\n"
+    "\n"
+    "Examples:\n"
+    "  tarncli server.get_details \"'srv_id' => '4711';\" \\\n"
+    "          \"'config_file' => '$HOME/Quellar/Tarnwick/config.ini';\"\n"
+    "  printf '%s\\n' \"$password\" |\n"
+    "    tarncli check_login \"'serv' => 'Sandbox'; 'name' => 'demo';\" \\\n"
+    "            \"'config_file' => '$HOME/Quellar/Tarnwick/config.ini';\"\n"
+    "\n"
+    "Every handled case ends with exit status 0; a failure is a line that begins\n"
+    "with \"error: \".\n";
+
+}  // namespace
+
+std::vector<command_group> command_groups() {
+  std::vector<command_group> groups;
+  for (const command_entry& entry : command_table()) {
+    const std::string_view area = area_of(entry.name);
+    auto group = groups.begin();
+    while (group != groups.end() && group->area != area) ++group;
+    if (group == groups.end()) group = groups.insert(groups.end(), command_group{area, {}});
+    group->commands.push_back(&entry);
+  }
+  return groups;
+}
+
+void write_usage(std::ostream& out) {
+  out << synopsis;
+  for (const command_group& group : command_groups()) {
+    out << "\n  " << group.area << ":\n";
+    for (const command_entry* entry : group.commands) {
+      out << "    " << entry->name << '\n';
+      write_keys(out, *entry);
+    }
+  }
+  out << details;
+  out.flush();
+}
+
+void write_version(std::ostream& out) {
+  out << "tarncli " << apitypes::client_version << '\n';
+  out.flush();
+}
+
+bool answer_info_option(std::string_view first_argument, std::ostream& out) {
+  if (first_argument == "--help" || first_argument == "-h") {
+    write_usage(out);
+    return true;
+  }
+  if (first_argument == "--version") {
+    write_version(out);
+    return true;
+  }
+  return false;
+}

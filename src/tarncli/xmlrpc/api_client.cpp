@@ -1,0 +1,211 @@
+#include "tarncli/xmlrpc/api_client.h"
+
+#include "common/text.h"
+#include "tarncli/net/tls_exchange.h"
+#include "tarncli/xmlrpc/codepage.h"
+#include "tarncli/xmlrpc/xml_parse.h"
+
+namespace {
+
+// Every request line ends with CR LF, the last one too.
+void add_line(std::string& out, std::string_view text) {
+  out += text;
+  out += "\r\n";
+}
+
+// The text as escape_text writes it, appended to `out` without a copy of its own.
+void append_escaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+std::size_t escaped_size(std::string_view text) {
+  std::size_t n = text.size();
+  for (char c : text) n += c == '&' ? 4 : (c == '<' || c == '>') ? 3 : 0;
+  return n;
+}
+
+// Keeps a secret in the one buffer it has: the old content is wiped before the new one is copied.
+void assign_secret(std::string& to, const std::string& from) {
+  if (&to == &from) return;
+  wipe(to);
+  to.reserve(from.size());
+  to.assign(from);
+}
+
+}  // namespace
+
+api_client::~api_client() {
+  // The password also stands in the request document; none of it outlives the client.
+  wipe(password);
+  wipe(request_body);
+  wipe(request_text);
+}
+
+void api_client::set_up(const std::string& host_, const std::string& path_,
+                        const std::string& login_, const std::string& password_) {
+  user_agent = "laz_unt_vantel_api/r1";
+  timeout_ms = 5000;
+  host = host_;
+  path = path_;
+  login = login_;
+  assign_secret(password, password_);
+}
+
+bool api_client::debug_get_api_version(const std::string& host_, const std::string& path_,
+                                       const std::string& login_, const std::string& password_) {
+  set_up(host_, path_, login_, password_);
+  method_name = "debug.get_api_version";
+  send_request();
+  return raw_member_value("status") == "100";
+}
+
+bool api_client::debug_check_auth(const std::string& host_, const std::string& path_,
+                                  const std::string& login_, const std::string& password_,
+                                  const std::string& client_name,
+                                  const std::string& client_version) {
+  set_up(host_, path_, login_, password_);
+  method_name = "debug.check_auth";
+  add_param("client_name", client_name);
+  add_param("client_version", client_version);
+  send_request();
+  return raw_member_value("status") == "100";
+}
+
+bool api_client::add_param(std::string_view name, std::string_view value) {
+  std::string lower(name);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (request_param& p : params) {
+    if (p.name == lower) {
+      p.value = std::string(value);
+      p.type = "string";
+      return true;
+    }
+  }
+  params.push_back({std::move(lower), std::string(value), "string"});
+  return false;
+}
+
+// The document carries one parameter: a struct whose first members are login and password,
+// followed by the call's own parameters, each as a string. It is written into a buffer of its
+// exact size, piece by piece, so that the password stands in no temporary text and in no buffer
+// left behind by growing.
+void api_client::build_request_body() {
+  const auto write = [this](auto& out) {
+    out.line(R"(<?xml version="1.0"?>)");
+    out.line("<methodCall>");
+    out.line("<methodName>", method_name, "</methodName>");
+    out.line("<params>");
+    out.line("<param>");
+    out.line("<value><struct>");
+    out.line("<member><name>login</name>");
+    out.escaped_line("<value><string>", login, "</string></value>");
+    out.line("</member>");
+    out.line("<member><name>password</name>");
+    out.escaped_line("<value><string>", password, "</string></value>");
+    out.line("</member>");
+    for (const request_param& p : params) {
+      out.line("<member><name>", p.name, "</name>");
+      out.escaped_line("<value><" + p.type + ">", p.value, "</" + p.type + "></value>");
+      out.line("</member>");
+    }
+    out.line("</struct></value>");
+    out.line("</param>");
+    out.line("</params>");
+    out.line("</methodCall>");
+  };
+  struct counter {
+    std::size_t size = 0;
+    void line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+      size += a.size() + b.size() + c.size() + 2;
+    }
+    void escaped_line(std::string_view a, std::string_view b, std::string_view c) {
+      size += a.size() + escaped_size(b) + c.size() + 2;
+    }
+  } count;
+  struct writer {
+    std::string& out;
+    void line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+      out += a;
+      out += b;
+      add_line(out, c);
+    }
+    void escaped_line(std::string_view a, std::string_view b, std::string_view c) {
+      out += a;
+      append_escaped(out, b);
+      add_line(out, c);
+    }
+  };
+  write(count);
+  wipe(request_body);
+  request_body.reserve(count.size);
+  writer to_body{request_body};
+  write(to_body);
+}
+
+void api_client::build_request_head() {
+  std::string head;
+  add_line(head, "POST " + path + " HTTP/1.1");
+  add_line(head, "HOST: " + host);
+  add_line(head, "User-Agent: " + user_agent);
+  add_line(head, "Content-Length: " + std::to_string(request_body.size()));
+  add_line(head, "Content-Type: text/xml");
+  add_line(head, "");
+  request_head = std::move(head);
+}
+
+void api_client::send_request() {
+  build_request_body();
+  build_request_head();
+  wipe(request_text);
+  request_text.reserve(request_head.size() + request_body.size());
+  request_text += request_head;
+  request_text += request_body;
+  answer_head.clear();
+  answer_body.clear();
+  answer_complete = false;
+
+  http_answer answer = exchange_over_tls(host, request_text, timeout_ms);
+  answer_head = std::move(answer.head);
+  answer_body = cp1252_to_utf8(answer.body);
+  answer_complete = answer.complete;
+}
+
+std::string api_client::raw_member_value(std::string_view name) const {
+  constexpr auto npos = std::string_view::npos;
+  const std::string_view body = answer_body;
+  const std::string pattern = "<member><name>" + std::string(name) + "</name><value><";
+  const std::size_t found = body.find(pattern);
+  if (found == npos) return {};
+  const std::size_t type_start = found + pattern.size();
+  const std::size_t type_end = body.find('>', type_start);
+  if (type_end == npos) return {};
+  const std::string type(body.substr(type_start, type_end - type_start));
+  const std::size_t open = body.find(type + ">", type_start);
+  if (open == npos) return {};
+  const std::size_t value_start = open + type.size() + 1;
+  const std::size_t value_end = body.find("</" + type + ">", value_start);
+  if (value_end == npos) return {};
+  return decode_references(body.substr(value_start, value_end - value_start));
+}
+
+std::string escape_text(std::string_view text) {
+  std::string out;
+  out.reserve(escaped_size(text));
+  append_escaped(out, text);
+  return out;
+}

@@ -1,0 +1,305 @@
+#include "tarncli/xmlrpc/xml_parse.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "tarncli/tool_output.h"
+#include "tarncli/xmlrpc/codepage.h"
+
+// The reader relies on the compact form the API writes: no characters between adjacent tags, and
+// every value inside a type element. A member is
+//   <member><name>NAME</name><value><TYPE>VALUE</TYPE></value></member>
+// or, for a struct, <value><struct>MEMBERS</struct></value>. It searches for these tag sequences
+// in views of the one answer text. Anything that does not close ends the reading; the members
+// completed before it stay in the tree.
+
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+constexpr std::string_view member_open = "<member><name>";
+constexpr std::string_view name_close = "</name>";
+constexpr std::string_view value_type_open = "<value><";
+constexpr std::string_view type_end_mark = ">";
+constexpr std::string_view struct_open = "<struct>";
+constexpr std::string_view struct_close = "</struct>";
+constexpr std::string_view value_close = "</value>";
+constexpr std::string_view struct_type = "struct";
+
+// Structs nested deeper than any answer of the API are taken as a malformed document; this keeps
+// the recursion within the stack whatever arrives.
+constexpr int max_depth = 200;
+// The XML-RPC types number about a dozen; a document that names more type elements than this is
+// malformed. It keeps the remembered searches for closing type tags few.
+constexpr std::size_t max_type_names = 32;
+
+// The search for one tag sequence, remembered: a later search from a position up to the
+// occurrence found last gives that occurrence again without looking at the text.
+class tag_search {
+ public:
+  explicit tag_search(std::string_view tag) : tag_(tag) {}
+  [[nodiscard]] std::string_view tag() const { return tag_; }
+
+  std::size_t next(std::string_view text, std::size_t from) {
+    if (searched_ && from >= from_ && (found_ == npos || from <= found_)) return found_;
+    searched_ = true;
+    from_ = from;
+    found_ = text.find(tag_, from);
+    return found_;
+  }
+
+ private:
+  std::string tag_;
+  bool searched_ = false;
+  std::size_t from_ = 0;
+  std::size_t found_ = npos;
+};
+
+}  // namespace
+
+// Reads a whole text into a tree. Positions are positions in the whole text; a struct's members
+// are read between its content's start and its matching "</struct>", and a tag counts as found
+// at one level only when it ends before that level's end.
+class answer_reader {
+ public:
+  explicit answer_reader(std::string_view text) : text_(text) {}
+
+  // Reads the members between `p` and `end` into `parent`. False when the text ended in a
+  // malformed member (the reading then stops at every level).
+  bool read_members(std::size_t p, std::size_t end, member& parent, int depth) {
+    while (true) {
+      const std::size_t open = find(member_open_, p, end);
+      if (open == npos) return true;
+
+      member child;
+      const std::size_t name_start = open + member_open.size();
+      const std::size_t name_end = find(name_close_, name_start, end);
+      if (name_end == npos) return false;
+      child.raw_name_ = text_.substr(name_start, name_end - name_start);
+      p = name_end + name_close.size();
+
+      const std::size_t value_at = find(value_type_open_, p, end);
+      if (value_at == npos) return false;
+      const std::size_t type_start = value_at + value_type_open.size();
+      const std::size_t type_end = find(type_end_, type_start, end);
+      if (type_end == npos) return false;
+      const std::string_view type = text_.substr(type_start, type_end - type_start);
+      // The type element "<" + type + ">" opens here, so its content begins right after it.
+      p = type_start - 1;
+      const std::size_t content_start = type_end + 1;
+      child.value_ = text_.data() + content_start;
+      child.type_size_ = static_cast<std::uint32_t>(type.size());
+
+      if (type != struct_type) {
+        // p stays at the type element: an array's inner values are read as members of this level.
+        tag_search* closing = closing_tag(type);
+        if (!closing) return false;
+        const std::size_t value_end = find(*closing, content_start, end);
+        if (value_end == npos) return false;
+        child.value_size_ = static_cast<std::uint32_t>(value_end - content_start);
+      } else {
+        if (depth >= max_depth) return false;
+        const std::size_t content_end = matching_struct_close(p);
+        if (content_end == npos || content_end + struct_close.size() > end) return false;
+        const bool whole = read_members(content_start, content_end, child, depth + 1);
+        if (!whole) {
+          parent.children_.push_back(std::move(child));
+          return false;
+        }
+        p = content_end + struct_close.size();
+      }
+
+      const std::size_t value_end = find(value_close_, p, end);
+      if (value_end == npos) return false;
+      p = value_end + value_close.size();
+      parent.children_.push_back(std::move(child));
+    }
+  }
+
+ private:
+  // The first occurrence of the tag from `from` that ends by `end`; npos when there is none.
+  std::size_t find(tag_search& search, std::size_t from, std::size_t end) {
+    const std::size_t at = search.next(text_, from);
+    return at != npos && at + search.tag().size() <= end ? at : npos;
+  }
+
+  // The remembered search for "</" + type + ">"; null past max_type_names different types.
+  tag_search* closing_tag(std::string_view type) {
+    for (tag_search& s : closing_tags_)
+      if (s.tag().substr(2, s.tag().size() - 3) == type) return &s;
+    if (closing_tags_.size() == max_type_names) return nullptr;
+    std::string tag = "</";
+    tag += type;
+    tag += '>';
+    return &closing_tags_.emplace_back(tag);
+  }
+
+  // The position of the "</struct>" that matches the "<struct>" at `open`: the first one at which
+  // the struct tags from `open` on are balanced. All pairs are found in one pass over the text,
+  // the first time a struct is read.
+  std::size_t matching_struct_close(std::size_t open) {
+    if (!struct_pairs_made_) make_struct_pairs();
+    const auto it =
+        std::lower_bound(struct_pairs_.begin(), struct_pairs_.end(), open,
+                         [](const struct_pair& pair, std::size_t at) { return pair.open < at; });
+    return it != struct_pairs_.end() && it->open == open ? it->close : npos;
+  }
+
+  void make_struct_pairs() {
+    struct_pairs_made_ = true;
+    std::vector<std::uint32_t> open_structs;
+    std::size_t next_open = text_.find(struct_open);
+    std::size_t next_close = text_.find(struct_close);
+    while (next_close != npos) {
+      if (next_open != npos && next_open < next_close) {
+        open_structs.push_back(static_cast<std::uint32_t>(next_open));
+        next_open = text_.find(struct_open, next_open + struct_open.size());
+        continue;
+      }
+      if (!open_structs.empty()) {
+        struct_pairs_.push_back({open_structs.back(), static_cast<std::uint32_t>(next_close)});
+        open_structs.pop_back();
+      }
+      next_close = text_.find(struct_close, next_close + struct_close.size());
+    }
+    // Pairs were made as their structs closed; lookups go by the opening position.
+    std::sort(struct_pairs_.begin(), struct_pairs_.end(),
+              [](const struct_pair& a, const struct_pair& b) { return a.open < b.open; });
+  }
+
+  struct struct_pair {
+    std::uint32_t open;
+    std::uint32_t close;
+  };
+
+  std::string_view text_;
+  tag_search member_open_{member_open};
+  tag_search name_close_{name_close};
+  tag_search value_type_open_{value_type_open};
+  tag_search type_end_{type_end_mark};
+  tag_search value_close_{value_close};
+  std::vector<tag_search> closing_tags_;
+  bool struct_pairs_made_ = false;
+  std::vector<struct_pair> struct_pairs_;
+};
+
+namespace {
+
+// Compares a raw (undecoded) name with a decoded one without decoding when it holds no reference.
+bool raw_name_equals(std::string_view raw, std::string_view decoded) {
+  if (raw.find('&') == npos) return raw == decoded;
+  return decode_references(raw) == decoded;
+}
+
+}  // namespace
+
+std::string member::name() const { return decode_references(raw_name_); }
+
+std::string member::value() const {
+  if (!value_) return {};
+  return decode_references(std::string_view(value_, value_size_));
+}
+
+std::string_view member::type() const {
+  if (!value_) return {};
+  return std::string_view(value_ - 1 - type_size_, type_size_);
+}
+
+bool member::is_named(std::string_view child_name) const {
+  return raw_name_equals(raw_name_, child_name);
+}
+
+std::string member::value_of(std::string_view child_name) const {
+  return child_of(child_name).value();
+}
+
+const member& member::child_of(std::string_view child_name) const {
+  static const member empty;
+  const member* found = &empty;
+  for (const member& c : children_)
+    if (c.is_named(child_name)) found = &c;
+  return *found;
+}
+
+member parse_members(std::string_view text, std::size_t start) {
+  member root;
+  // Positions are kept in 32 bits; answers are bounded far below that.
+  if (start <= text.size() && text.size() <= UINT32_MAX) {
+    answer_reader reader(text);
+    reader.read_members(start, text.size(), root, 0);
+  }
+  return root;
+}
+
+bool holds_method_response(std::string_view text) {
+  constexpr std::string_view open = "<methodResponse";
+  for (std::size_t at = text.find(open); at != npos; at = text.find(open, at + 1)) {
+    const std::size_t next = at + open.size();
+    if (next < text.size() && (text[next] == '>' || text[next] == ' ' || text[next] == '\t' ||
+                               text[next] == '\r' || text[next] == '\n'))
+      return true;
+  }
+  return false;
+}
+
+bool check_fault(const member& root) {
+  const std::string fault = root.value_of("faultString");
+  if (fault.empty()) return false;
+  write_line("error: " + fault);
+  write_line("code: " + root.value_of("faultCode"));
+  write_line("\r\n");
+  return true;
+}
+
+std::string decode_references(std::string_view text) {
+  struct entity {
+    std::string_view sequence;
+    char character;
+  };
+  static constexpr entity entities[] = {
+      {"&amp;", '&'}, {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t amp = text.find('&', i);
+    if (amp == npos) break;
+    out.append(text.substr(i, amp - i));
+    i = amp;
+    const std::string_view rest = text.substr(amp);
+
+    bool replaced = false;
+    for (const entity& e : entities) {
+      if (rest.starts_with(e.sequence)) {
+        out += e.character;
+        i += e.sequence.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced && rest.starts_with("&#")) {
+      // Decimal 0 to 255 without leading zeros. 128 to 255 stand for the Windows-1252 character of
+      // that byte, like every other byte of the answer, and are written in UTF-8.
+      std::size_t d = 2;
+      unsigned number = 0;
+      while (d < rest.size() && d < 5 && rest[d] >= '0' && rest[d] <= '9') {
+        number = number * 10 + static_cast<unsigned>(rest[d] - '0');
+        ++d;
+      }
+      const std::size_t digits = d - 2;
+      const bool well_formed = digits > 0 && d < rest.size() && rest[d] == ';' && number <= 255 &&
+                               !(digits > 1 && rest[2] == '0');
+      if (well_formed) {
+        append_cp1252_as_utf8(out, static_cast<unsigned char>(number));
+        i += d + 1;
+        replaced = true;
+      }
+    }
+    if (!replaced) {
+      out += '&';
+      ++i;
+    }
+  }
+  out.append(text.substr(i));
+  return out;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The answer reader: turns an XML-RPC answer in the compact form the API writes into a tree of
+// members. Not a general XML parser: it searches for fixed tag sequences.
+//
+// The tree views the answer text: names, values and types are read out of it when they are used
+// (references decoded then), so the text must outlive the tree. Reading costs time and memory in
+// proportion to the text, also for documents whose closing tags lie far ahead: every search for
+// a tag is remembered, so no part of the text is searched again for the same tag.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class member {
+ public:
+  // The member name, references decoded; empty for the root.
+  [[nodiscard]] std::string name() const;
+  // A scalar value (anything but a struct), references decoded; empty for a struct. An array's
+  // value is its raw inner text.
+  [[nodiscard]] std::string value() const;
+  // The type element's name as written: "string", "i4", "struct", "array", ...; empty for the
+  // root.
+  [[nodiscard]] std::string_view type() const;
+  // A struct's members in document order; empty otherwise.
+  [[nodiscard]] const std::vector<member>& children() const { return children_; }
+
+  // True when the decoded name equals `child_name` exactly.
+  [[nodiscard]] bool is_named(std::string_view child_name) const;
+  // The value of the last child with this exact name; empty text when there is none.
+  [[nodiscard]] std::string value_of(std::string_view child_name) const;
+  // The last child with this exact name; an empty node when there is none.
+  [[nodiscard]] const member& child_of(std::string_view child_name) const;
+
+ private:
+  friend class answer_reader;
+  std::string_view raw_name_;
+  // The raw value in the answer text; the type element's name stands right before it, as
+  // "<" + type + ">". Null for the root and for empty nodes.
+  const char* value_ = nullptr;
+  std::uint32_t value_size_ = 0;
+  std::uint32_t type_size_ = 0;
+  std::vector<member> children_;
+};
+
+// Reads the members of `text` from `start`. A malformed document ends the reading with the
+// members completed so far. The tree views `text`.
+[[nodiscard]] member parse_members(std::string_view text, std::size_t start = 0);
+
+// True when `text` holds an XML-RPC response element (a result or a fault).
+[[nodiscard]] bool holds_method_response(std::string_view text);
+
+// Writes the fault lines ("error: " + faultString, "code: " + faultCode, two empty lines) and
+// gives true when the answer carries a non-empty faultString.
+bool check_fault(const member& root);
+
+[[nodiscard]] std::string decode_references(std::string_view text);
