@@ -23,6 +23,7 @@
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/dialogs/redirect_record_dialog.h"
 #include "tarnwick/pages/domains_page.h"
+#include "tarnwick/pages/support_page.h"
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
@@ -97,6 +98,7 @@ class tst_domains : public QObject {
   void redirect_change_frame_with_bare_favicon();
   void redirect_delete_by_key();
   void keyboard_and_screen_reader_access();
+  void main_window_shows_domains_after_reload();
 
  private:
   // Selects the row of `order_id` in the domain list, which loads that order.
@@ -876,6 +878,23 @@ void tst_domains::keyboard_and_screen_reader_access() {
   page_->btn_dom_dns_cr->click();
   QCOMPARE(order, (QStringList{"edit_dom_resv", "cb_type", "edit_dom_target", "edit_dom_ttl",
                                "edit_dom_prio", "btn_save", "btn_abort"}));
+}
+
+// In the main window: with servers and domain orders the domain tab is the one shown after a
+// reload, its list has the keyboard, and the support tab holds the tickets.
+void tst_domains::main_window_shows_domains_after_reload() {
+  const std::unique_ptr<MainWindow> main = open_loaded_window();
+  QVERIFY(main);
+  QCOMPARE(main->PageControl1->currentWidget(), static_cast<QWidget*>(main->tab_domain));
+  QVERIFY(main->PageControl1->isTabEnabled(main->PageControl1->indexOf(main->tab_domain)));
+  QCOMPARE(main->tab_domain->sgrid_dom_list->rowCount(), 3);
+  QCOMPARE(main->focusWidget(), static_cast<QWidget*>(main->tab_domain->sgrid_dom_list));
+  QCOMPARE(main->tab_sup->sgrid_sup->rowCount(), 5);
+  // The arrow keys load an order at once.
+  QTest::keyClick(main->tab_domain->sgrid_dom_list, Qt::Key_Down);
+  QVERIFY(main->tab_domain->sel_order_id != QStringLiteral("-1"));
+  QVERIFY(main->tab_domain->sgrid_dom_dns->rowCount() > 0);
+  QVERIFY(main->isEnabled());
 }
 
 QTEST_MAIN(tst_domains)
