@@ -272,6 +272,9 @@ def main(argv):
         for key, _ in selector.select():
             kind = key.data
             if kind == "stop":
+                # A signal, or the end of standard input (the test process is gone): without
+                # this mark the loop would find standard input readable forever.
+                stopping.append("stop")
                 break
             try:
                 conn, _ = key.fileobj.accept()

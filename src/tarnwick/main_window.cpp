@@ -158,10 +158,12 @@ void MainWindow::refresh_all() {
     enable_contract_tab(tab_domain, tab_domain->has_entries());
     tab_sup->load_tickets();
   }
-  // With the server tab shown the keyboard starts on the server list, so that the arrow keys
-  // move through the contracts right away.
+  // The keyboard starts on the contract list of the tab shown, so that the arrow keys move
+  // through the contracts right away.
   if (PageControl1->currentWidget() == tab_server)
     tab_server->sgrid_srv_list->setFocus(Qt::OtherFocusReason);
+  else if (PageControl1->currentWidget() == tab_domain)
+    tab_domain->sgrid_dom_list->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::clear_all() {

@@ -5,12 +5,14 @@
 //   take_screenshots docs
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -18,7 +20,11 @@
 #include <vector>
 
 #include "demo_window.h"
+#include "tarnwick/dialogs/dns_record_dialog.h"
+#include "tarnwick/dialogs/redirect_record_dialog.h"
+#include "tarnwick/pages/domains_page.h"
 #include "tarnwick/pages/servers_page.h"
+#include "tarnwick/pages/support_page.h"
 
 namespace {
 
@@ -31,6 +37,30 @@ struct shot {
 void show_server_page(MainWindow& window, int page) {
   window.PageControl1->setCurrentWidget(window.tab_server);
   window.tab_server->PageControl2->setCurrentIndex(page);
+}
+
+void show_domain_page(MainWindow& window, QWidget* page) {
+  window.PageControl1->setCurrentWidget(window.tab_domain);
+  window.tab_domain->PageControl3->setCurrentWidget(page);
+}
+
+// Opens a record dialog by `open` (which returns when the dialog closes) and saves a picture of
+// it once it is up; false when it did not come up or the picture could not be written.
+bool grab_dialog(const std::function<void()>& open, const QString& file) {
+  bool saved = false;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    watch.stop();
+    QTest::qWait(50);
+    saved = dialog->grab().save(file);
+    dialog->reject();
+  });
+  watch.start();
+  open();
+  return saved;
 }
 
 }  // namespace
@@ -69,6 +99,15 @@ int main(int argc, char** argv) {
   list->selectRow(0);
   if (!QTest::qWaitFor([&shown] { return shown; }, 60000)) return 1;
 
+  // The first domain order, selected as a click does (its records load before selectRow returns).
+  DomainsPage* domains = window.tab_domain;
+  if (domains->sgrid_dom_list->rowCount() == 0) {
+    std::fprintf(stderr, "take_screenshots: the domain list stayed empty\n");
+    return 1;
+  }
+  domains->sgrid_dom_list->selectRow(0);
+  window.tab_sup->load_tickets();
+
   const std::vector<shot> shots = {
       {"server_data.png", [](MainWindow& w) { show_server_page(w, 0); }},
       {"server_ipv6.png", [](MainWindow& w) { show_server_page(w, 1); }},
@@ -77,6 +116,10 @@ int main(int argc, char** argv) {
       {"server_rescue.png", [](MainWindow& w) { show_server_page(w, 4); }},
       {"server_live.png", [](MainWindow& w) { show_server_page(w, 5); }},
       {"server_reinstall.png", [](MainWindow& w) { show_server_page(w, 6); }},
+      {"domain_dns.png", [](MainWindow& w) { show_domain_page(w, w.tab_domain->tab_dom_dns); }},
+      {"domain_redirect.png",
+       [](MainWindow& w) { show_domain_page(w, w.tab_domain->tab_dom_redirect); }},
+      {"support.png", [](MainWindow& w) { w.PageControl1->setCurrentWidget(w.tab_sup); }},
   };
   QDir().mkpath(out);
   int status = 0;
@@ -91,6 +134,28 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+
+  // The record dialogs, each changing a record of the first order: an MX record, and the frame
+  // redirect with every field filled.
+  const auto dialog_shot = [&](const char* name, const std::function<void()>& open) {
+    const QString file = out + u'/' + QLatin1String(name);
+    if (grab_dialog(open, file)) {
+      std::printf("%s\n", qPrintable(file));
+    } else {
+      std::fprintf(stderr, "take_screenshots: no picture of %s\n", name);
+      status = 1;
+    }
+  };
+  show_domain_page(window, domains->tab_dom_dns);
+  domains->sgrid_dom_dns->selectRow(3);
+  dialog_shot("dns_record_dialog.png", [domains] { domains->change_dns_record(); });
+  show_domain_page(window, domains->tab_dom_redirect);
+  domains->sgrid_dom_redirect->selectRow(1);
+  dialog_shot("redirect_record_dialog.png", [domains] { domains->change_redirect_record(); });
+  domains->sgrid_dom_redirect->selectRow(0);
+  dialog_shot("redirect_record_dialog_header.png",
+              [domains] { domains->change_redirect_record(); });
+
   window.close();
   return status;
 }

@@ -1,18 +1,103 @@
 #pragma once
-// The "Domain Contracts" tab: the customer's domain orders and their DNS and redirect records.
+// The "Domain Contracts" tab: the customer's domain orders on the left and, for the selected
+// order, its web redirects and DNS records on the two pages on the right. Records are deleted
+// here and created or changed through the two record dialogs, which hand the saved record back
+// (add_/replace_ dns/redirect record). Nothing is reloaded from the API after a change: the
+// lists in memory follow every change and the grids are rewritten from them.
 
+#include <QString>
 #include <QWidget>
+#include <vector>
+
+#include "tarnwick/pages/domain_records.h"
+
+class DnsRecordDialog;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QTableWidget;
+class RedirectRecordDialog;
 
 class DomainsPage : public QWidget {
   Q_OBJECT
 
  public:
   explicit DomainsPage(QWidget* parent = nullptr);
+  ~DomainsPage() override;
 
-  // Empties everything the tab shows and forgets the selected domain order.
+  // Empties what the tab shows: no order selected, no lists, both record grids with their
+  // header only, both domain boxes with one empty item.
   void clear();
-  // Reads the domain orders into the list (silently: a failure leaves it empty).
+  // Reads the domain orders into the list (silently: a failed load leaves it empty).
   void load_list();
   // Whether the list holds at least one domain order.
-  [[nodiscard]] bool has_entries() const;
+  [[nodiscard]] bool has_entries() const { return !dom_entries.empty(); }
+
+  // Loads the selected order's details and both record lists, with the loading dialog's steps.
+  void load_domain_details();
+  // Writes the domain boxes and both record grids from the lists in memory.
+  void show_domain_records();
+
+  // Hand-backs of the record dialogs after a successful create (append) or change (in place of
+  // the entry of the grid's selected row).
+  void add_dns_record(const DnsRecord& record);
+  void replace_dns_record(const DnsRecord& record);
+  void add_redirect_record(const RedirectRecord& record);
+  void replace_redirect_record(const RedirectRecord& record);
+
+  // The actions of the buttons and keys (Delete, Enter, double click on a record grid).
+  void select_domain_row(int row);
+  void create_dns_record();
+  void change_dns_record();
+  void delete_dns_record();
+  void create_redirect_record();
+  void change_redirect_record();
+  void delete_redirect_record();
+
+  // What was loaded; row i of sgrid_dom_list is dom_entries[i], row r of a record grid is
+  // entry r of its list.
+  std::vector<DomainEntry> dom_entries;
+  QString sel_domain_id = QStringLiteral("-1");
+  QString sel_order_id = QStringLiteral("-1");
+  DomainDetails cur_dom_data;
+  std::vector<RedirectRecord> redirect_entries;
+  std::vector<DnsRecord> dns_entries;
+
+  QGroupBox* GroupBox2;
+  QTableWidget* sgrid_dom_list;
+  QListWidget* lb_domain;  // hidden: the order ids, carrying the selected index
+  QTabWidget* PageControl3;
+
+  QWidget* tab_dom_redirect;
+  QComboBox* cb_dom_red;
+  QPushButton* btn_dom_red;
+  QPushButton* btn_dom_red_ch;
+  QPushButton* btn_dom_red_del;
+  QScrollArea* scroll_dom_redirect;
+  QTableWidget* sgrid_dom_redirect;
+
+  QWidget* tab_dom_dns;
+  QComboBox* cb_dom_dname;
+  QPushButton* btn_dom_dns_cr;
+  QPushButton* btn_dom_dns_ch;
+  QPushButton* btn_dom_dns_del;
+  QScrollArea* scroll_dom_dns;
+  QTableWidget* sgrid_dom_dns;
+
+  DnsRecordDialog* form_dns_ch;
+  RedirectRecordDialog* form_domain_red_ch;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void domain_selection_changed();
+  void fill_domain_list();
+  [[nodiscard]] static int selected_row(const QTableWidget* grid);
+
+  bool filling_ = false;  // the list is being rewritten: its selection signals are not the user's
 };

@@ -1,16 +1,60 @@
 #pragma once
-// The "Support" tab: the customer's tickets and the form for a new one.
+// The "Support" tab: the customer's most recent tickets (at most 20, newest first) with a filter
+// by state, and the form that opens a new ticket in one of the provider's queues. Always usable,
+// also for customers without contracts.
 
+#include <QString>
 #include <QWidget>
+#include <vector>
+
+#include "tarnwick/pages/support_records.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
 
 class SupportPage : public QWidget {
   Q_OBJECT
 
  public:
   explicit SupportPage(QWidget* parent = nullptr);
+  ~SupportPage() override;
 
-  // Empties the ticket list, the queues and the new-ticket form.
+  // Empties both lists, the grid (header only), the queue box, subject and text, and sets the
+  // filter back to "all".
   void clear();
-  // Reads the tickets (without a state filter) and the queues.
-  void load_tickets();
+  // Loads the tickets (all of them, or those of one state: "1" new, "2" closed, "3" in process)
+  // and the queues. Failed loads are silent: the grid keeps what the caller left, the queue box
+  // its previous contents.
+  void load_tickets(const QString& state = {});
+
+  // The state filter was changed: the grid is emptied and loaded for the chosen state.
+  void filter_changed();
+  // Sends the new ticket (the "Submit" button).
+  void submit_ticket();
+
+  std::vector<TicketEntry> ticket_entries;
+  std::vector<QueueEntry> queue_entries;  // entry i is item i of cb_sup_que once loaded
+
+  QLabel* Label13;
+  QGroupBox* GroupBox3;
+  QLabel* Label17;
+  QComboBox* cb_sup_tstate;
+  QTableWidget* sgrid_sup;
+  QGroupBox* GroupBox4;
+  QLabel* Label1;
+  QComboBox* cb_sup_que;
+  QLabel* Label16;
+  QLineEdit* edit_sup_sbj;
+  QPlainTextEdit* memo_sup_cont;
+  QPushButton* btn_sup_tick;
+
+ private:
+  void cut_grid_to_header();
+
+  bool submitting_ = false;
 };

@@ -1,0 +1,122 @@
+#pragma once
+// What the domain tab and the record dialogs hold about domain orders, their DNS records and
+// their web redirects. Every field is text exactly as tarncli printed it (nothing trimmed or
+// converted); an empty text means the tool printed nothing there.
+
+#include <QString>
+#include <array>
+
+#include "tarnwick/tool/output_lines.h"
+
+// One domain order of the list (domain.get_domain_orders).
+struct DomainEntry {
+  QString order_id;
+  QString domain_id;
+  QString domain_name;
+  QString domain_name_idn;
+  QString status;  // the order's status code, a whole number (see domain_status_text)
+  QString feature_redirect;
+  QString feature_dns;
+};
+
+// The selected domain order's details (domain.get_domain_order_details).
+struct DomainDetails {
+  QString order_status;
+  QString domain_name;
+  QString domain_name_idn;
+  QString domain_id;
+};
+
+// One DNS record of a domain (domain.dns_get_active_records). `name` is the full name, the
+// subdomain (if any), a dot and the domain name.
+struct DnsRecord {
+  QString id;
+  QString type;
+  QString name;
+  QString priority;
+  QString ttl;
+  QString content;  // the target
+};
+
+// One web redirect of a domain (domain.redirect_get_active_records). `type` is
+// "Frameredirect" or "Headerredirect"; `name` is the full name as for DNS records.
+struct RedirectRecord {
+  QString id;
+  QString type;
+  QString status_code;
+  QString name;
+  QString location;
+  QString title;
+  QString description;
+  QString author;
+  QString keywords;
+  QString robots;
+  QString favicon;
+};
+
+// The labels of the list layouts, first the key that opens each record:
+//   order id: 3101
+//     domain id       : 8801
+//     domain name     : example.com
+//     domain name idn : example.com
+//     status          : 1
+//     feature redirect: 1
+//     feature dns     : 1
+inline const std::array<RecordField<DomainEntry>, 7> domain_entry_fields{{
+    {QStringLiteral("order id"), &DomainEntry::order_id},
+    {QStringLiteral("  domain id"), &DomainEntry::domain_id},
+    {QStringLiteral("  domain name"), &DomainEntry::domain_name},
+    {QStringLiteral("  domain name idn"), &DomainEntry::domain_name_idn},
+    {QStringLiteral("  status"), &DomainEntry::status},
+    {QStringLiteral("  feature redirect"), &DomainEntry::feature_redirect},
+    {QStringLiteral("  feature dns"), &DomainEntry::feature_dns},
+}};
+
+//   dns record id: 500101
+//     dns record type   : A
+//     dns record name   : example.com
+//     dns record prio   :
+//     dns record ttl    : 86400
+//     dns record content: 198.51.100.23
+inline const std::array<RecordField<DnsRecord>, 6> dns_record_fields{{
+    {QStringLiteral("dns record id"), &DnsRecord::id},
+    {QStringLiteral("  dns record type"), &DnsRecord::type},
+    {QStringLiteral("  dns record name"), &DnsRecord::name},
+    {QStringLiteral("  dns record prio"), &DnsRecord::priority},
+    {QStringLiteral("  dns record ttl"), &DnsRecord::ttl},
+    {QStringLiteral("  dns record content"), &DnsRecord::content},
+}};
+
+//   redirect record id: 600201
+//     type       : Headerredirect
+//     status code: 301
+//     name       : shop.example.com
+//     location   : https://shop.example.net/
+//     title      :            (and description, author, keywords, robots, favicon alike)
+inline const std::array<RecordField<RedirectRecord>, 11> redirect_record_fields{{
+    {QStringLiteral("redirect record id"), &RedirectRecord::id},
+    {QStringLiteral("  type"), &RedirectRecord::type},
+    {QStringLiteral("  status code"), &RedirectRecord::status_code},
+    {QStringLiteral("  name"), &RedirectRecord::name},
+    {QStringLiteral("  location"), &RedirectRecord::location},
+    {QStringLiteral("  title"), &RedirectRecord::title},
+    {QStringLiteral("  description"), &RedirectRecord::description},
+    {QStringLiteral("  author"), &RedirectRecord::author},
+    {QStringLiteral("  keywords"), &RedirectRecord::keywords},
+    {QStringLiteral("  robots"), &RedirectRecord::robots},
+    {QStringLiteral("  favicon"), &RedirectRecord::favicon},
+}};
+
+// The text shown for a domain order's status code: "ready", "in process", "transfer in
+// process", "waiting"; any other code (or a status that is not a whole number) shows as
+// "unknown (" + the code + ")".
+[[nodiscard]] QString domain_status_text(const QString& code);
+
+// The subdomain part of a record's full name: the name without the domain name at its end and
+// the dot before it. A name equal to the domain name gives an empty text; a name that does not
+// end with the domain comes back whole.
+[[nodiscard]] QString subdomain_of(const QString& name, const QString& domain_name);
+
+// The full name of a record: the subdomain, a dot and the domain name; the domain name alone
+// when the subdomain is empty.
+[[nodiscard]] QString full_record_name(const QString& subdomain, const QString& domain_name);

@@ -1,0 +1,901 @@
+// The domain tab and its two record dialogs against the provider sandbox, with the real
+// tarncli: the list, loading an order, creating, changing and deleting DNS records and
+// redirects, faults, refused values, and one record per double Enter.
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+#include <stdexcept>
+
+#include "demo_account.h"
+#include "gui_test_helpers.h"
+#include "tarnwick/dialogs/dns_record_dialog.h"
+#include "tarnwick/dialogs/error_dialog.h"
+#include "tarnwick/dialogs/loading_dialog.h"
+#include "tarnwick/dialogs/redirect_record_dialog.h"
+#include "tarnwick/pages/domains_page.h"
+#include "tarnwick/pages/support_page.h"
+#include "tarnwick/tool/argument_string.h"
+#include "tarnwick/widgets/wait_overlay.h"
+
+namespace {
+
+using params_list = std::vector<std::pair<std::string, std::string>>;
+
+// Catches the next error dialog: its message, after which it is closed.
+struct error_seen {
+  bool shown = false;
+  QString message;
+  std::unique_ptr<QTimer> watch;
+};
+std::unique_ptr<error_seen> catch_error_dialog() {
+  auto seen = std::make_unique<error_seen>();
+  error_seen* s = seen.get();
+  seen->watch = when_modal<ErrorDialog>([s](ErrorDialog* dialog) {
+    s->shown = true;
+    s->message = dialog->StaticText1->text();
+    dialog->btn_ok->click();
+  });
+  return seen;
+}
+
+QStringList row_texts(const QTableWidget* grid, int row) {
+  QStringList texts;
+  for (int c = 0; c < grid->columnCount(); ++c)
+    texts << (grid->item(row, c) ? grid->item(row, c)->text() : QString());
+  return texts;
+}
+
+int row_of(const QTableWidget* grid, int column, const QString& text) {
+  for (int r = 0; r < grid->rowCount(); ++r)
+    if (grid->item(r, column) && grid->item(r, column)->text() == text) return r;
+  return -1;
+}
+
+}  // namespace
+
+class tst_domains : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+
+  void status_texts_data();
+  void status_texts();
+  void record_names_data();
+  void record_names();
+  void list_shows_orders_with_status();
+  void selecting_order_fills_grids_and_boxes();
+  void order_not_ready_shows_catalogue_message();
+  void create_needs_a_selected_order();
+  void dns_create_adds_row_with_answered_id();
+  void dns_change_replaces_row_and_keeps_name();
+  void dns_delete_asks_first_data();
+  void dns_delete_asks_first();
+  void dns_fault_keeps_dialog_open_with_input();
+  void failed_delete_keeps_record();
+  void failed_loads_data();
+  void failed_loads();
+  void typed_values_checked_before_sending_data();
+  void typed_values_checked_before_sending();
+  void double_enter_and_double_click_create_one_record_data();
+  void double_enter_and_double_click_create_one_record();
+  void enter_on_abort_does_not_save();
+  void redirect_create_frame_with_defaults();
+  void redirect_create_header_302();
+  void redirect_change_frame_with_bare_favicon();
+  void redirect_delete_by_key();
+  void keyboard_and_screen_reader_access();
+  void main_window_shows_domains_after_reload();
+
+ private:
+  // Selects the row of `order_id` in the domain list, which loads that order.
+  void select_order(const QString& order_id);
+
+  demo_account account_;
+  std::unique_ptr<QWidget> window_;
+  DomainsPage* page_ = nullptr;
+  std::unique_ptr<LoadingDialog> loading_;
+};
+
+void tst_domains::initTestCase() {
+  try {
+    account_.start();
+  } catch (const std::exception& e) {
+    QFAIL(e.what());
+  }
+  loading_ = std::make_unique<LoadingDialog>();
+}
+
+void tst_domains::cleanupTestCase() {
+  loading_.reset();
+  account_.stop();
+}
+
+void tst_domains::init() {
+  account_.sandbox().reset();
+  window_ = std::make_unique<QWidget>();
+  window_->resize(934, 586);
+  page_ = new DomainsPage(window_.get());
+  (new QVBoxLayout(window_.get()))->addWidget(page_);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  page_->load_list();
+  QCOMPARE(page_->sgrid_dom_list->rowCount(), 3);
+}
+
+void tst_domains::cleanup() {
+  page_ = nullptr;
+  window_.reset();
+}
+
+void tst_domains::select_order(const QString& order_id) {
+  for (int r = 0; r < page_->sgrid_dom_list->rowCount(); ++r)
+    if (page_->sgrid_dom_list->item(r, 0)->text().startsWith(order_id + "\r\n")) {
+      page_->sgrid_dom_list->selectRow(r);
+      QVERIFY(!loading_->isVisible());  // closed at 100 %
+      QCOMPARE(page_->sel_order_id, order_id);
+      return;
+    }
+  QFAIL(qPrintable("no order " + order_id));
+}
+
+void tst_domains::status_texts_data() {
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("1") << "1"
+                     << "ready";
+  QTest::newRow("3") << "3"
+                     << "in process";
+  QTest::newRow("11") << "11"
+                      << "transfer in process";
+  QTest::newRow("12") << "12"
+                      << "waiting";
+  QTest::newRow("code outside the table") << "7"
+                                          << "unknown (7)";
+  QTest::newRow("not a whole number") << "1x"
+                                      << "unknown (1x)";
+  QTest::newRow("empty") << ""
+                         << "unknown ()";
+}
+
+void tst_domains::status_texts() {
+  QFETCH(QString, code);
+  QFETCH(QString, text);
+  QCOMPARE(domain_status_text(code), text);
+}
+
+// A record's subdomain field and back to its full name.
+void tst_domains::record_names_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("subdomain");
+  QTest::newRow("one label") << "www.example.com"
+                             << "www";
+  QTest::newRow("two labels") << "a.b.example.com"
+                              << "a.b";
+  QTest::newRow("the domain itself") << "example.com"
+                                     << "";
+  QTest::newRow("wildcard") << "*.example.com"
+                            << "*";
+}
+
+void tst_domains::record_names() {
+  QFETCH(QString, name);
+  QFETCH(QString, subdomain);
+  QCOMPARE(subdomain_of(name, "example.com"), subdomain);
+  QCOMPARE(full_record_name(subdomain, "example.com"), name);
+  // Only a whole label before the domain counts.
+  QCOMPARE(subdomain_of("myexample.com", "example.com"), QStringLiteral("myexample.com"));
+}
+
+void tst_domains::list_shows_orders_with_status() {
+  const QTableWidget* list = page_->sgrid_dom_list;
+  QCOMPARE(list->item(0, 0)->text(),
+           QStringLiteral("3101\r\nsonnenschein-hosting.example\r\nready"));
+  QCOMPARE(list->item(1, 0)->text(),
+           QStringLiteral("3102\r\nxn--mller-bckerei-hfb76a.example\r\nready"));
+  QCOMPARE(list->item(2, 0)->text(),
+           QStringLiteral("3103\r\ntarnwick-umzug.example\r\ntransfer in process"));
+  QCOMPARE(list->rowHeight(0), 60);
+  QCOMPARE(page_->lb_domain->count(), 3);
+  QCOMPARE(page_->lb_domain->item(2)->text(), QStringLiteral("3103"));
+  QVERIFY(page_->has_entries());
+  QCOMPARE(page_->sel_domain_id, QStringLiteral("-1"));
+
+  // A customer without domain orders: an empty list, and nothing selected.
+  account_.log_in_as("empty");
+  page_->load_list();
+  account_.log_in_as("demo");
+  QCOMPARE(list->rowCount(), 0);
+  QVERIFY(!page_->has_entries());
+}
+
+void tst_domains::selecting_order_fills_grids_and_boxes() {
+  account_.sandbox().clear_calls();
+  select_order("3101");
+  QCOMPARE(page_->sel_domain_id, QStringLiteral("8801"));
+  QCOMPARE(page_->cur_dom_data.domain_id, QStringLiteral("8801"));
+  QCOMPARE(page_->cur_dom_data.order_status, QStringLiteral("1"));
+  QCOMPARE(page_->cur_dom_data.domain_name_idn, QStringLiteral("sonnenschein-hosting.example"));
+  for (const QComboBox* box : {page_->cb_dom_red, page_->cb_dom_dname}) {
+    QCOMPARE(box->count(), 1);
+    QCOMPARE(box->currentText(), QStringLiteral("sonnenschein-hosting.example"));
+  }
+
+  const QTableWidget* dns = page_->sgrid_dom_dns;
+  QCOMPARE(dns->rowCount(), 10);
+  QCOMPARE(dns->horizontalHeaderItem(2)->text(), QStringLiteral("Content"));
+  QVERIFY(dns->columnWidth(0) >= 60);
+  QVERIFY(dns->columnWidth(1) >= 50);
+  QCOMPARE(dns->item(6, 2)->toolTip(), dns->item(6, 2)->text());
+  QCOMPARE(row_texts(dns, 3), (QStringList{"sonnenschein-hosting.example", "MX",
+                                           "mail.sonnenschein-hosting.example", "86400", "10"}));
+  QCOMPARE(row_texts(dns, 8)[2], QStringLiteral("Tom & Jerry <ops> – Büro Nürnberg"));
+  const QTableWidget* redirects = page_->sgrid_dom_redirect;
+  QCOMPARE(redirects->rowCount(), 3);
+  QCOMPARE(redirects->horizontalHeaderItem(0)->text(), QStringLiteral("Your subdomain"));
+  QCOMPARE(row_texts(redirects, 0),
+           (QStringList{"shop.sonnenschein-hosting.example",
+                        "https://shop.example.net/sonnenschein?ref=tarn&lang=de", "Headerredirect",
+                        "301"}));
+  // The grids grow with their rows; their scroll areas scroll.
+  const int header = dns->horizontalHeader()->height() + 2 * dns->frameWidth();
+  QCOMPARE(dns->height(), header + 10 * dns->rowHeight(0));
+  QCOMPARE(redirects->height(), header + 3 * redirects->rowHeight(0));
+  QVERIFY(dns->rowHeight(0) >= 20);
+
+  const auto details = account_.calls_of("domain.get_domain_order_details");
+  QCOMPARE(details.size(), size_t(1));
+  QCOMPARE(command_params(details[0]), (params_list{{"order_id", "3101"}}));
+  for (const char* method :
+       {"domain.redirect_get_active_records", "domain.dns_get_active_records"}) {
+    const auto calls = account_.calls_of(method);
+    QCOMPARE(calls.size(), size_t(1));
+    QCOMPARE(command_params(calls[0]), (params_list{{"domain_id", "8801"}}));
+  }
+
+  // The same row again runs nothing; another order replaces everything.
+  account_.sandbox().clear_calls();
+  page_->sgrid_dom_list->selectRow(0);
+  QVERIFY(account_.sandbox().calls().empty());
+  select_order("3102");
+  QCOMPARE(page_->cb_dom_dname->currentText(), QStringLiteral("xn--mller-bckerei-hfb76a.example"));
+  QCOMPARE(dns->rowCount(), 5);
+  QCOMPARE(redirects->rowCount(), 1);
+
+  // A reload empties everything.
+  page_->clear();
+  QCOMPARE(page_->sel_order_id, QStringLiteral("-1"));
+  QCOMPARE(page_->sgrid_dom_list->rowCount(), 0);
+  QCOMPARE(dns->rowCount(), 0);
+  QCOMPARE(dns->height(), header);
+  QCOMPARE(page_->cb_dom_red->count(), 1);
+  QCOMPARE(page_->cb_dom_red->currentText(), QString());
+}
+
+void tst_domains::order_not_ready_shows_catalogue_message() {
+  select_order("3103");
+  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 0);
+
+  const auto error = catch_error_dialog();
+  bool stayed_open = false;
+  const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
+    dialog->edit_dom_resv->setText("www");
+    dialog->edit_dom_target->setText("198.51.100.7");
+    dialog->edit_dom_ttl->setText("86400");
+    dialog->btn_save->click();
+    stayed_open = dialog->isVisible() && dialog->edit_dom_target->text() == "198.51.100.7";
+    dialog->btn_abort->click();
+  });
+  page_->btn_dom_dns_cr->click();
+  QVERIFY(error->shown);
+  QCOMPARE(error->message,
+           QStringLiteral("The order, which this domain belongs to, is not ready yet!"));
+  QVERIFY(stayed_open);
+  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 0);
+}
+
+void tst_domains::create_needs_a_selected_order() {
+  bool opened = false;
+  const auto watch = when_modal<QDialog>([&](QDialog*) { opened = true; });
+  page_->btn_dom_dns_cr->click();
+  page_->btn_dom_red->click();
+  QTest::qWait(50);
+  QVERIFY(!opened);
+  // Change and delete need a record.
+  page_->btn_dom_dns_ch->click();
+  page_->btn_dom_dns_del->click();
+  QTest::qWait(50);
+  QVERIFY(!opened);
+}
+
+void tst_domains::dns_create_adds_row_with_answered_id() {
+  select_order("3101");
+  account_.sandbox().clear_calls();
+  const auto box = answer_message_box(QMessageBox::Ok);
+  const auto watch = when_modal<DnsRecordDialog>([](DnsRecordDialog* dialog) {
+    QVERIFY(dialog->cb_type->isEnabled());
+    QVERIFY(!dialog->edit_dom_resv->isReadOnly());
+    QCOMPARE(dialog->cb_type->currentText(), QStringLiteral("A"));
+    dialog->edit_dom_resv->setText("mail2");
+    dialog->cb_type->setCurrentIndex(dialog->cb_type->findText("MX"));
+    dialog->edit_dom_target->setText("mx3.backup-dienst.example");
+    dialog->edit_dom_ttl->setText("86400");
+    dialog->edit_dom_prio->setText("30");
+    QTest::keyClick(dialog->edit_dom_prio, Qt::Key_Return);
+  });
+  page_->btn_dom_dns_cr->click();
+  QVERIFY(box->shown);
+  QCOMPARE(box->text, QStringLiteral("DNS record successfully created!"));
+
+  const auto created = account_.calls_of("domain.dns_create_record");
+  QCOMPARE(created.size(), size_t(1));
+  QCOMPARE(command_params(created[0]),
+           (params_list{{"domain_id", "8801"},
+                        {"dns_record_subdomain", "mail2"},
+                        {"dns_record_type", "MX"},
+                        {"dns_record_value", "mx3.backup-dienst.example"},
+                        {"dns_record_prio", "30"},
+                        {"dns_record_ttl", "86400"}}));
+  QCOMPARE(page_->dns_entries.size(), size_t(11));
+  QCOMPARE(page_->dns_entries.back().id, QStringLiteral("500900"));
+  QCOMPARE(row_texts(page_->sgrid_dom_dns, 10),
+           (QStringList{"mail2.sonnenschein-hosting.example", "MX", "mx3.backup-dienst.example",
+                        "86400", "30"}));
+  // Nothing reloaded after the change.
+  QVERIFY(account_.calls_of("domain.dns_get_active_records").empty());
+
+  // An empty subdomain names the domain itself.
+  const auto again = answer_message_box(QMessageBox::Ok);
+  const auto watch2 = when_modal<DnsRecordDialog>([](DnsRecordDialog* dialog) {
+    QVERIFY(dialog->edit_dom_resv->text().isEmpty());  // nothing of the last use
+    dialog->edit_dom_target->setText("198.51.100.99");
+    dialog->edit_dom_ttl->setText("86400");
+    dialog->btn_save->click();
+  });
+  page_->btn_dom_dns_cr->click();
+  QCOMPARE(page_->dns_entries.back().name, QStringLiteral("sonnenschein-hosting.example"));
+  QCOMPARE(call_param(account_.calls_of("domain.dns_create_record").back(), "dns_record_subdomain"),
+           std::optional<std::string>(""));
+}
+
+void tst_domains::dns_change_replaces_row_and_keeps_name() {
+  select_order("3101");
+  const int row = row_of(page_->sgrid_dom_dns, 2, "2001:db8:1:4711::2");  // www AAAA
+  QVERIFY(row >= 0);
+  page_->sgrid_dom_dns->selectRow(row);
+  page_->sgrid_dom_dns->setFocus();
+  account_.sandbox().clear_calls();
+  const auto box = answer_message_box(QMessageBox::Ok);
+  const auto watch = when_modal<DnsRecordDialog>([](DnsRecordDialog* dialog) {
+    QCOMPARE(dialog->edit_dom_resv->text(), QStringLiteral("www"));
+    QVERIFY(dialog->edit_dom_resv->isReadOnly());
+    QVERIFY(!dialog->cb_type->isEnabled());
+    QCOMPARE(dialog->cb_type->currentText(), QStringLiteral("AAAA"));
+    QCOMPARE(dialog->edit_dom_ttl->text(), QStringLiteral("86400"));
+    dialog->edit_dom_target->setText("2001:db8:1:4711::9");
+    dialog->edit_dom_ttl->setText("43200");
+    dialog->btn_save->click();
+  });
+  // Enter on the focused grid opens the change.
+  QTest::keyClick(page_->sgrid_dom_dns, Qt::Key_Return);
+  QCOMPARE(box->text, QStringLiteral("DNS record successfully changed!"));
+  const auto updated = account_.calls_of("domain.dns_update_record");
+  QCOMPARE(updated.size(), size_t(1));
+  QCOMPARE(command_params(updated[0]), (params_list{{"dns_record_id", "500103"},
+                                                    {"dns_record_value", "2001:db8:1:4711::9"},
+                                                    {"dns_record_prio", ""},
+                                                    {"dns_record_ttl", "43200"}}));
+  QCOMPARE(page_->dns_entries.size(), size_t(10));
+  QCOMPARE(
+      row_texts(page_->sgrid_dom_dns, row),
+      (QStringList{"www.sonnenschein-hosting.example", "AAAA", "2001:db8:1:4711::9", "43200", ""}));
+  QCOMPARE(page_->sgrid_dom_dns->currentRow(), row);
+
+  // A double click opens it too: the name of the domain itself gives an empty subdomain field.
+  const int apex = row_of(page_->sgrid_dom_dns, 2, "198.51.100.23");
+  QString subdomain = "-";
+  const auto watch2 = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
+    subdomain = dialog->edit_dom_resv->text();
+    QTest::keyClick(dialog->edit_dom_target, Qt::Key_Escape);
+  });
+  page_->sgrid_dom_dns->selectRow(apex);
+  // The grid's double click, as the view reports it.
+  emit page_->sgrid_dom_dns->cellDoubleClicked(apex, 0);
+  QTRY_COMPARE(subdomain, QString());
+  QCOMPARE(account_.calls_of("domain.dns_update_record").size(),
+           size_t(1));  // Escape sends nothing
+}
+
+void tst_domains::dns_delete_asks_first_data() {
+  QTest::addColumn<bool>("yes");
+  QTest::addColumn<bool>("by_key");
+  QTest::newRow("button, answered No") << false << false;
+  QTest::newRow("button, answered Yes") << true << false;
+  QTest::newRow("Delete key, answered Yes") << true << true;
+}
+
+void tst_domains::dns_delete_asks_first() {
+  QFETCH(bool, yes);
+  QFETCH(bool, by_key);
+  select_order("3101");
+  page_->sgrid_dom_dns->selectRow(1);
+  const int height = page_->sgrid_dom_dns->height();
+  account_.sandbox().clear_calls();
+
+  auto question = answer_message_box(yes ? QMessageBox::Yes : QMessageBox::No);
+  // The success message comes after the question has been answered.
+  std::unique_ptr<message_box_seen> done;
+  QTimer later;
+  QObject::connect(&later, &QTimer::timeout, [&] {
+    if (question->shown && !done) done = answer_message_box(QMessageBox::Ok);
+  });
+  later.start(5);
+  if (by_key) {
+    page_->sgrid_dom_dns->setFocus();
+    QTest::keyClick(page_->sgrid_dom_dns, Qt::Key_Delete);
+  } else {
+    page_->btn_dom_dns_del->click();
+  }
+  QVERIFY(question->shown);
+  QCOMPARE(question->title, QStringLiteral("Question"));
+  QCOMPARE(question->text, QStringLiteral("Do you really want to delete the record?"));
+  const auto deleted = account_.calls_of("domain.dns_delete_record");
+  if (!yes) {
+    QVERIFY(deleted.empty());
+    QCOMPARE(page_->sgrid_dom_dns->rowCount(), 10);
+    return;
+  }
+  QCOMPARE(deleted.size(), size_t(1));
+  QCOMPARE(command_params(deleted[0]), (params_list{{"dns_record_id", "500102"}}));
+  QTRY_VERIFY(done && done->shown);
+  QCOMPARE(done->text, QStringLiteral("DNS record succesfully deleted!"));
+  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 9);
+  QCOMPARE(page_->dns_entries[1].id, QStringLiteral("500103"));  // the ones behind move up
+  QCOMPARE(page_->sgrid_dom_dns->height(), height - page_->sgrid_dom_dns->rowHeight(0));
+}
+
+void tst_domains::dns_fault_keeps_dialog_open_with_input() {
+  select_order("3101");
+  page_->sgrid_dom_dns->selectRow(0);
+  const auto error = catch_error_dialog();
+  QStringList after;
+  const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
+    dialog->edit_dom_ttl->setText("600");
+    dialog->btn_save->click();
+    if (dialog->isVisible())
+      after << dialog->edit_dom_resv->text() << dialog->edit_dom_target->text()
+            << dialog->edit_dom_ttl->text();
+    dialog->btn_abort->click();
+  });
+  page_->btn_dom_dns_ch->click();
+  QVERIFY(error->shown);
+  QCOMPARE(error->message, QStringLiteral("The given TTL is to low! It should be at least 43200."));
+  QCOMPARE(after, (QStringList{"", "198.51.100.23", "600"}));
+  QCOMPARE(page_->dns_entries[0].ttl, QStringLiteral("86400"));
+  QCOMPARE(row_texts(page_->sgrid_dom_dns, 0)[3], QStringLiteral("86400"));
+}
+
+// The record was deleted elsewhere meanwhile: the API's refusal is shown and the row stays.
+void tst_domains::failed_delete_keeps_record() {
+  select_order("3101");
+  const tool_result elsewhere =
+      run_program({tarncli_path(), "domain.dns_delete_record", "'dns_record_id'=>'500101';",
+                   settings_arguments().text().toStdString()});
+  QVERIFY2(elsewhere.out.find("status: 100") != std::string::npos, elsewhere.out.c_str());
+  page_->sgrid_dom_dns->selectRow(0);
+  const auto question = answer_message_box(QMessageBox::Yes);
+  std::unique_ptr<error_seen> error;
+  QTimer later;
+  QObject::connect(&later, &QTimer::timeout, [&] {
+    if (question->shown && !error) error = catch_error_dialog();
+  });
+  later.start(5);
+  page_->btn_dom_dns_del->click();
+  QTRY_VERIFY(error && error->shown);
+  QCOMPARE(error->message, QStringLiteral("The DNS record was not found!"));
+  QCOMPARE(page_->dns_entries.size(), size_t(10));
+  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 10);
+  QCOMPARE(page_->dns_entries[0].id, QStringLiteral("500101"));
+}
+
+// A list that cannot be read stays empty without a word; a tool that cannot be started ends the
+// load at that run, says why once the overlay is gone, and leaves the window usable.
+void tst_domains::failed_loads_data() {
+  QTest::addColumn<bool>("tool_missing");
+  QTest::newRow("provider answers an error page") << false;
+  QTest::newRow("tool missing") << true;
+}
+
+void tst_domains::failed_loads() {
+  QFETCH(bool, tool_missing);
+  if (tool_missing)
+    set_tool_path(QStringLiteral("/nonexistent/tarncli"));
+  else
+    account_.sandbox().set_switch("http500", "1");
+  auto box = answer_message_box(QMessageBox::Ok);
+  auto error = catch_error_dialog();
+  page_->sgrid_dom_list->selectRow(0);  // the order details fail
+  QVERIFY(!loading_->isVisible());
+  QCOMPARE(page_->dns_entries.size(), size_t(0));
+  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 0);
+  if (tool_missing) {
+    QVERIFY(box->shown);
+    QVERIFY2(box->text.contains("could not be started"), qPrintable(box->text));
+    QVERIFY(!error->shown);
+  } else {
+    QVERIFY(!box->shown);
+    QVERIFY(error->shown);  // the order details say why; the record lists stay silent
+    QCOMPARE(error->message, QStringLiteral("Unable to connect to the server!"));
+  }
+
+  box = answer_message_box(QMessageBox::Ok);
+  error = catch_error_dialog();
+  page_->load_list();
+  set_tool_path(QString::fromStdString(tarncli_path()));
+  QCOMPARE(page_->sgrid_dom_list->rowCount(), 0);
+  QVERIFY(!page_->has_entries());
+  QCOMPARE(box->shown, tool_missing);  // a list that cannot be read is silent
+  QVERIFY(!error->shown);
+  QVERIFY(window_->isEnabled());
+  QVERIFY(!WaitOverlay::current() || !WaitOverlay::current()->isVisible());
+}
+
+void tst_domains::typed_values_checked_before_sending_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<QString>("refused_field");
+  QTest::newRow("apostrophe and semicolon") << "v=spf1 'a';b"
+                                            << "Target";
+  QTest::newRow("double quote") << "say \"hi\""
+                                << "Target";
+  QTest::newRow("lone apostrophe, sent unchanged") << "it's; fine"
+                                                   << "";
+}
+
+void tst_domains::typed_values_checked_before_sending() {
+  QFETCH(QString, target);
+  QFETCH(QString, refused_field);
+  select_order("3101");
+  account_.sandbox().clear_calls();
+  auto box = answer_message_box(QMessageBox::Ok);
+  QString kept;
+  const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
+    dialog->cb_type->setCurrentIndex(dialog->cb_type->findText("TXT"));
+    dialog->edit_dom_resv->setText("note");
+    dialog->edit_dom_target->setText(target);
+    dialog->edit_dom_ttl->setText("86400");
+    dialog->btn_save->click();
+    if (dialog->isVisible()) {
+      kept = dialog->edit_dom_target->text();
+      QCOMPARE(dialog->focusWidget(), dialog->edit_dom_target);
+      dialog->btn_abort->click();
+    }
+  });
+  page_->btn_dom_dns_cr->click();
+  QVERIFY(box->shown);
+  const auto created = account_.calls_of("domain.dns_create_record");
+  if (refused_field.isEmpty()) {
+    QCOMPARE(created.size(), size_t(1));
+    QCOMPARE(call_param(created[0], "dns_record_value"), std::optional(target.toStdString()));
+    QCOMPARE(page_->dns_entries.back().content, target);
+    return;
+  }
+  QCOMPARE(box->text, value_refused_message(refused_field));
+  QVERIFY(created.empty());
+  QCOMPARE(kept, target);
+}
+
+void tst_domains::double_enter_and_double_click_create_one_record_data() {
+  QTest::addColumn<bool>("click");
+  QTest::newRow("Enter twice") << false;
+  QTest::newRow("Save clicked twice") << true;
+}
+
+void tst_domains::double_enter_and_double_click_create_one_record() {
+  QFETCH(bool, click);
+  select_order("3101");
+  account_.sandbox().clear_calls();
+  const auto box = answer_message_box(QMessageBox::Ok);
+  const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
+    dialog->edit_dom_resv->setText("twice");
+    dialog->edit_dom_target->setText("198.51.100.50");
+    dialog->edit_dom_ttl->setText("86400");
+    // Both presses are queued before the first is handled, as from a quick user.
+    QWidget* target = click ? static_cast<QWidget*>(dialog->btn_save) : dialog->edit_dom_ttl;
+    const QPoint at = target->rect().center();
+    for (int i = 0; i < 2; ++i) {
+      if (click) {
+        QCoreApplication::postEvent(
+            target, new QMouseEvent(QEvent::MouseButtonPress, at, target->mapToGlobal(at),
+                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            target, new QMouseEvent(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
+                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+      } else {
+        QCoreApplication::postEvent(
+            target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+      }
+    }
+    QTRY_VERIFY(!dialog->isVisible());
+  });
+  page_->btn_dom_dns_cr->click();
+  QTest::qWait(100);
+  QCOMPARE(account_.calls_of("domain.dns_create_record").size(), size_t(1));
+  QCOMPARE(page_->dns_entries.size(), size_t(11));
+}
+
+void tst_domains::enter_on_abort_does_not_save() {
+  select_order("3101");
+  account_.sandbox().clear_calls();
+  bool closed = false;
+  const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
+    dialog->edit_dom_target->setText("198.51.100.51");
+    dialog->edit_dom_ttl->setText("86400");
+    dialog->btn_abort->setFocus();
+    QTest::keyClick(dialog->btn_abort, Qt::Key_Return);
+    closed = !dialog->isVisible();
+  });
+  page_->btn_dom_dns_cr->click();
+  QVERIFY(closed);
+  QVERIFY(account_.calls_of("domain.dns_create_record").empty());
+}
+
+void tst_domains::redirect_create_frame_with_defaults() {
+  select_order("3101");
+  account_.sandbox().clear_calls();
+  const auto error = catch_error_dialog();
+  QStringList seen;
+  const auto watch = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
+    seen << dialog->cb_type->currentText() << dialog->edit_subdomain->text()
+         << dialog->lbl_subdomain->text() << dialog->edit_addr->text()
+         << dialog->edit_robots->text();
+    QVERIFY(dialog->gb_frame->isVisible());
+    QVERIFY(!dialog->gb_headr->isVisible());
+    dialog->btn_save->click();
+    QVERIFY(dialog->isVisible());  // the API refused the bare address
+    dialog->btn_abort->click();
+  });
+  page_->btn_dom_red->click();
+  QCOMPARE(seen, (QStringList{"Frame redirect", "www", ".sonnenschein-hosting.example", "http://",
+                              "index, follow"}));
+  const auto created = account_.calls_of("domain.redirect_create_record");
+  QCOMPARE(created.size(), size_t(1));
+  QCOMPARE(command_params(created[0]), (params_list{{"domain_id", "8801"},
+                                                    {"redirect_record_type", "Frameredirect"},
+                                                    {"redirect_record_subdomain", "www"},
+                                                    {"redirect_record_location", "http://"},
+                                                    {"redirect_record_status_code", ""},
+                                                    {"redirect_record_title", ""},
+                                                    {"redirect_record_description", ""},
+                                                    {"redirect_record_author", ""},
+                                                    {"redirect_record_keywords", ""},
+                                                    {"redirect_record_robots", "index, follow"},
+                                                    {"redirect_record_favicon", ""}}));
+  QVERIFY(error->shown);
+  QCOMPARE(error->message, QStringLiteral("Invalid redirection address!"));
+  QCOMPARE(page_->redirect_entries.size(), size_t(3));
+}
+
+void tst_domains::redirect_create_header_302() {
+  select_order("3101");
+  account_.sandbox().clear_calls();
+  const auto box = answer_message_box(QMessageBox::Ok);
+  const auto watch = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
+    dialog->cb_type->setCurrentIndex(1);
+    QVERIFY(dialog->gb_headr->isVisible());
+    QVERIFY(!dialog->gb_frame->isVisible());
+    dialog->edit_title->setText("left in the hidden frame");
+    dialog->edit_headr_sub->setText("Go");
+    dialog->edit_headr_addr->setText("https://www.example.org/start");
+    dialog->cb_headr_code->setCurrentIndex(dialog->cb_headr_code->findText("302"));
+    QTest::keyClick(dialog->edit_headr_addr, Qt::Key_Enter);
+  });
+  page_->btn_dom_red->click();
+  QCOMPARE(box->text, QStringLiteral("Redirect successfully created!"));
+  const auto created = account_.calls_of("domain.redirect_create_record");
+  QCOMPARE(created.size(), size_t(1));
+  QCOMPARE(command_params(created[0]),
+           (params_list{{"domain_id", "8801"},
+                        {"redirect_record_type", "Headerredirect"},
+                        {"redirect_record_subdomain", "Go"},
+                        {"redirect_record_location", "https://www.example.org/start"},
+                        {"redirect_record_status_code", "302"},
+                        {"redirect_record_title", ""},
+                        {"redirect_record_description", ""},
+                        {"redirect_record_author", ""},
+                        {"redirect_record_keywords", ""},
+                        {"redirect_record_robots", ""},
+                        {"redirect_record_favicon", ""}}));
+  // The list read back gives the entry as the API keeps it (its name in lower case).
+  const auto listed = account_.calls_of("domain.redirect_get_active_records");
+  QCOMPARE(listed.size(), size_t(1));
+  QCOMPARE(command_params(listed[0]), (params_list{{"domain_id", "8801"}}));
+  QCOMPARE(page_->redirect_entries.size(), size_t(4));
+  QCOMPARE(page_->redirect_entries.back().id, QStringLiteral("600900"));
+  QCOMPARE(row_texts(page_->sgrid_dom_redirect, 3),
+           (QStringList{"go.sonnenschein-hosting.example", "https://www.example.org/start",
+                        "Headerredirect", "302"}));
+
+  // The kind chosen stays for the next create.
+  QString kind;
+  const auto watch2 = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
+    kind = dialog->cb_type->currentText();
+    dialog->reject();
+  });
+  page_->btn_dom_red->click();
+  QCOMPARE(kind, QStringLiteral("Header redirect"));
+}
+
+void tst_domains::redirect_change_frame_with_bare_favicon() {
+  select_order("3101");
+  const int row = row_of(page_->sgrid_dom_redirect, 0, "sonnenschein-hosting.example");
+  QVERIFY(row >= 0);
+  page_->sgrid_dom_redirect->selectRow(row);
+  account_.sandbox().clear_calls();
+  const auto box = answer_message_box(QMessageBox::Ok);
+  QStringList seen;
+  const auto watch = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
+    seen << dialog->cb_type->currentText() << dialog->edit_subdomain->text()
+         << dialog->edit_icon->text() << dialog->edit_title->text() << dialog->edit_robots->text();
+    QVERIFY(!dialog->cb_type->isEnabled());
+    QVERIFY(!dialog->edit_subdomain->isEnabled());
+    dialog->edit_title->setText("O'Brien's Sonnenschein");
+    dialog->btn_save->click();
+  });
+  page_->btn_dom_red_ch->click();
+  QCOMPARE(seen,
+           (QStringList{"Frame redirect", "", "", "Sonnenschein Hosting", "noindex, nofollow"}));
+  QCOMPARE(box->text, QStringLiteral("Redirect successfully updated!"));
+  const auto updated = account_.calls_of("domain.redirect_update_record");
+  QCOMPARE(updated.size(), size_t(1));
+  QCOMPARE(command_params(updated[0]),
+           (params_list{{"redirect_record_id", "600203"},
+                        {"redirect_record_location", "http://www.example.com/sonnenschein/"},
+                        {"redirect_record_status_code", ""},
+                        {"redirect_record_title", "O'Brien's Sonnenschein"},
+                        {"redirect_record_description", ""},
+                        {"redirect_record_author", ""},
+                        {"redirect_record_keywords", ""},
+                        {"redirect_record_favicon", ""},
+                        {"redirect_record_robots", "noindex, nofollow"}}));
+  QCOMPARE(page_->redirect_entries[size_t(row)].name,
+           QStringLiteral("sonnenschein-hosting.example"));
+  QCOMPARE(page_->redirect_entries[size_t(row)].title, QStringLiteral("O'Brien's Sonnenschein"));
+  QCOMPARE(row_texts(page_->sgrid_dom_redirect, row)[0],
+           QStringLiteral("sonnenschein-hosting.example"));
+
+  // A header redirect shows its own kind, disabled.
+  const int header = row_of(page_->sgrid_dom_redirect, 2, "Headerredirect");
+  page_->sgrid_dom_redirect->selectRow(header);
+  QStringList header_seen;
+  const auto watch2 = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
+    header_seen << dialog->cb_type->currentText() << dialog->edit_headr_sub->text()
+                << dialog->cb_headr_code->currentText();
+    QVERIFY(dialog->gb_headr->isVisible());
+    dialog->reject();
+  });
+  page_->btn_dom_red_ch->click();
+  QCOMPARE(header_seen, (QStringList{"Header redirect", "shop", "301"}));
+}
+
+void tst_domains::redirect_delete_by_key() {
+  select_order("3101");
+  page_->sgrid_dom_redirect->selectRow(0);
+  page_->sgrid_dom_redirect->setFocus();
+  account_.sandbox().clear_calls();
+  auto question = answer_message_box(QMessageBox::Yes);
+  std::unique_ptr<message_box_seen> done;
+  QTimer later;
+  QObject::connect(&later, &QTimer::timeout, [&] {
+    if (question->shown && !done) done = answer_message_box(QMessageBox::Ok);
+  });
+  later.start(5);
+  QTest::keyClick(page_->sgrid_dom_redirect, Qt::Key_Delete);
+  const auto deleted = account_.calls_of("domain.redirect_delete_record");
+  QCOMPARE(deleted.size(), size_t(1));
+  QCOMPARE(command_params(deleted[0]), (params_list{{"redirect_record_id", "600201"}}));
+  QTRY_VERIFY(done && done->shown);
+  QCOMPARE(done->text, QStringLiteral("Redirect succesfully deleted!"));
+  QCOMPARE(page_->sgrid_dom_redirect->rowCount(), 2);
+  QCOMPARE(page_->redirect_entries[0].id, QStringLiteral("600202"));
+}
+
+void tst_domains::keyboard_and_screen_reader_access() {
+  // The arrow keys in the list select and load like a click.
+  page_->sgrid_dom_list->setFocus();
+  page_->sgrid_dom_list->setCurrentCell(1, 0, QItemSelectionModel::NoUpdate);
+  QTest::keyClick(page_->sgrid_dom_list, Qt::Key_Up);
+  QCOMPARE(page_->sel_order_id, QStringLiteral("3101"));
+  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 10);
+
+  // Every record grid and the list carry a name; cells read as their text.
+  for (const QTableWidget* grid :
+       {page_->sgrid_dom_list, page_->sgrid_dom_dns, page_->sgrid_dom_redirect})
+    QVERIFY2(!grid->accessibleName().isEmpty(), qPrintable(grid->objectName()));
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(page_->sgrid_dom_dns);
+  QVERIFY(table && table->tableInterface());
+  QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 2);
+  QVERIFY(cell);
+  QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("198.51.100.23"));
+
+  // Tab goes down the DNS page: domain box, Create, Change, Delete, the grid.
+  QStringList page_order;
+  page_->cb_dom_dname->setFocus();
+  for (int i = 0; i < 5; ++i) {
+    QWidget* focus = window_->focusWidget();
+    QVERIFY(focus);
+    page_order << focus->objectName();
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  QCOMPARE(page_order, (QStringList{"cb_dom_dname", "btn_dom_dns_cr", "btn_dom_dns_ch",
+                                    "btn_dom_dns_del", "sgrid_dom_dns"}));
+
+  // The domain boxes are named by their labels.
+  QCOMPARE(page_->cb_dom_dname->accessibleName(), QStringLiteral("New DNS record for"));
+  const auto* label = page_->findChild<QLabel*>(QString(), Qt::FindChildrenRecursively);
+  QVERIFY(label);
+  bool buddy_found = false;
+  for (const QLabel* l : page_->findChildren<QLabel*>())
+    buddy_found = buddy_found || l->buddy() == page_->cb_dom_dname;
+  QVERIFY(buddy_found);
+
+  // Both dialogs: every field has a label pointing at it and a name.
+  for (QDialog* dialog : {static_cast<QDialog*>(page_->form_dns_ch),
+                          static_cast<QDialog*>(page_->form_domain_red_ch)}) {
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+      if (edit->parent() && edit->parent()->inherits("QComboBox")) continue;
+      QVERIFY2(!edit->accessibleName().isEmpty(), qPrintable(edit->objectName()));
+      bool has_buddy = false;
+      for (const QLabel* l : dialog->findChildren<QLabel*>())
+        has_buddy = has_buddy || l->buddy() == edit;
+      QVERIFY2(has_buddy, qPrintable(edit->objectName()));
+    }
+  }
+
+  // Tab moves through the DNS dialog's fields in order.
+  QStringList order;
+  const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
+    for (int i = 0; i < 7; ++i) {
+      QWidget* focus = dialog->focusWidget();
+      QVERIFY(focus);
+      order << focus->objectName();
+      QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    dialog->reject();
+  });
+  page_->btn_dom_dns_cr->click();
+  QCOMPARE(order, (QStringList{"edit_dom_resv", "cb_type", "edit_dom_target", "edit_dom_ttl",
+                               "edit_dom_prio", "btn_save", "btn_abort"}));
+}
+
+// In the main window: with servers and domain orders the domain tab is the one shown after a
+// reload, its list has the keyboard, and the support tab holds the tickets.
+void tst_domains::main_window_shows_domains_after_reload() {
+  const std::unique_ptr<MainWindow> main = open_loaded_window();
+  QVERIFY(main);
+  QCOMPARE(main->PageControl1->currentWidget(), static_cast<QWidget*>(main->tab_domain));
+  QVERIFY(main->PageControl1->isTabEnabled(main->PageControl1->indexOf(main->tab_domain)));
+  QCOMPARE(main->tab_domain->sgrid_dom_list->rowCount(), 3);
+  QCOMPARE(main->focusWidget(), static_cast<QWidget*>(main->tab_domain->sgrid_dom_list));
+  QCOMPARE(main->tab_sup->sgrid_sup->rowCount(), 5);
+  // The arrow keys load an order at once.
+  QTest::keyClick(main->tab_domain->sgrid_dom_list, Qt::Key_Down);
+  QVERIFY(main->tab_domain->sel_order_id != QStringLiteral("-1"));
+  QVERIFY(main->tab_domain->sgrid_dom_dns->rowCount() > 0);
+  QVERIFY(main->isEnabled());
+}
+
+QTEST_MAIN(tst_domains)
+#include "tst_domains.moc"
