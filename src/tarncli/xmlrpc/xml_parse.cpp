@@ -24,7 +24,6 @@ constexpr std::string_view member_open = "<member><name>";
 constexpr std::string_view name_close = "</name>";
 constexpr std::string_view value_type_open = "<value><";
 constexpr std::string_view type_end_mark = ">";
-constexpr std::string_view struct_open = "<struct>";
 constexpr std::string_view struct_close = "</struct>";
 constexpr std::string_view value_close = "</value>";
 constexpr std::string_view struct_type = "struct";
