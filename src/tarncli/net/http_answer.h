@@ -42,9 +42,8 @@ class http_answer_reader {
   // does not end within max_head_bytes or before the source ends, cannot be read (read_http_head),
   // or when more than max_interim_answers interim answers come.
   [[nodiscard]] std::optional<http_head> read_head();
-  // The text of the last head read (status line, header lines and the empty line, each with its
-  // CR LF); when no head ended, what arrived of it, at most max_head_bytes.
-  [[nodiscard]] const std::string& head_text() const { return head_text_; }
+  // Gives up the text of the last head read (status line, header lines and the empty line, each
+  // with its CR LF); when no head ended, what arrived of it, at most max_head_bytes.
   [[nodiscard]] std::string take_head_text() { return std::move(head_text_); }
 
   // Reads the body of the answer whose head is `head` by its framing and hands it to `sink` as it
