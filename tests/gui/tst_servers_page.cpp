@@ -376,13 +376,22 @@ void tst_servers_page::every_control_reachable_and_named() {
 void tst_servers_page::closing_during_a_load_is_refused() {
   open_window();
   sandbox_->set_switch("slow_ms", "100");
+  // The close requests are made as soon as a tool run of the load is under way, however
+  // long the load takes to start on a busy machine.
   bool closed_during_load = true;
-  QTimer::singleShot(300, window_.get(), [this, &closed_during_load] {
-    QVERIFY(tool_busy());
+  bool tried = false;
+  QTimer probe;
+  probe.setInterval(5);
+  connect(&probe, &QTimer::timeout, window_.get(), [this, &closed_during_load, &tried] {
+    if (tried || !tool_busy()) return;
+    tried = true;
     closed_during_load = window_->close();
     window_->MenuItem4->trigger();
   });
+  probe.start();
   select_server(0);
+  probe.stop();
+  QVERIFY(tried);
   QVERIFY(!closed_during_load);
   QVERIFY(window_->isVisible());
   QCOMPARE(page()->sgrid_srv_live->text(0, 1), QStringLiteral("Server is powered on"));
