@@ -344,6 +344,9 @@ void tst_servers_page::every_control_reachable_and_named() {
       QVERIFY2(!name_of(w).isEmpty(),
                qPrintable(shown->objectName() + ": " + w->metaObject()->className() + " " +
                           w->objectName()));
+      // A button is named by the text it shows.
+      if (const auto* button = qobject_cast<QAbstractButton*>(w))
+        QVERIFY2(name_of(w) == button->text(), qPrintable(name_of(w)));
     }
   }
   // The keyboard order of the re-installation page: the grid, the OS images of the three groups

@@ -144,10 +144,11 @@ void ServersPage::build_ipv6_page() {
   edit_rev_entry->setAccessibleName(QStringLiteral("Reverse entry"));
   btn_ch_rev_entry = new QPushButton(QStringLiteral("change"), sgrid_srv_ipv6);
   btn_ch_rev_entry->setObjectName(QStringLiteral("btn_ch_rev_entry"));
-  btn_ch_rev_entry->setAccessibleName(QStringLiteral("Change reverse entry"));
+  // A screen reader names a button by its own text; the description says what it acts on.
+  btn_ch_rev_entry->setAccessibleDescription(QStringLiteral("Change reverse entry"));
   btn_set_ipv6 = new QPushButton(QStringLiteral("create"), sgrid_srv_ipv6);
   btn_set_ipv6->setObjectName(QStringLiteral("btn_set_ipv6"));
-  btn_set_ipv6->setAccessibleName(QStringLiteral("Create IPv6 address"));
+  btn_set_ipv6->setAccessibleDescription(QStringLiteral("Create IPv6 address"));
   sgrid_srv_ipv6->setCellWidget(2, 1, edit_rev_entry);
   // The grid shows every cell widget it lays out, so the two buttons, which come and go, stand
   // inside a cell of their own.
@@ -234,7 +235,7 @@ void ServersPage::build_rescue_page() {
   layout->addWidget(chb_reset);
   btn_activ_res = new QPushButton(QStringLiteral("activate"), content);
   btn_activ_res->setObjectName(QStringLiteral("btn_activ_res"));
-  btn_activ_res->setAccessibleName(QStringLiteral("activate rescue system"));
+  btn_activ_res->setAccessibleDescription(QStringLiteral("activate rescue system"));
   layout->addWidget(btn_activ_res, 0, Qt::AlignLeft);
   connect(btn_activ_res, &QPushButton::clicked, this, &ServersPage::activate_rescue_system);
 }
