@@ -115,6 +115,7 @@ class tst_servers_page : public QObject {
   void server_actions_data();
   void server_actions();
   void reinstall_takes_the_one_choice();
+  void os_names_shown_as_written();
   void refresh_clears_every_selection();
   void help_opens_the_manual();
   void window_state_data();
@@ -634,6 +635,19 @@ void tst_servers_page::reinstall_takes_the_one_choice() {
   p->btn_reinstall->click();
   QCOMPARE(seen->text, QStringLiteral("No operating system selected!"));
   QVERIFY(methods(*sandbox_).isEmpty());
+}
+
+// An OS name with "&" in it is shown and read out as written, not taken as a keyboard shortcut.
+void tst_servers_page::os_names_shown_as_written() {
+  OsRadioGroup group(QStringLiteral("Stable operating systems"));
+  group.set_items({QStringLiteral("Plesk & Debian"), QStringLiteral("R&D && QA")}, 1);
+  QCOMPARE(group.items(), (QStringList{"Plesk & Debian", "R&D && QA"}));
+  QCOMPARE(group.selected_index(), 1);
+  for (QAbstractButton* item : group.item_buttons()) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item);
+    QVERIFY(a);
+    QCOMPARE(a->text(QAccessible::Name), group.items().at(group.item_buttons().indexOf(item)));
+  }
 }
 
 void tst_servers_page::refresh_clears_every_selection() {

@@ -21,7 +21,8 @@ void OsRadioGroup::set_items(const QStringList& names, int selected) {
     delete b;
   }
   for (qsizetype i = 0; i < names.size(); ++i) {
-    auto* button = new QRadioButton(names[i], this);
+    // A name is shown as the provider wrote it: a "&" in it is no keyboard shortcut.
+    auto* button = new QRadioButton(QString(names[i]).replace(u'&', QStringLiteral("&&")), this);
     button->setObjectName(QStringLiteral("item_%1").arg(i));
     buttons_->addButton(button, int(i));
     layout_->addWidget(button);
@@ -31,7 +32,8 @@ void OsRadioGroup::set_items(const QStringList& names, int selected) {
 
 QStringList OsRadioGroup::items() const {
   QStringList names;
-  for (QAbstractButton* b : buttons_->buttons()) names << b->text();
+  for (QAbstractButton* b : buttons_->buttons())
+    names << b->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
   return names;
 }
 
