@@ -298,7 +298,7 @@ void tst_support::submission_shows_number_empties_form_and_reloads() {
            (params_list{{"ticket_queue", "5"},
                         {"ticket_subject", "O'Brien's domain"},
                         {"ticket_content", "First line\nsecond line; with a lone ' apostrophe"}}));
-  const QStringList lines = done->text.split('\n');
+  const QStringList lines = done->text.split(QStringLiteral("\r\n"));
   QCOMPARE(lines.size(), 2);
   QCOMPARE(lines[0], QStringLiteral("Ticket successfully created."));
   QVERIFY2(lines[1].startsWith("Ticket no.: ") && lines[1].size() > 12, qPrintable(lines[1]));

@@ -233,7 +233,7 @@ void SupportPage::submit_ticket() {
   // On a failure the form keeps subject and text, so the customer can try again.
   if (!run.ok() || check_api_error(run.output, true)) return;
   QMessageBox::information(this, information_caption,
-                           QStringLiteral("Ticket successfully created.\nTicket no.: ") +
+                           QStringLiteral("Ticket successfully created.\r\nTicket no.: ") +
                                run.output.value(u"ticketnumber"));
   clear();
   load_tickets();
