@@ -9,6 +9,8 @@
 #include "common/protect.h"
 #include "common/text.h"
 #include "tarncli/params.h"
+#include "tarncli/run_options.h"
+#include "tarncli/run_output.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/api_client.h"
@@ -61,11 +63,23 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
   const std::string& param_text = arg(1);
   const std::string& option_text = arg(2);
 
+  begin_run_output(output_form::text);
   int number = 0;
   const command_entry* entry = find_command(command);
   command_values values;
-  std::string settings_path = "config.ini";
-  std::string output_path;
+
+  // A usage error of the options is told before anything else is done: nothing is read, fetched
+  // or sent.
+  const std::string usage_error = output_usage_error(option_text, entry);
+  if (!usage_error.empty()) {
+    write_line(usage_error);
+    return usage_error_status;
+  }
+  run_options options = read_run_options(option_text);
+  options.output = read_output_option(option_text).value_or(output_form::text);
+  begin_run_output(options.output);
+  const std::string& settings_path = options.settings_path;
+  const std::string& output_path = options.output_path;
 
   if (entry) {
     number = entry->number;
@@ -79,15 +93,9 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
     }
   }
 
-  if (!option_text.empty()) {
-    std::string config = param_value("config_file", option_text);
-    if (!config.empty()) settings_path = std::move(config);
-    output_path = param_value("output_file", option_text);
-  }
-
   if (!names_existing_file(settings_path)) {
-    write_line("config \"" + settings_path + "\" not found");
-    return 0;
+    report_failure("config \"" + settings_path + "\" not found");
+    return finish_run_output();
   }
   if (number == 0) {
     write_line("syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"");
@@ -110,7 +118,7 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
     if (actions.check_login(login.items[0], login.items[1], login.items[2], client))
       actions.run_api_command(number, values.items, output_path, client);
   }
-  return 0;
+  return finish_run_output();
 }
 
 }  // namespace
@@ -118,7 +126,7 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
 bool run_update_client(const command_call& call) { return call.actions->update_client(); }
 
 bool run_check_client_version(const command_call& call) {
-  return call.actions->check_client_version(false);
+  return call.actions->check_client_version(false) != client_version::unreadable;
 }
 
 bool run_check_login(const command_call& call) {
@@ -132,11 +140,15 @@ bool run_check_auth(const command_call& call) {
 }
 
 void write_failure_report(std::string_view kind, std::string_view message) {
-  write_line(unexpected_failure_line);
   std::string detail(kind);
   detail += ": ";
   detail += message;
-  write_line(detail);
+  if (run_output_form() == output_form::json) {
+    write_unexpected_failure_document(unexpected_failure_line, detail);
+  } else {
+    write_line(unexpected_failure_line);
+    write_line(detail);
+  }
   tool_out().flush();
 }
 
@@ -155,5 +167,5 @@ int run_command_line(const std::vector<std::string>& args, std::istream& in,
   } catch (...) {
     write_failure_report("internal error", "unknown failure");
   }
-  return unexpected_failure_status;
+  return run_output_form() == output_form::json ? json_failure_status : unexpected_failure_status;
 }

@@ -19,7 +19,7 @@ class api_client;
 // their own to watch what the dispatch hands over.
 struct command_actions {
   std::function<bool()> update_client = ::update_client;
-  std::function<bool(bool quiet)> check_client_version = ::check_client_version;
+  std::function<client_version(bool quiet)> check_client_version = ::check_client_version;
   std::function<bool(const std::string&, const std::string&, const std::string&, api_client&)>
       check_login = ::check_login;
   std::function<bool(const std::string&, const std::string&, const std::string&, api_client&)>
@@ -42,8 +42,11 @@ inline constexpr int unexpected_failure_status = 2;
 
 // Runs one command. `args` are the program's arguments without the program name (missing ones read
 // as empty, further ones are ignored); `in` is read for the password of check_login and check_auth
-// when the parameter string has no pass key. Gives the exit status: 0 in every handled case,
-// unexpected_failure_status after writing the report of an unexpected failure.
+// when the parameter string has no pass key. Gives the exit status. Text form: 0 in every handled
+// case, unexpected_failure_status after writing the report of an unexpected failure. JSON form
+// ('output' => 'json'; in the options): 0 with the answer's document, json_failure_status with an
+// error document. Both: usage_error_status for an options string that cannot be used (nothing is
+// read, fetched or sent then).
 [[nodiscard]] int run_command_line(const std::vector<std::string>& args, std::istream& in,
                                    const command_actions& actions = {});
 

@@ -38,7 +38,8 @@ class dispatch_test : public ::testing::Test {
 
     actions_.update_client = [this] { return record("update_client"), true; };
     actions_.check_client_version = [this](bool quiet) {
-      return record(quiet ? "check_client_version quiet" : "check_client_version verbose"), false;
+      return record(quiet ? "check_client_version quiet" : "check_client_version verbose"),
+             client_version::current;
     };
     actions_.check_login = [this](const std::string& s, const std::string& n, const std::string& p,
                                   api_client&) {

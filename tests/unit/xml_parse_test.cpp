@@ -228,20 +228,26 @@ TEST(xml_parse, status_must_be_exactly_100) {
   }
 }
 
-TEST(xml_parse, check_fault_writes_the_fault_lines) {
+// The reader reports the fault it found and writes nothing; a fault is a non-empty faultString.
+TEST(xml_parse, find_fault_reports_the_fault_members) {
   std::ostringstream out;
   set_tool_out(&out);
   const std::string fault_text =
       scalar("faultCode", "int", "4") + scalar("faultString", "string", "Bad &amp; worse");
-  const member fault = parse_members(fault_text);
-  EXPECT_TRUE(check_fault(fault));
-  EXPECT_EQ(out.str(), "error: Bad & worse\r\ncode: 4\r\n\r\n\r\n");
+  const std::optional<api_fault> fault = find_fault(parse_members(fault_text));
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->message, "Bad & worse");
+  EXPECT_EQ(fault->code, "4");
+  EXPECT_EQ(fault->code_type, "int");
 
-  out.str({});
   const std::string no_fault =
       response(scalar("status", "string", "300") + scalar("faultString", "string", ""));
-  EXPECT_FALSE(check_fault(parse_members(no_fault)));
-  EXPECT_FALSE(check_fault(parse_members("")));
+  EXPECT_FALSE(find_fault(parse_members(no_fault)));
+  EXPECT_FALSE(find_fault(parse_members("")));
+  // Without a faultCode the code and its type are empty.
+  const api_fault no_code = read_fault(parse_members(scalar("faultString", "string", "x")));
+  EXPECT_EQ(no_code.code, "");
+  EXPECT_EQ(no_code.code_type, "");
   EXPECT_EQ(out.str(), "");
   set_tool_out(nullptr);
 }

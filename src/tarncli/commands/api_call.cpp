@@ -4,8 +4,32 @@
 
 #include "common/command_table.h"
 #include "tarncli/commands/command_call.h"
+#include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/api_client.h"
+#include "tarncli/xmlrpc/json_answer.h"
+
+namespace {
+
+// The JSON form of an answer that arrived whole as an XML-RPC response. The document is written
+// only once the whole answer converted, so a failure never leaves half a document behind.
+void show_as_json(const std::string& body, const answer_action& in_json_form) {
+  json_answer answer = convert_answer_to_json(body);
+  switch (answer.what) {
+    case json_answer::kind::fault:
+      report_fault(read_fault(parse_members(body)));
+      return;
+    case json_answer::kind::unreadable:
+      report_failure(unreadable_answer_text);
+      return;
+    case json_answer::kind::value:
+      if (in_json_form) in_json_form(parse_members(body));
+      write_json_document(answer.document);
+      return;
+  }
+}
+
+}  // namespace
 
 std::vector<api_param> every_value(const command_call& call) {
   std::vector<api_param> params;
@@ -15,19 +39,31 @@ std::vector<api_param> every_value(const command_call& call) {
 }
 
 std::optional<member> call_api(api_client& client, std::string_view method,
-                               const std::vector<api_param>& params) {
+                               const std::vector<api_param>& params,
+                               const answer_action& in_json_form) {
   client.method_name = std::string(method);
   for (const api_param& param : params) client.add_param(param.name, param.value);
   client.send_request();
   if (!client.answer_complete) {
-    write_line(connection_failed_text);
+    report_failure(connection_failed_text);
     return std::nullopt;
   }
   if (!holds_method_response(client.answer_body)) {
-    write_line(unreadable_answer_text);
+    report_failure(unreadable_answer_text);
+    return std::nullopt;
+  }
+  if (run_output_form() == output_form::json) {
+    show_as_json(client.answer_body, in_json_form);
     return std::nullopt;
   }
   member root = parse_members(client.answer_body);
-  if (check_fault(root)) return std::nullopt;
+  if (report_answer_fault(root)) return std::nullopt;
   return root;
+}
+
+bool report_answer_fault(const member& root) {
+  const std::optional<api_fault> fault = find_fault(root);
+  if (!fault) return false;
+  report_fault(*fault);
+  return true;
 }

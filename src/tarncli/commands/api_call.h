@@ -2,6 +2,7 @@
 // The call sequence every command handler shares: one XML-RPC call on the client that the login
 // check has set up, its answer read into a tree, and the fault check.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,13 +20,23 @@ struct api_param {
 // Every value of the command under its key, in the order of the command's keys.
 [[nodiscard]] std::vector<api_param> every_value(const command_call& call);
 
+// What a command does with an answer besides showing it (the traffic graph writes its image).
+using answer_action = std::function<void(const member& root)>;
+
 // Sets the method name, adds the parameters in the given order, sends the request and reads the
-// answer. Gives the root of the answer tree (it views the client's answer_body), or nothing when
-// there is no answer to show; then its lines are already written and the handler writes nothing
-// else:
+// answer. Gives the root of the answer tree (it views the client's answer_body) for the handler's
+// text layout, or nothing when the handler writes nothing; then the run's output already reports
+// the answer (run_output.h):
 // - the exchange failed (nothing arrived, cut short, too big, too slow): connection_failed_text;
 // - the answer arrived whole but is no XML-RPC response (an error page): unreadable_answer_text;
-// - the answer is a fault, whatever the HTTP status: the fault lines.
+// - the answer is a fault, whatever the HTTP status: the fault lines;
+// - JSON form: the answer's value as the run's document (after `in_json_form` ran on the answer's
+//   tree), or, for a fault or an answer that does not close properly, the failure.
 // A response without members reads as an empty struct and is no fault.
 [[nodiscard]] std::optional<member> call_api(api_client& client, std::string_view method,
-                                             const std::vector<api_param>& params);
+                                             const std::vector<api_param>& params,
+                                             const answer_action& in_json_form = {});
+
+// Reports the fault that `root` carries (find_fault), in the run's output form; gives true when
+// there was one.
+bool report_answer_fault(const member& root);

@@ -81,10 +81,14 @@ bool server_get_traffic_graph(const command_call& call) {
   std::vector<api_param> params{{"srv_id", srv_id}};
   if (!graph_mode.empty()) params.push_back({"graph_mode", graph_mode});
   if (!graph_language.empty()) params.push_back({"graph_language", graph_language});
-  std::optional<member> root = call_api(client, "server.get_traffic_graph", params);
+  // The image is written in the JSON form as well, before the answer's document.
+  const auto write_image = [&output_file](const member& answer) {
+    write_graph_file(output_file, decode_base64(answer.value_of("traffic_graph")));
+  };
+  std::optional<member> root = call_api(client, "server.get_traffic_graph", params, write_image);
   if (!root) return false;
   write_status_line(*root);
-  write_graph_file(output_file, decode_base64(root->value_of("traffic_graph")));
+  write_image(*root);
   return true;
 }
 

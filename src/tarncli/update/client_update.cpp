@@ -65,7 +65,8 @@ bool download_verify_and_start(const std::string& name) {
 }  // namespace
 
 bool update_client() {
-  if (!check_client_version(false)) return false;
+  // An unreadable version file goes on to the download, which then finds nothing to fetch.
+  if (check_client_version(false) == client_version::current) return false;
   write_line("Downloading new Files...");
   const std::optional<std::string> version = fetch_published_version_line();
   if (!version) return false;

@@ -1,6 +1,8 @@
 #include "tarncli/update/login_check.h"
 
 #include "common/apitypes.h"
+#include "tarncli/commands/api_call.h"
+#include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/update/version_check.h"
 #include "tarncli/xmlrpc/api_client.h"
@@ -11,8 +13,8 @@ namespace {
 // The login check shared by check_login and check_auth; `announce` chooses debug.check_auth.
 bool run_login_check(const std::string& server_name, const std::string& login_name,
                      const std::string& password, api_client& client, bool announce) {
-  if (check_client_version(true)) {
-    write_line(connection_failed_text);
+  if (check_client_version(true) != client_version::current) {
+    report_failure(connection_failed_text);
     return false;
   }
   serverdata entry;
@@ -29,10 +31,11 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
                   : client.debug_get_api_version(entry.host, entry.path, login_name, password);
   }
   if (ok) {
-    write_line("\r\nConnection successful!\r\n");
+    write_text_form_line("\r\nConnection successful!\r\n");
     return true;
   }
-  if (!check_fault(parse_members(client.answer_body))) write_line(connection_failed_text);
+  if (!report_answer_fault(parse_members(client.answer_body)))
+    report_failure(connection_failed_text);
   return false;
 }
 

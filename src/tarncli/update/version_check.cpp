@@ -5,6 +5,7 @@
 #include "common/apitypes.h"
 #include "common/endpoints.h"
 #include "tarncli/net/https_get.h"
+#include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/update/version_numbers.h"
 
@@ -21,24 +22,26 @@ std::optional<std::string> fetch_published_version_line() {
   return std::string(first_line(*body));
 }
 
-bool check_client_version(bool quiet) {
+client_version check_client_version(bool quiet) {
   // A version file whose line cannot be read as a version is handled like one that could not be
   // fetched.
   const std::optional<std::string> latest = fetch_published_version_line();
   const std::optional<version_numbers> numbers =
       latest ? read_version_numbers(*latest) : std::nullopt;
   if (!numbers) {
-    if (!quiet) write_line("error: Connection failed!");
-    return true;
+    if (!quiet) report_failure("error: Connection failed!");
+    return client_version::unreadable;
   }
   if (!quiet)
     write_line("Current version : " + std::string(apitypes::client_version) +
                "\r\nLatest version  : " + *latest + "\r\n");
   if (is_newer_version(*numbers, current_version_numbers())) {
-    write_line(quiet ? "error: Current Version is outdated! Please update."
-                     : "Current Version is outdated!");
-    return true;
+    if (quiet)
+      report_failure("error: Current Version is outdated! Please update.");
+    else
+      write_line("Current Version is outdated!");
+    return client_version::outdated;
   }
   if (!quiet) write_line("No update needed.");
-  return false;
+  return client_version::current;
 }

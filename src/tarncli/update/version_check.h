@@ -7,6 +7,13 @@
 // The first line of the published version file; nothing when no answer arrived.
 [[nodiscard]] std::optional<std::string> fetch_published_version_line();
 
-// True when the tool is outdated or the version file cannot be fetched (or holds no version);
-// verbose unless quiet.
-bool check_client_version(bool quiet);
+// What the version check found.
+enum class client_version {
+  current,     // no newer version is published
+  outdated,    // a newer version is published
+  unreadable,  // the version file cannot be fetched or holds no version
+};
+
+// Compares the tool's version with the published one. Verbose unless quiet: then it writes what it
+// found. Quiet, an outdated tool is reported as the run's failure (the version gate).
+client_version check_client_version(bool quiet);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/codepage.h"
 
 // The reader relies on the compact form the API writes: no characters between adjacent tags, and
@@ -324,13 +323,14 @@ bool holds_method_response(std::string_view text) {
   return false;
 }
 
-bool check_fault(const member& root) {
-  const std::string fault = root.value_of("faultString");
-  if (fault.empty()) return false;
-  write_line("error: " + fault);
-  write_line("code: " + root.value_of("faultCode"));
-  write_line("\r\n");
-  return true;
+api_fault read_fault(const member& root) {
+  const member& code = root.child_of("faultCode");
+  return {root.value_of("faultString"), code.value(), std::string(code.type())};
+}
+
+std::optional<api_fault> find_fault(const member& root) {
+  if (root.value_of("faultString").empty()) return std::nullopt;
+  return read_fault(root);
 }
 
 std::string decode_references(std::string_view text) {

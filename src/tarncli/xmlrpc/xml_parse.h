@@ -8,6 +8,7 @@
 // a tag is remembered, so no part of the text is searched again for the same tag.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,8 +56,17 @@ class member {
 // True when `text` holds an XML-RPC response element (a result or a fault).
 [[nodiscard]] bool holds_method_response(std::string_view text);
 
-// Writes the fault lines ("error: " + faultString, "code: " + faultCode, two empty lines) and
-// gives true when the answer carries a non-empty faultString.
-bool check_fault(const member& root);
+// The fault members of an answer: faultString and faultCode as the answer gives them.
+struct api_fault {
+  std::string message;    // faultString, references decoded
+  std::string code;       // faultCode, references decoded
+  std::string code_type;  // the type element of faultCode ("int", "i4", ...); empty when missing
+};
+
+// The members faultString and faultCode of `root`, whatever they hold.
+[[nodiscard]] api_fault read_fault(const member& root);
+// The fault an answer reports: present when `root` carries a non-empty faultString (its status,
+// and the HTTP status, are not looked at).
+[[nodiscard]] std::optional<api_fault> find_fault(const member& root);
 
 [[nodiscard]] std::string decode_references(std::string_view text);

@@ -1,0 +1,119 @@
+#include "tarncli/run_output.h"
+
+#include "tarncli/json_text.h"
+#include "tarncli/tool_output.h"
+
+namespace {
+
+// One run at a time: tarncli is single-threaded, and a session runs its requests one after the
+// other.
+struct run_state {
+  output_form form = output_form::text;
+  std::optional<run_failure> failure;
+  bool document_written = false;
+};
+
+run_state& state() {
+  static run_state s;
+  return s;
+}
+
+void keep_failure(run_failure failure) {
+  if (!state().failure) state().failure = std::move(failure);
+}
+
+// The document and its LF, straight into the output's buffer: a big answer's document is not
+// copied once more.
+void write_document_line(std::string_view document) {
+  std::ostream& out = tool_out();
+  const auto size = static_cast<std::streamsize>(document.size());
+  if (out.rdbuf()->sputn(document.data(), size) != size || out.rdbuf()->sputn("\n", 1) != 1)
+    out.setstate(std::ios::badbit);
+  state().document_written = true;
+}
+
+constexpr std::string_view error_prefix = "error: ";
+
+}  // namespace
+
+void begin_run_output(output_form form) { state() = run_state{form, std::nullopt, false}; }
+
+output_form run_output_form() { return state().form; }
+
+void report_failure(std::string_view text) {
+  if (state().form == output_form::text) {
+    write_line(text);
+    return;
+  }
+  keep_failure({failure_message(text), {}, {}});
+}
+
+void report_fault(const api_fault& fault) {
+  if (state().form == output_form::text) {
+    write_line("error: " + fault.message);
+    write_line("code: " + fault.code);
+    write_line("\r\n");
+    return;
+  }
+  run_failure failure{fault.message, {}, {}};
+  if (!fault.code_type.empty()) {
+    const bool integer = fault.code_type == "int" || fault.code_type == "i4";
+    if (!integer || !append_json_integer(failure.code_json, fault.code))
+      append_json_string(failure.code_json, fault.code);
+  }
+  keep_failure(std::move(failure));
+}
+
+void write_text_form_line(std::string_view text) {
+  if (state().form == output_form::text) write_line(text);
+}
+
+void write_json_document(std::string_view document) { write_document_line(document); }
+
+const std::optional<run_failure>& kept_failure() { return state().failure; }
+
+int finish_run_output() {
+  run_state& s = state();
+  if (s.form == output_form::text) return 0;
+  if (s.failure) {
+    write_document_line(error_document(*s.failure));
+    return json_failure_status;
+  }
+  if (s.document_written) return 0;
+  write_document_line(error_document({"The command gave no answer.", {}, {}}));
+  return json_failure_status;
+}
+
+void write_unexpected_failure_document(std::string_view first_line, std::string_view detail) {
+  write_document_line(error_document({failure_message(first_line), {}, std::string(detail)}));
+}
+
+std::string error_document(const run_failure& failure) {
+  std::string out = "{\"error\":{\"message\":";
+  append_json_string(out, failure.message);
+  if (!failure.code_json.empty()) {
+    out += ",\"code\":";
+    out += failure.code_json;
+  }
+  if (!failure.detail.empty()) {
+    out += ",\"detail\":";
+    append_json_string(out, failure.detail);
+  }
+  out += "}}";
+  return out;
+}
+
+std::string failure_message(std::string_view text) {
+  std::string_view first_line;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.starts_with(error_prefix)) return std::string(line.substr(error_prefix.size()));
+    if (first_line.empty()) first_line = line;
+    start = end + 1;
+  }
+  return std::string(first_line);
+}
