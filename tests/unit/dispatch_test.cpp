@@ -10,6 +10,7 @@
 #include "common/protect.h"
 #include "support/run_tool.h"
 #include "tarncli/dispatch.h"
+#include "tarncli/run_output.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/api_client.h"
@@ -256,6 +257,85 @@ TEST_F(dispatch_test, unexpected_failure_is_reported_after_the_lines_already_wri
                               std::string(c.detail) + "\r\n")
         << c.what;
   }
+}
+
+// A usage error of the options ends the run with status 2 before anything is read or called: no
+// settings file, no password, no operation.
+TEST_F(dispatch_test, output_usage_errors_stop_before_anything_runs) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"server.list_servers", "", "'output'=>'yaml';"},
+       "error: the option 'output' takes 'text' or 'json'\r\n"},
+      {{"check_login", "'serv'=>'Sandbox';'name'=>'demo';", "'output'=>'';"},
+       "error: the option 'output' takes 'text' or 'json'\r\n"},
+      {{"check_login", "'serv'=>'Sandbox';'name'=>'demo';", "'output'=>'json';"},
+       "error: 'output' => 'json' needs an API command; check_login writes text only\r\n"},
+      {{"check_auth", "", "'output'=>'json';"},
+       "error: 'output' => 'json' needs an API command; check_auth writes text only\r\n"},
+      {{"check_client_version", "", "'output'=>'json';"},
+       "error: 'output' => 'json' needs an API command; check_client_version writes text only\r\n"},
+      {{"update_client", "", "'output'=>'json';"},
+       "error: 'output' => 'json' needs an API command; update_client writes text only\r\n"},
+      {{"no.such_command", "", "'output'=>'json';"},
+       "error: 'output' => 'json' needs an API command; this one is not known\r\n"},
+  };
+  in_folder here(folder_);  // no config.ini here: the usage error comes first
+  for (const auto& c : cases) {
+    out_.str({});
+    std::istringstream in("secret\n");
+    EXPECT_EQ(run_command_line(c.args, in, actions_), 2) << c.args[0];
+    EXPECT_EQ(out_.str(), c.line) << c.args[0];
+    EXPECT_EQ(in.tellg(), 0) << c.args[0] << ": the password stays unread";
+  }
+  EXPECT_TRUE(calls_.empty());
+}
+
+// In the JSON form every failure is one error document and exit status 1; the login lines and
+// the handler's text never show.
+TEST_F(dispatch_test, json_form_reports_failures_as_one_error_document) {
+  const std::string json = "'output'=>'json';";
+  // The settings file is missing: its line becomes the message.
+  EXPECT_EQ(run({"server.list_servers", "", "'config_file'=>'" + folder_ + "/absent.ini';" + json}),
+            1);
+  EXPECT_EQ(out_.str(),
+            "{\"error\":{\"message\":\"config \\\"" + folder_ + "/absent.ini\\\" not found\"}}\n");
+
+  write_settings("[login]\nname=demo\npass=x\nserv=Sandbox\n");
+  // The login check fails with the version gate's lines: the first error line counts.
+  out_.str({});
+  login_succeeds_ = false;
+  actions_.check_login = [](const std::string&, const std::string&, const std::string&,
+                            api_client&) {
+    report_failure("error: Current Version is outdated! Please update.");
+    report_failure("\r\nerror: Unable to connect to the server!\r\n");
+    return false;
+  };
+  EXPECT_EQ(run({"server.list_servers", "", options() + json}), 1);
+  EXPECT_EQ(out_.str(),
+            "{\"error\":{\"message\":\"Current Version is outdated! Please update.\"}}\n");
+
+  // An unexpected failure: its first line is the message, its second the detail.
+  out_.str({});
+  actions_.check_login = [](const std::string&, const std::string&, const std::string&,
+                            api_client&) {
+    write_text_form_line("\r\nConnection successful!\r\n");
+    return true;
+  };
+  handler_ = [] { throw tool_failure("file error", "cannot create \"/no/such/graph.png\""); };
+  EXPECT_EQ(run({"server.get_traffic_graph", "'srv_id' => '1';", options() + json}), 1);
+  EXPECT_EQ(out_.str(),
+            "{\"error\":{\"message\":\"tarncli stopped on an unexpected failure\",\"detail\":"
+            "\"file error: cannot create \\\"/no/such/graph.png\\\"\"}}\n");
+
+  // The text form of the same run is as it always was.
+  out_.str({});
+  EXPECT_EQ(run({"server.get_traffic_graph", "'srv_id' => '1';", options() + "'output'=>'text';"}),
+            2);
+  EXPECT_EQ(out_.str(),
+            "\r\nConnection successful!\r\n\r\nerror: tarncli stopped on an unexpected failure\r\n"
+            "file error: cannot create \"/no/such/graph.png\"\r\n");
 }
 
 }  // namespace
