@@ -52,6 +52,16 @@ constexpr std::string_view details =
     "Options (third argument):\n"
     "  'config_file' => 'PATH';  the settings file (default: ./config.ini)\n"
     "  'output_file' => 'PATH';  where server.get_traffic_graph writes the image\n"
+    "  'output' => 'json';       API commands only: the answer as one JSON document\n"
+    "  'output' => 'text';       the labelled text lines (the default)\n"
+    "\n"
+    "JSON output: standard output is one JSON document and a line end. On success\n"
+    "it is the API's answer converted (structs as objects in the answer's order,\n"
+    "arrays, numbers, true/false, null, everything else as strings; no login\n"
+    "lines), exit status 0. On failure it is {\"error\": {\"message\": ...}} with\n"
+    "\"code\" added for an API fault, exit status 1. An 'output' value other than\n"
+    "text or json, or json with a command that is not an API command, is a usage\n"
+    "error: one line \"error: ...\", exit status 2, nothing sent.\n"
     "\n"
     "Settings: the settings file must exist for every command. Its section [login]\n"
     "holds name, pass and serv (Livesystem, Sandbox or Devel); every command but\n"
@@ -74,9 +84,11 @@ constexpr std::string_view details =
     "  printf '%s\\n' \"$password\" |\n"
     "    tarncli check_login \"'serv' => 'Sandbox'; 'name' => 'demo';\" \\\n"
     "            \"'config_file' => '$HOME/Quellar/Tarnwick/config.ini';\"\n"
+    "  tarncli server.list_servers \"\" \"'output'=>'json';\" | jq -r "
+    "'.server_list_data[].srv_name'\n"
     "\n"
-    "Every handled case ends with exit status 0; a failure is a line that begins\n"
-    "with \"error: \".\n";
+    "Text output: every handled case ends with exit status 0; a failure is a line\n"
+    "that begins with \"error: \".\n";
 
 }  // namespace
 

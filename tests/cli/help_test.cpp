@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -89,6 +90,18 @@ TEST_F(info_options, help_lists_every_command_with_its_keys) {
       expected.append(expected.empty() ? "" : " ").append(key);
     EXPECT_EQ(listed, expected) << entry.name;
   }
+}
+
+// The help shows the JSON form: the option with both values and the scripting example.
+TEST_F(info_options, help_shows_the_json_form) {
+  const std::vector<std::string> lines =
+      lines_of(run_program({tarncli_path(), "--help"}, {}, {}, dir).out);
+  for (const std::string want :
+       {"  'output' => 'json';       API commands only: the answer as one JSON document",
+        "  'output' => 'text';       the labelled text lines (the default)",
+        "  tarncli server.list_servers \"\" \"'output'=>'json';\" | jq -r "
+        "'.server_list_data[].srv_name'"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
 }
 
 }  // namespace

@@ -274,6 +274,27 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
   EXPECT_EQ(complete("tarncli server.get_traffic_graph \"\\\"'srv_id' => '7'; 'g\"", 2,
                      "'srv_id' => '7'; 'g"),
             "'srv_id' => '7'; 'graph_mode' => '\n'srv_id' => '7'; 'graph_language' => '\n");
+
+  // The options string offers output beside config_file and output_file, then its two values.
+  const struct {
+    std::string words;
+    std::string current;
+    std::string offers;
+  } option_cases[] = {
+      {"tarncli server.list_servers '' ''", "",
+       "\"'config_file' => '\n\"'output_file' => '\n\"'output' => '\n"},
+      {"tarncli server.list_servers '' \"\\\"'config_file' => 'c'; 'o\"",
+       "'config_file' => 'c'; 'o",
+       "'config_file' => 'c'; 'output_file' => '\n'config_file' => 'c'; 'output' => '\n"},
+      {"tarncli server.list_servers '' \"\\\"'output' => '\"", "'output' => '",
+       "'output' => 'json';\n'output' => 'text';\n"},
+      {"tarncli server.list_servers '' \"\\\"'output'=>'j\"", "'output'=>'j",
+       "'output'=>'json';\n"},
+      {"tarncli server.list_servers '' \"\\\"'output' => 'json'; \"", "'output' => 'json'; ",
+       "'output' => 'json'; 'config_file' => '\n'output' => 'json'; 'output_file' => '\n"},
+  };
+  for (const auto& c : option_cases)
+    EXPECT_EQ(complete(c.words, 3, c.current), c.offers) << c.current;
 }
 
 TEST_F(unpacked_package, manual_pages_describe_every_command) {
