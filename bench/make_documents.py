@@ -4,7 +4,8 @@ certificate, and the answer documents in the provider's wire form (compact XML, 
     python3 make_documents.py SANDBOX_DIR OUT_DIR
 
 Documents: login.xml (debug.get_api_version), list_small.xml (a server list of about 2 KB),
-list_1m.xml and list_10m.xml (server lists of about 1 MiB and 10 MiB).
+list_1m.xml and list_10m.xml (server lists of about 1 MiB and 10 MiB), list_20k.xml (a server
+list of exactly 20 000 entries).
 """
 
 import os
@@ -52,6 +53,8 @@ def main(argv):
         "list_small.xml": server_list(wire, checks.OK, 2 * 1024),
         "list_1m.xml": server_list(wire, checks.OK, 1024 * 1024),
         "list_10m.xml": server_list(wire, checks.OK, 10 * 1024 * 1024),
+        "list_20k.xml": wire.response({"status": checks.OK, "server_list_data": {
+            str(3000000 + n): server_entry(n) for n in range(20000)}}),
     }
     for name, document in documents.items():
         with open(os.path.join(out_dir, name), "wb") as f:
