@@ -48,21 +48,7 @@ void report_failure(std::string_view text) {
   keep_failure({failure_message(text), {}, {}});
 }
 
-void report_fault(const api_fault& fault) {
-  if (state().form == output_form::text) {
-    write_line("error: " + fault.message);
-    write_line("code: " + fault.code);
-    write_line("\r\n");
-    return;
-  }
-  run_failure failure{fault.message, {}, {}};
-  if (!fault.code_type.empty()) {
-    const bool integer = fault.code_type == "int" || fault.code_type == "i4";
-    if (!integer || !append_json_integer(failure.code_json, fault.code))
-      append_json_string(failure.code_json, fault.code);
-  }
-  keep_failure(std::move(failure));
-}
+void keep_run_failure(run_failure failure) { keep_failure(std::move(failure)); }
 
 void write_text_form_line(std::string_view text) {
   if (state().form == output_form::text) write_line(text);

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "tarncli/xmlrpc/xml_parse.h"
-
 enum class output_form { text, json };
 
 // Exit statuses of the JSON form (the text form ends with 0 in every handled case).
@@ -32,10 +30,8 @@ void begin_run_output(output_form form);
 // A failure's text as the text form writes it (it may carry line breaks of its own and several
 // lines): written as a line in the text form; in the JSON form the run's first failure is kept.
 void report_failure(std::string_view text);
-// An API fault: the fault lines ("error: " + faultString, "code: " + faultCode, two empty lines)
-// in the text form; in the JSON form the run's first failure is kept, its code a number when the
-// fault gives an int.
-void report_fault(const api_fault& fault);
+// JSON form: keeps `failure` as the run's failure unless one is kept already.
+void keep_run_failure(run_failure failure);
 // A line only the text form writes (the login check's success).
 void write_text_form_line(std::string_view text);
 // Writes the answer's JSON document and a line end (JSON form).

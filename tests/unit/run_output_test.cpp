@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/command_table.h"
+#include "tarncli/commands/api_call.h"
 #include "tarncli/run_options.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"

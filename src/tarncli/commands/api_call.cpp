@@ -4,6 +4,7 @@
 
 #include "common/command_table.h"
 #include "tarncli/commands/command_call.h"
+#include "tarncli/json_text.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/api_client.h"
@@ -59,6 +60,22 @@ std::optional<member> call_api(api_client& client, std::string_view method,
   member root = parse_members(client.answer_body);
   if (report_answer_fault(root)) return std::nullopt;
   return root;
+}
+
+void report_fault(const api_fault& fault) {
+  if (run_output_form() == output_form::text) {
+    write_line("error: " + fault.message);
+    write_line("code: " + fault.code);
+    write_line("\r\n");
+    return;
+  }
+  run_failure failure{fault.message, {}, {}};
+  if (!fault.code_type.empty()) {
+    const bool integer = fault.code_type == "int" || fault.code_type == "i4";
+    if (!integer || !append_json_integer(failure.code_json, fault.code))
+      append_json_string(failure.code_json, fault.code);
+  }
+  keep_run_failure(std::move(failure));
 }
 
 bool report_answer_fault(const member& root) {

@@ -37,6 +37,10 @@ using answer_action = std::function<void(const member& root)>;
                                              const std::vector<api_param>& params,
                                              const answer_action& in_json_form = {});
 
+// An API fault, in the run's output form: the fault lines ("error: " + faultString, "code: " +
+// faultCode, two empty lines) in the text form; in the JSON form the run's failure, its code a
+// number when the fault gives an int.
+void report_fault(const api_fault& fault);
 // Reports the fault that `root` carries (find_fault), in the run's output form; gives true when
 // there was one.
 bool report_answer_fault(const member& root);
