@@ -1,5 +1,7 @@
 #include "tarncli/run_output.h"
 
+#include <optional>
+
 #include "tarncli/json_text.h"
 #include "tarncli/tool_output.h"
 
@@ -55,8 +57,6 @@ void write_text_form_line(std::string_view text) {
 }
 
 void write_json_document(std::string_view document) { write_document_line(document); }
-
-const std::optional<run_failure>& kept_failure() { return state().failure; }
 
 int finish_run_output() {
   run_state& s = state();

@@ -3,7 +3,6 @@
 // is written as it comes, as tarnwick reads it. In the JSON form the output is one JSON document:
 // the converted answer on success, or the first failure of the run as an error document.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,9 +35,6 @@ void keep_run_failure(run_failure failure);
 void write_text_form_line(std::string_view text);
 // Writes the answer's JSON document and a line end (JSON form).
 void write_json_document(std::string_view document);
-
-// The failure kept so far in the JSON form.
-[[nodiscard]] const std::optional<run_failure>& kept_failure();
 
 // Ends the run's output and gives its exit status. Text form: 0. JSON form: the error document of
 // the failure kept and json_failure_status; 0 when the answer's document was written; otherwise
