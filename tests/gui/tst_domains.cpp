@@ -250,10 +250,6 @@ void tst_domains::selecting_order_fills_grids_and_boxes() {
            (QStringList{"shop.sonnenschein-hosting.example",
                         "https://shop.example.net/sonnenschein?ref=tarn&lang=de", "Headerredirect",
                         "301"}));
-  // The grids grow with their rows; their scroll areas scroll.
-  const int header = dns->horizontalHeader()->height() + 2 * dns->frameWidth();
-  QCOMPARE(dns->height(), header + 10 * dns->rowHeight(0));
-  QCOMPARE(redirects->height(), header + 3 * redirects->rowHeight(0));
   QVERIFY(dns->rowHeight(0) >= 20);
 
   const auto details = account_.calls_of("domain.get_domain_order_details");
@@ -280,7 +276,6 @@ void tst_domains::selecting_order_fills_grids_and_boxes() {
   QCOMPARE(page_->sel_order_id, QStringLiteral("-1"));
   QCOMPARE(page_->sgrid_dom_list->rowCount(), 0);
   QCOMPARE(dns->rowCount(), 0);
-  QCOMPARE(dns->height(), header);
   QCOMPARE(page_->cb_dom_red->count(), 1);
   QCOMPARE(page_->cb_dom_red->currentText(), QString());
 }
@@ -432,7 +427,6 @@ void tst_domains::dns_delete_asks_first() {
   QFETCH(bool, by_key);
   select_order("3101");
   page_->sgrid_dom_dns->selectRow(1);
-  const int height = page_->sgrid_dom_dns->height();
   account_.sandbox().clear_calls();
 
   auto question = answer_message_box(yes ? QMessageBox::Yes : QMessageBox::No);
@@ -464,7 +458,6 @@ void tst_domains::dns_delete_asks_first() {
   QCOMPARE(done->text, QStringLiteral("DNS record succesfully deleted!"));
   QCOMPARE(page_->sgrid_dom_dns->rowCount(), 9);
   QCOMPARE(page_->dns_entries[1].id, QStringLiteral("500103"));  // the ones behind move up
-  QCOMPARE(page_->sgrid_dom_dns->height(), height - page_->sgrid_dom_dns->rowHeight(0));
 }
 
 void tst_domains::dns_fault_keeps_dialog_open_with_input() {

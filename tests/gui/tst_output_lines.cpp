@@ -205,7 +205,7 @@ void tst_output_lines::argument_string() {
     const char* text;
     const char* refused_field;
   };
-  const std::array<row, 6> rows{{
+  const std::array<row, 9> rows{{
       {"no pairs: an empty string", {}, "", ""},
       {"one pair", {{"srv_id", "4711", nullptr}}, "'srv_id'=>'4711';", ""},
       {"pairs separated by one blank",
@@ -226,6 +226,21 @@ void tst_output_lines::argument_string() {
        {{"a", "\"", "First"}, {"b", "x';", "Second"}},
        "",
        "First"},
+      {"a key of a later pair in apostrophes is refused",
+       {{"ticket_subject", "x 'ticket_content'=>'y", "Subject"},
+        {"ticket_content", "text", "Ticket text"}},
+       "'ticket_subject'=>'x 'ticket_content'=>'y'; 'ticket_content'=>'text';",
+       "Subject"},
+      {"a key of an earlier program-made pair is refused",
+       {{"srv_id", "4711", nullptr}, {"reverse_entry", "'srv_id'", "Reverse entry"}},
+       "'srv_id'=>'4711'; 'reverse_entry'=>''srv_id'';",
+       "Reverse entry"},
+      {"apostrophes around other words stay allowed",
+       {{"ticket_subject", "don't 'panic'", "Subject"},
+        {"ticket_content", "ticket_subject without apostrophes", "Ticket text"}},
+       "'ticket_subject'=>'don't 'panic''; 'ticket_content'=>'ticket_subject without "
+       "apostrophes';",
+       ""},
   }};
   for (const row& r : rows) {
     ArgumentString args;
@@ -240,7 +255,7 @@ void tst_output_lines::argument_string() {
     QVERIFY2(args.refused_field() == QString::fromUtf8(r.refused_field), r.name);
     QVERIFY2(args.refused() == (*r.refused_field != '\0'), r.name);
     if (args.refused())
-      QVERIFY2(args.refused_message() == value_refused_message(QString::fromUtf8(r.refused_field)),
+      QVERIFY2(args.refused_message().contains(u'"' + QString::fromUtf8(r.refused_field) + u'"'),
                r.name);
   }
 }

@@ -238,25 +238,34 @@ void tst_support::no_loaded_queue_sends_nothing() {
 void tst_support::unsendable_text_is_refused_with_field_named_data() {
   QTest::addColumn<QString>("subject");
   QTest::addColumn<QString>("text");
-  QTest::addColumn<QString>("field");
-  QTest::newRow("subject ending its value") << "Kernel 'x';"
-                                            << "Please look."
-                                            << "Subject";
-  QTest::newRow("text with a double quote") << "Kernel"
-                                            << "It says \"panic\"."
-                                            << "Ticket text";
+  QTest::addColumn<QString>("message");
+  QTest::newRow("subject ending its value")
+      << "Kernel 'x';"
+      << "Please look." << value_refused_message(QStringLiteral("Subject"));
+  QTest::newRow("text with a double quote")
+      << "Kernel"
+      << "It says \"panic\"." << value_refused_message(QStringLiteral("Ticket text"));
+  // The tool would take the ticket text from inside the subject.
+  QTest::newRow("subject holding the key of the text")
+      << "x 'ticket_content'=>'y"
+      << "Please look."
+      << key_refused_message(QStringLiteral("Subject"), QStringLiteral("ticket_content"));
+  QTest::newRow("text holding the key of the subject")
+      << "Kernel"
+      << "see 'ticket_subject'"
+      << key_refused_message(QStringLiteral("Ticket text"), QStringLiteral("ticket_subject"));
 }
 
 void tst_support::unsendable_text_is_refused_with_field_named() {
   QFETCH(QString, subject);
   QFETCH(QString, text);
-  QFETCH(QString, field);
+  QFETCH(QString, message);
   page_->load_tickets();
   account_.sandbox().clear_calls();
   type_ticket(subject, text);
   const auto box = answer_message_box(QMessageBox::Ok);
   page_->btn_sup_tick->click();
-  QCOMPARE(box->text, value_refused_message(field));
+  QCOMPARE(box->text, message);
   QVERIFY(account_.sandbox().calls().empty());
   QCOMPARE(page_->edit_sup_sbj->text(), subject);
   QCOMPARE(page_->memo_sup_cont->toPlainText(), text);

@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -62,21 +61,11 @@ QLabel* heading_label(const QString& text, QWidget* parent) {
   return label;
 }
 
-// A record grid in a scroll area of its own: the grid grows with its rows, the area scrolls.
-QScrollArea* grid_scroll_area(QTableWidget* grid, QWidget* parent) {
-  auto* area = new QScrollArea(parent);
-  area->setWidgetResizable(true);
-  auto* inner = new QWidget;
-  auto* layout = new QVBoxLayout(inner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(grid);
-  layout->addStretch(1);
-  area->setWidget(inner);
-  grid->setParent(inner);
-  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+// A record grid as the page shows it: it takes the height left on its page and scrolls its
+// rows under a fixed header row.
+void place_record_grid(QTableWidget* grid, QVBoxLayout* layout) {
   grid->setFont(QFont(QStringLiteral("Verdana"), 12));
-  return area;
+  layout->addWidget(grid, 1);
 }
 
 // The framed row "New ... for:" [domain box] [Create].
@@ -108,14 +97,12 @@ DomainsPage::DomainsPage(QWidget* parent)
       btn_dom_red(new QPushButton(QStringLiteral("Create"))),
       btn_dom_red_ch(new QPushButton(QStringLiteral("Change selected record"), tab_dom_redirect)),
       btn_dom_red_del(new QPushButton(QStringLiteral("Delete selected record"), tab_dom_redirect)),
-      scroll_dom_redirect(nullptr),
       sgrid_dom_redirect(new QTableWidget),
       tab_dom_dns(new QWidget),
       cb_dom_dname(new QComboBox),
       btn_dom_dns_cr(new QPushButton(QStringLiteral("Create"))),
       btn_dom_dns_ch(new QPushButton(QStringLiteral("Change selected record"), tab_dom_dns)),
       btn_dom_dns_del(new QPushButton(QStringLiteral("Delete selected record"), tab_dom_dns)),
-      scroll_dom_dns(nullptr),
       sgrid_dom_dns(new QTableWidget),
       form_dns_ch(new DnsRecordDialog(this)),
       form_domain_red_ch(new RedirectRecordDialog(this)) {
@@ -172,8 +159,7 @@ DomainsPage::DomainsPage(QWidget* parent)
     buttons->addWidget(btn_dom_red_del);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    scroll_dom_redirect = grid_scroll_area(sgrid_dom_redirect, tab_dom_redirect);
-    layout->addWidget(scroll_dom_redirect, 1);
+    place_record_grid(sgrid_dom_redirect, layout);
   }
   // "DNS management" page.
   {
@@ -199,8 +185,7 @@ DomainsPage::DomainsPage(QWidget* parent)
     buttons->addWidget(btn_dom_dns_del);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    scroll_dom_dns = grid_scroll_area(sgrid_dom_dns, tab_dom_dns);
-    layout->addWidget(scroll_dom_dns, 1);
+    place_record_grid(sgrid_dom_dns, layout);
   }
   PageControl3->addTab(tab_dom_redirect, QStringLiteral("Redirect"));
   PageControl3->addTab(tab_dom_dns, QStringLiteral("DNS management"));
@@ -400,7 +385,7 @@ void DomainsPage::show_domain_records() {
     rows.push_back({r.name, r.location, r.type, r.status_code});
   set_grid_headers(sgrid_dom_redirect, redirect_columns);
   set_grid_rows(sgrid_dom_redirect, redirect_columns, rows);
-  fit_grid_size(sgrid_dom_redirect, redirect_columns);
+  fit_grid_width(sgrid_dom_redirect, redirect_columns);
 
   rows.clear();
   rows.reserve(dns_entries.size());
@@ -408,7 +393,7 @@ void DomainsPage::show_domain_records() {
     rows.push_back({r.name, r.type, r.content, r.ttl, r.priority});
   set_grid_headers(sgrid_dom_dns, dns_columns);
   set_grid_rows(sgrid_dom_dns, dns_columns, rows);
-  fit_grid_size(sgrid_dom_dns, dns_columns);
+  fit_grid_width(sgrid_dom_dns, dns_columns);
   setUpdatesEnabled(true);
 }
 

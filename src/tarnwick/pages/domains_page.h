@@ -17,7 +17,6 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QScrollArea;
 class QTabWidget;
 class QTableWidget;
 class RedirectRecordDialog;
@@ -77,7 +76,6 @@ class DomainsPage : public QWidget {
   QPushButton* btn_dom_red;
   QPushButton* btn_dom_red_ch;
   QPushButton* btn_dom_red_del;
-  QScrollArea* scroll_dom_redirect;
   QTableWidget* sgrid_dom_redirect;
 
   QWidget* tab_dom_dns;
@@ -85,7 +83,6 @@ class DomainsPage : public QWidget {
   QPushButton* btn_dom_dns_cr;
   QPushButton* btn_dom_dns_ch;
   QPushButton* btn_dom_dns_del;
-  QScrollArea* scroll_dom_dns;
   QTableWidget* sgrid_dom_dns;
 
   DnsRecordDialog* form_dns_ch;

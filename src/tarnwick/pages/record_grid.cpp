@@ -1,9 +1,38 @@
 #include "tarnwick/pages/record_grid.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <algorithm>
+
+namespace {
+
+// Home and End of a record grid go to the first and last record (a grid selects whole rows, so
+// the first and last column mean nothing to its user); the view scrolls the row into view.
+class RecordGridKeys : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() != Qt::NoModifier ||
+        (key->key() != Qt::Key_Home && key->key() != Qt::Key_End))
+      return false;
+    auto* grid = static_cast<QTableWidget*>(watched);
+    if (grid->rowCount() == 0) return true;
+    grid->setCurrentCell(key->key() == Qt::Key_Home ? 0 : grid->rowCount() - 1,
+                         std::max(grid->currentColumn(), 0));
+    return true;
+  }
+};
+
+}  // namespace
 
 void setup_record_grid(QTableWidget* grid, std::span<const GridColumn> columns, int row_height,
                        int header_height) {
@@ -18,7 +47,11 @@ void setup_record_grid(QTableWidget* grid, std::span<const GridColumn> columns, 
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setTabKeyNavigation(false);
+  grid->installEventFilter(new RecordGridKeys(grid));
   grid->setWordWrap(false);
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   grid->setTextElideMode(Qt::ElideRight);
   grid->verticalHeader()->hide();
   const int text_height = grid->fontMetrics().height();
@@ -51,22 +84,29 @@ void set_grid_rows(QTableWidget* grid, std::span<const GridColumn> columns,
       grid->setItem(r, c, item);
     }
   }
+  // The view's own size hint measures only the rows it has laid out (the first screenful), so a
+  // "CNAME" in row 2000 would be cut: every row's text is measured here instead. The margins are
+  // those the item delegate keeps on either side of a cell's text.
   QHeaderView* header = grid->horizontalHeader();
-  const QAbstractItemView* view = grid;  // where the widest cell's width is public
+  const QFontMetrics metrics(grid->font());
+  const int margins =
+      2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
   for (int c = 0; c < static_cast<int>(columns.size()) && c < grid->columnCount(); ++c) {
     const GridColumn& column = columns[static_cast<std::size_t>(c)];
-    if (column.fits)
-      grid->setColumnWidth(
-          c, std::max({column.width, view->sizeHintForColumn(c), header->sectionSizeHint(c)}));
+    if (!column.fits) continue;
+    int widest = 0;
+    for (const QStringList& cells : rows)
+      if (c < cells.size()) widest = std::max(widest, metrics.horizontalAdvance(cells[c]));
+    grid->setColumnWidth(c, std::max({column.width, widest + margins, header->sectionSizeHint(c)}));
   }
-  if (grid->rowCount() > 0) grid->selectRow(std::clamp(selected, 0, grid->rowCount() - 1));
+  if (grid->rowCount() > 0) {
+    grid->selectRow(std::clamp(selected, 0, grid->rowCount() - 1));
+    grid->scrollTo(grid->currentIndex());
+  }
 }
 
-void fit_grid_size(QTableWidget* grid, std::span<const GridColumn> columns) {
-  int height = grid->horizontalHeader()->height() + 2 * grid->frameWidth();
-  for (int r = 0; r < grid->rowCount(); ++r) height += grid->rowHeight(r);
-  grid->setFixedHeight(height);
-  int width = 2 * grid->frameWidth();
+void fit_grid_width(QTableWidget* grid, std::span<const GridColumn> columns) {
+  int width = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
   for (int c = 0; c < static_cast<int>(columns.size()) && c < grid->columnCount(); ++c) {
     const GridColumn& column = columns[static_cast<std::size_t>(c)];
     width += column.fits ? grid->columnWidth(c) : column.width / 2;

@@ -1,7 +1,8 @@
 #pragma once
 // The read-only grids of the domain and support pages: one header row, whole-row selection,
-// cells as text (so screen readers read them), rows of a fixed height. A grid without scroll
-// bars of its own grows with its rows so that the scroll area around it scrolls.
+// cells as text (so screen readers read them), rows of a fixed height. A grid scrolls its rows
+// itself under a header row that stays in place, so a list of thousands of records keeps its
+// header in view and the keyboard's row is always scrolled into view.
 
 #include <QStringList>
 #include <span>
@@ -19,7 +20,8 @@ struct GridColumn {
 };
 
 // Sets up `grid`: the header texts and column widths of `columns`, rows of at least
-// `row_height` pixels (more when the font needs it), the header at least `header_height`.
+// `row_height` pixels (more when the font needs it), the header at least `header_height`;
+// Home and End select the first and last record.
 void setup_record_grid(QTableWidget* grid, std::span<const GridColumn> columns, int row_height,
                        int header_height);
 
@@ -27,12 +29,12 @@ void setup_record_grid(QTableWidget* grid, std::span<const GridColumn> columns, 
 void set_grid_headers(QTableWidget* grid, std::span<const GridColumn> columns);
 
 // Replaces the rows of `grid` by `rows` (one text per column) and widens the fitting columns of
-// `columns` to their texts. The selected row stays selected where it still exists (the last row
-// otherwise); with rows present one is always selected.
+// `columns` to the widest text of all rows (not only of the rows laid out on screen). The
+// selected row stays selected where it still exists (the last row otherwise) and is scrolled
+// into view; with rows present one is always selected.
 void set_grid_rows(QTableWidget* grid, std::span<const GridColumn> columns,
                    const std::vector<QStringList>& rows);
 
-// Makes `grid` exactly as high as its header and rows and at least as wide as its fitting
-// columns and half the width of each other column, so it has nothing to scroll itself: the
-// scroll area around it does.
-void fit_grid_size(QTableWidget* grid, std::span<const GridColumn> columns);
+// Makes `grid` at least as wide as its fitting columns and half the width of each other column,
+// so that no fitting column is cut; its height is the layout's, and it scrolls its rows itself.
+void fit_grid_width(QTableWidget* grid, std::span<const GridColumn> columns);

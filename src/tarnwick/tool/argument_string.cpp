@@ -11,7 +11,15 @@ QString value_refused_message(const QString& field) {
       .arg(field);
 }
 
+QString key_refused_message(const QString& field, const QString& key) {
+  return QStringLiteral(
+             "The field \"%1\" contains the name of another value in apostrophes ('%2'), which "
+             "cannot be sent. Please change the entry.")
+      .arg(field, key);
+}
+
 ArgumentString& ArgumentString::add(QStringView key, QStringView value) {
+  keys_.append(key.toString());
   if (!text_.isEmpty()) text_.append(u' ');
   text_.append(u'\'');
   text_.append(key);
@@ -23,13 +31,30 @@ ArgumentString& ArgumentString::add(QStringView key, QStringView value) {
 
 ArgumentString& ArgumentString::add_typed(QStringView key, QStringView value,
                                           const QString& field) {
-  if (value_allowed(value)) return add(key, value);
-  if (refused_field_.isEmpty()) refused_field_ = field.isEmpty() ? key.toString() : field;
+  const QString label = field.isEmpty() ? key.toString() : field;
+  if (value_allowed(value)) {
+    typed_.push_back({value.toString(), label});
+    return add(key, value);
+  }
+  if (refused_field_.isEmpty()) refused_field_ = label;
   return *this;
 }
 
+std::pair<QString, QString> ArgumentString::key_in_typed_value() const {
+  for (const TypedValue& typed : typed_)
+    for (const QString& key : keys_)
+      if (typed.value.contains(u'\'' + key + u'\'')) return {key, typed.field};
+  return {};
+}
+
+QString ArgumentString::refused_field() const {
+  return refused_field_.isEmpty() ? key_in_typed_value().second : refused_field_;
+}
+
 QString ArgumentString::refused_message() const {
-  return refused() ? value_refused_message(refused_field_) : QString();
+  if (!refused_field_.isEmpty()) return value_refused_message(refused_field_);
+  const auto [key, field] = key_in_typed_value();
+  return field.isEmpty() ? QString() : key_refused_message(field, key);
 }
 
 ArgumentString settings_arguments() {

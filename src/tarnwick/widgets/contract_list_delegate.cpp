@@ -1,10 +1,13 @@
 #include "tarnwick/widgets/contract_list_delegate.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
+#include <QTableView>
 #include <QTableWidget>
+#include <algorithm>
 
 void ContractListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
@@ -39,7 +42,20 @@ void ContractListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
 QSize ContractListDelegate::sizeHint(const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
-  return {QStyledItemDelegate::sizeHint(option, index).width(), row_height};
+  // The height the cell's lines take when wrapped at the column's width, as paint draws them,
+  // so that a long description never pushes the status line out of its row.
+  const auto* view = qobject_cast<const QTableView*>(option.widget);
+  const int column_width = view ? view->columnWidth(index.column()) : option.rect.width();
+  QString text = index.data(Qt::DisplayRole).toString();
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  const QRect bounds =
+      QFontMetrics(option.font)
+          .boundingRect(QRect(0, 0, std::max(1, column_width - 2 * text_margin), 1 << 20),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+  // The view adds its grid line to the height asked for here; a row is row_height with it.
+  const int grid_line = view && view->showGrid() ? 1 : 0;
+  return {QStyledItemDelegate::sizeHint(option, index).width(),
+          std::max(row_height - grid_line, bounds.height())};
 }
 
 void make_contract_list(QTableWidget* grid, const QString& accessible_name) {
@@ -49,8 +65,12 @@ void make_contract_list(QTableWidget* grid, const QString& accessible_name) {
   grid->horizontalHeader()->hide();
   grid->verticalHeader()->hide();
   grid->horizontalHeader()->setStretchLastSection(true);
-  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  // Rows are at least row_height high and grow with their wrapped text; they are measured again
+  // whenever the column's width changes (the window is resized).
   grid->verticalHeader()->setDefaultSectionSize(ContractListDelegate::row_height);
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionResized, grid,
+                   [grid] { grid->resizeRowsToContents(); });
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -11,7 +11,7 @@ class ContractListDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
  public:
-  // Height of every row of a contract list.
+  // Least height of a row of a contract list; a row whose text wraps to more lines grows.
   static constexpr int row_height = 60;
   // Blank space left and right of the text.
   static constexpr int text_margin = 4;
@@ -27,7 +27,7 @@ class ContractListDelegate : public QStyledItemDelegate {
 class QTableWidget;
 
 // Gives a table widget the shape of a contract list: one column filling the grid, no header,
-// rows of row_height pixels, whole-row single selection, vertical scroll bar when needed, not
-// editable, cells drawn by a ContractListDelegate. `accessible_name` names the grid for screen
-// readers ("Server list").
+// rows of at least row_height pixels that grow with their wrapped text, whole-row single selection,
+// vertical scroll bar when needed, not editable, cells drawn by a ContractListDelegate.
+// `accessible_name` names the grid for screen readers ("Server list").
 void make_contract_list(QTableWidget* grid, const QString& accessible_name);
