@@ -103,7 +103,7 @@ void tst_busy_guard::init() {
   qputenv("FAKE_TOOL_DIR", dir_->path().toLocal8Bit());
   qputenv("FAKE_TOOL_DELAY", "0.6");
   qunsetenv("FAKE_TOOL_ANSWER");
-  set_tool_path(QStringLiteral(FAKE_TOOL));
+  use_fake_tool();
   owner_ = std::make_unique<QWidget>();
   new WaitOverlay(owner_.get());
 }

@@ -1,7 +1,5 @@
 #include "tarnwick/tool/argument_string.h"
 
-#include "tarnwick/user_folders.h"
-
 bool value_allowed(QStringView text) { return !text.contains(u'"') && !text.contains(u"';"); }
 
 QString value_refused_message(const QString& field) {
@@ -21,6 +19,13 @@ ArgumentString& ArgumentString::add(QStringView key, QStringView value) {
   return *this;
 }
 
+ArgumentString& ArgumentString::add_pairs(QStringView pairs) {
+  if (pairs.isEmpty()) return *this;
+  if (!text_.isEmpty()) text_.append(u' ');
+  text_.append(pairs);
+  return *this;
+}
+
 ArgumentString& ArgumentString::add_typed(QStringView key, QStringView value,
                                           const QString& field) {
   if (value_allowed(value)) return add(key, value);
@@ -32,8 +37,3 @@ QString ArgumentString::refused_message() const {
   return refused() ? value_refused_message(refused_field_) : QString();
 }
 
-ArgumentString settings_arguments() {
-  ArgumentString options;
-  options.add(u"config_file", config_path());
-  return options;
-}
