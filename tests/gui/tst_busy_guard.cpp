@@ -27,6 +27,7 @@
 #include "tarnwick/tool/tool_runner.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
 namespace {
@@ -52,8 +53,12 @@ class action_window : public QMainWindow {
   }
 
   void start() {
-    BusyGuard busy(this);
-    (void)busy.run(command_number::server_list_servers, QStringLiteral("action"), {});
+    run_busy_steps({.window = this},
+                   {{.command = command_number::server_list_servers,
+                     .make = [](ArgumentString& params, ArgumentString&) {
+                       params.add_pairs(u"action");
+                       return true;
+                     }}});
   }
 
   QLineEdit* edit;
@@ -112,7 +117,7 @@ void tst_busy_guard::cleanup() {
   owner_.reset();
   set_tool_path({});
   qunsetenv("FAKE_TOOL_DELAY");
-  QVERIFY(!tool_busy());
+  QVERIFY(tool_idle());
 }
 
 void tst_busy_guard::input_during_a_run_starts_nothing_data() {
@@ -187,6 +192,7 @@ void tst_busy_guard::input_during_a_run_starts_nothing() {
     login->log_in();
   else
     window->start();
+  QVERIFY(tool_idle());
 
   QVERIFY(was_busy);
   if (input == "close request") QVERIFY(close_refused);
@@ -238,6 +244,7 @@ void tst_busy_guard::failure_shown_after_overlay_is_gone() {
     box->accept();
   });
   window.start();
+  QVERIFY(tool_idle());
   QVERIFY(shown);
   QVERIFY(overlay_gone);
   QVERIFY(window_enabled);
@@ -259,10 +266,8 @@ void tst_busy_guard::nested_guards_keep_the_window_busy() {
   });
   {
     BusyGuard outer(&window, QStringLiteral("Loading..."));
-    {
-      BusyGuard step(&window);
-      QVERIFY(!step.run(command_number::server_get_details, {}, {}).ok());
-    }
+    window.start();
+    QVERIFY(tool_idle());
     QVERIFY(BusyGuard::is_busy(&window));
     QVERIFY(!window.isEnabled());
     QVERIFY(WaitOverlay::current()->isVisible());
