@@ -155,27 +155,26 @@ void MainWindow::refresh_all() {
   steps.push_back(tab_server->list_step());
   steps.push_back(tab_domain->list_step());
   for (ToolStep& step : tab_sup->ticket_steps()) steps.push_back(std::move(step));
-  run_busy_steps(
-      {.window = this,
-       .finishing =
-           [this](const StepOutcome& outcome) {
-             // A failure that every further run repeats leaves all pages empty.
-             if (outcome.end == StepOutcome::End::lasting_failure) clear_all();
-             enable_contract_tab(tab_server, tab_server->has_entries());
-             // With both kinds of contracts, "Domain Contracts" ends up shown.
-             enable_contract_tab(tab_domain, tab_domain->has_entries());
-           },
-       .done =
-           [this](const StepOutcome&) {
-             // The keyboard starts on the contract list of the tab shown, so that the arrow
-             // keys move through the contracts right away.
-             if (PageControl1->currentWidget() == tab_server)
-               tab_server->sgrid_srv_list->setFocus(Qt::OtherFocusReason);
-             else if (PageControl1->currentWidget() == tab_domain)
-               tab_domain->sgrid_dom_list->setFocus(Qt::OtherFocusReason);
-             emit reload_done();
-           }},
-      std::move(steps));
+  run_busy_steps({.window = this,
+                  .finishing =
+                      [this](const StepOutcome& outcome) {
+                        // A failure that every further run repeats leaves all pages empty.
+                        if (outcome.end == StepOutcome::End::lasting_failure) clear_all();
+                        enable_contract_tab(tab_server, tab_server->has_entries());
+                        // With both kinds of contracts, "Domain Contracts" ends up shown.
+                        enable_contract_tab(tab_domain, tab_domain->has_entries());
+                      },
+                  .done =
+                      [this](const StepOutcome&) {
+                        // The keyboard starts on the contract list of the tab shown, so that the
+                        // arrow keys move through the contracts right away.
+                        if (PageControl1->currentWidget() == tab_server)
+                          tab_server->sgrid_srv_list->setFocus(Qt::OtherFocusReason);
+                        else if (PageControl1->currentWidget() == tab_domain)
+                          tab_domain->sgrid_dom_list->setFocus(Qt::OtherFocusReason);
+                        emit reload_done();
+                      }},
+                 std::move(steps));
 }
 
 void MainWindow::clear_all() {

@@ -75,17 +75,17 @@ std::vector<ToolResult> tst_runner::ask(const QStringList& names, const QString&
   std::vector<quint64> ids;
   std::vector<ToolResult> results(std::size_t(names.size()));
   std::size_t answered = 0;
-  const auto connection = connect(session, &ToolSession::answered, this,
-                                  [&](quint64 id, const ToolResult& result) {
-                                    for (std::size_t i = 0; i < ids.size(); ++i)
-                                      if (ids[i] == id) {
-                                        results[i] = result;
-                                        ++answered;
-                                      }
-                                  });
+  const auto connection =
+      connect(session, &ToolSession::answered, this, [&](quint64 id, const ToolResult& result) {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+          if (ids[i] == id) {
+            results[i] = result;
+            ++answered;
+          }
+      });
   for (const QString& name : names)
-    ids.push_back(session->send({command_number::server_list_servers, name, options},
-                                session_options));
+    ids.push_back(
+        session->send({command_number::server_list_servers, name, options}, session_options));
   if (!QTest::qWaitFor([&] { return answered == ids.size(); }, 30000)) results.clear();
   disconnect(connection);
   return results;
@@ -109,10 +109,12 @@ void tst_runner::requests_answered_in_order_by_one_child() {
 void tst_runner::strings_arrive_whole_data() {
   QTest::addColumn<QString>("params");
   QTest::addColumn<QString>("options");
-  QTest::newRow("blanks, quotes, apostrophes")
-      << "args 'x'=>'a \"b\"';" << "'config_file'=>'/home/a b/\"q\"/config.ini';";
-  QTest::newRow("letters of several bytes") << "umlaut 'n'=>'Müller – ß';" << "";
-  QTest::newRow("line ends inside a value") << "lines 'x'=>'a\nb';" << "";
+  QTest::newRow("blanks, quotes, apostrophes") << "args 'x'=>'a \"b\"';"
+                                               << "'config_file'=>'/home/a b/\"q\"/config.ini';";
+  QTest::newRow("letters of several bytes") << "umlaut 'n'=>'Müller – ß';"
+                                            << "";
+  QTest::newRow("line ends inside a value") << "lines 'x'=>'a\nb';"
+                                            << "";
 }
 
 // The frame counts bytes, not letters: the tool gets exactly its three strings.
@@ -143,8 +145,8 @@ void tst_runner::failed_request_is_told_and_never_sent_again_data() {
   QTest::newRow("exit status without an error line")
       << "exit7" << int(ToolFailure::crashed) << "The tool stopped unexpectedly (exit status 7)."
       << false;
-  QTest::newRow("program missing") << "missing" << int(ToolFailure::not_started)
-                                   << "could not be started" << true;
+  QTest::newRow("program missing")
+      << "missing" << int(ToolFailure::not_started) << "could not be started" << true;
 }
 
 // A request that breaks a bound or whose child dies fails with a message the user can read,
@@ -246,8 +248,7 @@ void tst_runner::single_run_bounds_and_failures_data() {
   QTest::addColumn<QString>("message_part");
   QTest::newRow("hangs") << "hang" << int(ToolFailure::time_limit) << "did not finish within";
   QTest::newRow("floods") << "flood" << int(ToolFailure::output_limit) << "more than";
-  QTest::newRow("missing") << "missing" << int(ToolFailure::not_started)
-                           << "could not be started";
+  QTest::newRow("missing") << "missing" << int(ToolFailure::not_started) << "could not be started";
 }
 
 void tst_runner::single_run_bounds_and_failures() {

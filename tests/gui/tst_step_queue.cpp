@@ -131,15 +131,16 @@ void tst_step_queue::lasting_failures_data() {
   QTest::addColumn<bool>("lasting");
   QTest::newRow("no connection") << QByteArray("\r\nerror: Unable to connect to the server!\r\n")
                                  << true;
-  QTest::newRow("outdated tool")
-      << QByteArray("error: Current Version is outdated! Please update.\r\n") << true;
+  QTest::newRow("outdated tool") << QByteArray(
+                                        "error: Current Version is outdated! Please update.\r\n")
+                                 << true;
   QTest::newRow("login refused") << QByteArray("error: Authentication failed\r\ncode: 10033\r\n")
                                  << true;
   QTest::newRow("account locked") << QByteArray("error: locked\r\ncode: 10036\r\n") << true;
   QTest::newRow("no right for one command")
       << QByteArray("error: no right\r\ncode: 10039\r\n") << false;
-  QTest::newRow("a fault of the command") << QByteArray("error: not found\r\ncode: 10201\r\n")
-                                          << false;
+  QTest::newRow("a fault of the command")
+      << QByteArray("error: not found\r\ncode: 10201\r\n") << false;
   QTest::newRow("the words inside a value")
       << QByteArray("subject: error: Unable to connect to the server!\r\n") << false;
   QTest::newRow("success") << QByteArray("status: 100\r\n") << false;
@@ -158,10 +159,11 @@ void tst_step_queue::steps_run_in_order_from_earlier_answers() {
   QList<int> percents;
   std::vector<ToolStep> steps;
   steps.push_back({.command = command_number::server_get_details,
-                   .make = [](ArgumentString& params, ArgumentString&) {
-                     params.add_pairs(u"slow_first");
-                     return true;
-                   },
+                   .make =
+                       [](ArgumentString& params, ArgumentString&) {
+                         params.add_pairs(u"slow_first");
+                         return true;
+                       },
                    .percent = 0,
                    .progress = QStringLiteral("first"),
                    .read = [&](const OutputLines& out) { first_answer = out.value(u"run"); }});
@@ -179,7 +181,8 @@ void tst_step_queue::steps_run_in_order_from_earlier_answers() {
                    .percent = 60,
                    .progress = QStringLiteral("second")});
   StepQueue queue(std::move(steps), QStringLiteral("'config_file'=>'/x/config.ini';"));
-  connect(&queue, &StepQueue::progress, this, [&](int percent, const QString&) { percents << percent; });
+  connect(&queue, &StepQueue::progress, this,
+          [&](int percent, const QString&) { percents << percent; });
   QSignalSpy finished(&queue, &StepQueue::finished);
   queue.start();
   QVERIFY(finished.isEmpty());
@@ -204,20 +207,21 @@ void tst_step_queue::what_ends_a_run_data() {
   QTest::newRow("a fault shown, the load goes on")
       << "fault" << true << false << StepOutcome::End::completed << all
       << QStringList{"Permission denied!"};
-  QTest::newRow("a fault kept quiet") << "fault" << false << false << StepOutcome::End::completed
-                                      << all << QStringList{};
+  QTest::newRow("a fault kept quiet")
+      << "fault" << false << false << StepOutcome::End::completed << all << QStringList{};
   QTest::newRow("a fault that stops the action")
       << "fault" << true << true << StepOutcome::End::stopped_on_error << stopped
       << QStringList{"Permission denied!"};
   QTest::newRow("no connection, even on a quiet step: told once, nothing more runs")
       << "offline" << false << false << StepOutcome::End::lasting_failure << stopped
       << QStringList{"Unable to connect to the server!"};
-  QTest::newRow("login refused") << "refused" << false << false
-                                 << StepOutcome::End::lasting_failure << stopped
-                                 << QStringList{"Authentication failed: Invalid user data, please "
-                                                "check your data!"};
-  QTest::newRow("outdated tool") << "outdated" << true << false
-                                 << StepOutcome::End::lasting_failure << stopped
+  QTest::newRow("login refused") << "refused" << false << false << StepOutcome::End::lasting_failure
+                                 << stopped
+                                 << QStringList{
+                                        "Authentication failed: Invalid user data, please "
+                                        "check your data!"};
+  QTest::newRow("outdated tool") << "outdated" << true << false << StepOutcome::End::lasting_failure
+                                 << stopped
                                  << QStringList{"Current Version is outdated! Please update."};
   QTest::newRow("the tool fails") << "crash" << true << false << StepOutcome::End::tool_failure
                                   << QStringList{"A", "B"} << QStringList{};
@@ -298,8 +302,9 @@ void tst_step_queue::crash_of_the_session_child_fails_the_load_and_is_told() {
     box->accept();
   });
   std::optional<StepOutcome> outcome;
-  run_busy_steps({.window = window_.get(), .done = [&outcome](const StepOutcome& o) { outcome = o; }},
-                 {named("A"), named("crash"), named("B")});
+  run_busy_steps(
+      {.window = window_.get(), .done = [&outcome](const StepOutcome& o) { outcome = o; }},
+      {named("A"), named("crash"), named("B")});
   QVERIFY(tool_idle());
   QVERIFY(outcome);
   QCOMPARE(outcome->end, StepOutcome::End::tool_failure);

@@ -183,32 +183,32 @@ void DnsRecordDialog::save() {
 
   const QString text = params.text();
   const bool change = edit_mode_;
-  run_busy_steps(
-      {.window = this,
-       .done =
-           [this, change](const StepOutcome& outcome) {
-             if (!outcome.completed()) return;
-             if (change)
-               emit record_changed(record_);
-             else
-               emit record_created(record_);
-             QMessageBox::information(this, QStringLiteral("Quellar Tarnwick"),
-                                      change ? QStringLiteral("DNS record successfully changed!")
-                                             : QStringLiteral("DNS record successfully created!"));
-             accept();
-           }},
-      {{.command = change ? command_number::domain_dns_update_record
-                          : command_number::domain_dns_create_record,
-        .make =
-            [text](ArgumentString& p, ArgumentString&) {
-              p.add_pairs(text);
-              return true;
-            },
-        .stop_on_error = true,
-        .read =
-            [this, change](const OutputLines& output) {
-              //   dns record id : 500900      (the answer to a create)
-              if (!change) record_.id = output.value(u"dns record id");
-              record_.name = full_record_name(record_.name, domain_.domain_name);
-            }}});
+  run_busy_steps({.window = this,
+                  .done =
+                      [this, change](const StepOutcome& outcome) {
+                        if (!outcome.completed()) return;
+                        if (change)
+                          emit record_changed(record_);
+                        else
+                          emit record_created(record_);
+                        QMessageBox::information(
+                            this, QStringLiteral("Quellar Tarnwick"),
+                            change ? QStringLiteral("DNS record successfully changed!")
+                                   : QStringLiteral("DNS record successfully created!"));
+                        accept();
+                      }},
+                 {{.command = change ? command_number::domain_dns_update_record
+                                     : command_number::domain_dns_create_record,
+                   .make =
+                       [text](ArgumentString& p, ArgumentString&) {
+                         p.add_pairs(text);
+                         return true;
+                       },
+                   .stop_on_error = true,
+                   .read =
+                       [this, change](const OutputLines& output) {
+                         //   dns record id : 500900      (the answer to a create)
+                         if (!change) record_.id = output.value(u"dns record id");
+                         record_.name = full_record_name(record_.name, domain_.domain_name);
+                       }}});
 }

@@ -355,13 +355,12 @@ void RedirectRecordDialog::save() {
   steps.push_back({.command = command_number::domain_redirect_create_record,
                    .make = send,
                    .stop_on_error = true,
-                   .read =
-                       [this, created](const OutputLines& output) {
-                         *created = true;
-                         //   redirect record id : 600900      (the answer to a create)
-                         record_.id = output.value(u"redirect record id");
-                         record_.name = full_record_name(record_.name, domain_.domain_name);
-                       }});
+                   .read = [this, created](const OutputLines& output) {
+                     *created = true;
+                     //   redirect record id : 600900      (the answer to a create)
+                     record_.id = output.value(u"redirect record id");
+                     record_.name = full_record_name(record_.name, domain_.domain_name);
+                   }});
   steps.push_back({.command = command_number::domain_redirect_get_active_records,
                    .make =
                        [this, domain_id](ArgumentString& p, ArgumentString&) {

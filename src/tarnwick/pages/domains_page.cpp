@@ -373,19 +373,17 @@ void DomainsPage::load_domain_details() {
                    .percent = 33,
                    .progress = QStringLiteral("Loading domain redirect records"),
                    .show_error = false,
-                   .read =
-                       [this](const OutputLines& output) {
-                         redirect_entries = read_records(output, redirect_record_fields);
-                       }});
+                   .read = [this](const OutputLines& output) {
+                     redirect_entries = read_records(output, redirect_record_fields);
+                   }});
   steps.push_back({.command = command_number::domain_dns_get_active_records,
                    .make = domain,
                    .percent = 66,
                    .progress = QStringLiteral("Loading domain DNS records"),
                    .show_error = false,
-                   .read =
-                       [this](const OutputLines& output) {
-                         dns_entries = read_records(output, dns_record_fields);
-                       }});
+                   .read = [this](const OutputLines& output) {
+                     dns_entries = read_records(output, dns_record_fields);
+                   }});
   run_busy_steps({.window = window(),
                   .loading_dialog = true,
                   .finishing =
@@ -403,7 +401,7 @@ void DomainsPage::load_domain_details() {
                         show_domain_records();
                         emit order_shown();
                       }},
-                  std::move(steps));
+                 std::move(steps));
 }
 
 void DomainsPage::show_domain_records() {
@@ -504,25 +502,25 @@ void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& e
     return;
   const QString id = entries[static_cast<std::size_t>(row)].id;
   const QString key = id_key.toString();
-  run_busy_steps(
-      {.window = page->window(),
-       .done =
-           [page, &entries, id, done](const StepOutcome& outcome) {
-             if (!outcome.completed()) return;
-             // The list may have been rewritten meanwhile: the record goes by its id.
-             const auto found = std::find_if(entries.begin(), entries.end(),
-                                             [&id](const Record& r) { return r.id == id; });
-             if (found != entries.end()) entries.erase(found);
-             page->show_domain_records();
-             QMessageBox::information(page, information_caption, done);
-           }},
-      {{.command = command,
-        .make =
-            [key, id](ArgumentString& params, ArgumentString&) {
-              params.add(key, id);
-              return true;
-            },
-        .stop_on_error = true}});
+  run_busy_steps({.window = page->window(),
+                  .done =
+                      [page, &entries, id, done](const StepOutcome& outcome) {
+                        if (!outcome.completed()) return;
+                        // The list may have been rewritten meanwhile: the record goes by its id.
+                        const auto found =
+                            std::find_if(entries.begin(), entries.end(),
+                                         [&id](const Record& r) { return r.id == id; });
+                        if (found != entries.end()) entries.erase(found);
+                        page->show_domain_records();
+                        QMessageBox::information(page, information_caption, done);
+                      }},
+                 {{.command = command,
+                   .make =
+                       [key, id](ArgumentString& params, ArgumentString&) {
+                         params.add(key, id);
+                         return true;
+                       },
+                   .stop_on_error = true}});
 }
 
 }  // namespace

@@ -57,13 +57,12 @@ void ServersPage::create_ipv6_address() {
   steps.push_back({.command = command_number::server_get_details,
                    .make = server,
                    .stop_on_error = true,
-                   .read =
-                       [this](const OutputLines& output) {
-                         cur_srv_data.ipv6_gateway = output.value(u"ipv6 gateway");
-                         cur_srv_data.main_ipv6 = output.value(u"server main ipv6");
-                         cur_ipv6_data.address = cur_srv_data.main_ipv6;
-                         cur_ipv6_data.gateway = cur_srv_data.ipv6_gateway;
-                       }});
+                   .read = [this](const OutputLines& output) {
+                     cur_srv_data.ipv6_gateway = output.value(u"ipv6 gateway");
+                     cur_srv_data.main_ipv6 = output.value(u"server main ipv6");
+                     cur_ipv6_data.address = cur_srv_data.main_ipv6;
+                     cur_ipv6_data.gateway = cur_srv_data.ipv6_gateway;
+                   }});
   steps.push_back({.command = command_number::server_ipv6addr_get_reverse,
                    .make =
                        [this, server](ArgumentString& params, ArgumentString& options) {
@@ -77,21 +76,20 @@ void ServersPage::create_ipv6_address() {
                        [this](const OutputLines& output) {
                          cur_ipv6_data.reverse_entry = output.value(u"reverse entry");
                        }});
-  run_busy_steps({.window = window(),
-                  .done =
-                      [this](const StepOutcome& outcome) {
-                        if (!outcome.completed()) return;
-                        btn_ch_rev_entry->show();
-                        btn_set_ipv6->hide();
-                        sgrid_srv_ipv6->set_row(0, QStringLiteral("IPv6 address:"),
-                                                cur_ipv6_data.address);
-                        sgrid_srv_ipv6->set_row(1, QStringLiteral("IPv6 gateway:"),
-                                                cur_ipv6_data.gateway);
-                        sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"), {});
-                        edit_rev_entry->setText(cur_ipv6_data.reverse_entry);
-                        sgrid_srv_ipv6->fit();
-                      }},
-                 std::move(steps));
+  run_busy_steps(
+      {.window = window(),
+       .done =
+           [this](const StepOutcome& outcome) {
+             if (!outcome.completed()) return;
+             btn_ch_rev_entry->show();
+             btn_set_ipv6->hide();
+             sgrid_srv_ipv6->set_row(0, QStringLiteral("IPv6 address:"), cur_ipv6_data.address);
+             sgrid_srv_ipv6->set_row(1, QStringLiteral("IPv6 gateway:"), cur_ipv6_data.gateway);
+             sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"), {});
+             edit_rev_entry->setText(cur_ipv6_data.reverse_entry);
+             sgrid_srv_ipv6->fit();
+           }},
+      std::move(steps));
 }
 
 void ServersPage::change_reverse_entry() {

@@ -160,7 +160,8 @@ void ServersPage::load_server_details() {
                              {QStringLiteral("  message"), &ServerStatus::on_message},
                              {QStringLiteral("  code"), &ServerStatus::on_code},
                          }};
-                         const std::vector<ServerStatus> blocks = read_records(output, status_fields);
+                         const std::vector<ServerStatus> blocks =
+                             read_records(output, status_fields);
                          if (!blocks.empty()) cur_srv_status = blocks.front();
                        }});
 
@@ -186,24 +187,24 @@ void ServersPage::load_server_details() {
                          }
                        }});
 
-  run_busy_steps(
-      {.window = window(),
-       .loading_dialog = true,
-       .finishing =
-           [this](const StepOutcome& outcome) {
-             // A failure that every further run repeats leaves the pages empty.
-             if (outcome.end == StepOutcome::End::lasting_failure) forget_server_details();
-             set_load_progress(100, QStringLiteral("Done loading data"));
-           },
-       .done =
-           [this](const StepOutcome&) {
-             // The dialog has closed; the keyboard goes back to the window and the control it
-             // had.
-             if (LoadingDialog::current()) window()->activateWindow();
-             show_server_details();
-             emit server_shown();
-           }},
-      std::move(steps));
+  run_busy_steps({.window = window(),
+                  .loading_dialog = true,
+                  .finishing =
+                      [this](const StepOutcome& outcome) {
+                        // A failure that every further run repeats leaves the pages empty.
+                        if (outcome.end == StepOutcome::End::lasting_failure)
+                          forget_server_details();
+                        set_load_progress(100, QStringLiteral("Done loading data"));
+                      },
+                  .done =
+                      [this](const StepOutcome&) {
+                        // The dialog has closed; the keyboard goes back to the window and the
+                        // control it had.
+                        if (LoadingDialog::current()) window()->activateWindow();
+                        show_server_details();
+                        emit server_shown();
+                      }},
+                 std::move(steps));
 }
 
 void ServersPage::show_server_details() {

@@ -6,9 +6,9 @@
 // Every load and action is a table of steps run on the tool session while a BusyGuard holds the
 // main window busy, so nothing else can start meanwhile. Selecting a row (mouse or arrow keys)
 // loads that server with the loading dialog showing its steps; selecting the row already
-// selected loads nothing. The implementation is split by subject: servers_page.cpp (the controls, the list and
-// the selection), server_details.cpp (loading and showing a server), server_actions.cpp (IPv6,
-// reset, rescue system, re-installation).
+// selected loads nothing. The implementation is split by subject: servers_page.cpp (the controls,
+// the list and the selection), server_details.cpp (loading and showing a server),
+// server_actions.cpp (IPv6, reset, rescue system, re-installation).
 
 #include <QString>
 #include <QWidget>

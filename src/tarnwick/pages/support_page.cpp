@@ -154,42 +154,42 @@ void SupportPage::clear() {
 
 std::vector<ToolStep> SupportPage::ticket_steps(const QString& state) {
   std::vector<ToolStep> steps;
-  steps.push_back({.command = command_number::support_get_customer_ticket_data,
-                   .make =
-                       [this, state](ArgumentString& params, ArgumentString&) {
-                         ticket_entries.clear();
-                         params.add(u"ticket_limit", u"20");
-                         if (!state.isEmpty()) params.add(u"ticket_status", state);
-                         return true;
-                       },
-                   .show_error = false,
-                   .read =
-                       [this](const OutputLines& output) {
-                         ticket_entries = read_records(output, ticket_entry_fields);
-                         cut_grid_to_header();
-                         set_grid_headers(sgrid_sup, loaded_columns);
-                         std::vector<QStringList> rows;
-                         rows.reserve(ticket_entries.size());
-                         for (const TicketEntry& t : ticket_entries)
-                           rows.push_back(
-                               {t.number, t.status, t.subject, t.changed, t.created, t.queue});
-                         set_grid_rows(sgrid_sup, loaded_columns, rows);
-                       }});
+  steps.push_back(
+      {.command = command_number::support_get_customer_ticket_data,
+       .make =
+           [this, state](ArgumentString& params, ArgumentString&) {
+             ticket_entries.clear();
+             params.add(u"ticket_limit", u"20");
+             if (!state.isEmpty()) params.add(u"ticket_status", state);
+             return true;
+           },
+       .show_error = false,
+       .read =
+           [this](const OutputLines& output) {
+             ticket_entries = read_records(output, ticket_entry_fields);
+             cut_grid_to_header();
+             set_grid_headers(sgrid_sup, loaded_columns);
+             std::vector<QStringList> rows;
+             rows.reserve(ticket_entries.size());
+             for (const TicketEntry& t : ticket_entries)
+               rows.push_back({t.number, t.status, t.subject, t.changed, t.created, t.queue});
+             set_grid_rows(sgrid_sup, loaded_columns, rows);
+           }});
   steps.push_back({.command = command_number::support_get_possible_queues,
                    .show_error = false,
-                   .read =
-                       [this](const OutputLines& output) {
-                         queue_entries = read_records(output, queue_entry_fields);
-                         cb_sup_que->clear();
-                         for (const QueueEntry& q : queue_entries) cb_sup_que->addItem(q.caption);
-                         cb_sup_que->setCurrentIndex(0);
-                       }});
+                   .read = [this](const OutputLines& output) {
+                     queue_entries = read_records(output, queue_entry_fields);
+                     cb_sup_que->clear();
+                     for (const QueueEntry& q : queue_entries) cb_sup_que->addItem(q.caption);
+                     cb_sup_que->setCurrentIndex(0);
+                   }});
   return steps;
 }
 
 void SupportPage::load_tickets(const QString& state) {
-  run_busy_steps({.window = window(), .done = [this](const StepOutcome&) { emit tickets_loaded(); }},
-                 ticket_steps(state));
+  run_busy_steps(
+      {.window = window(), .done = [this](const StepOutcome&) { emit tickets_loaded(); }},
+      ticket_steps(state));
 }
 
 void SupportPage::filter_changed() {
@@ -255,6 +255,7 @@ void SupportPage::submit_ticket() {
                          clear();
                        }});
   for (ToolStep& step : ticket_steps()) steps.push_back(std::move(step));
-  run_busy_steps({.window = window(), .done = [this](const StepOutcome&) { emit tickets_loaded(); }},
-                 std::move(steps));
+  run_busy_steps(
+      {.window = window(), .done = [this](const StepOutcome&) { emit tickets_loaded(); }},
+      std::move(steps));
 }

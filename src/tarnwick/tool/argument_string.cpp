@@ -36,4 +36,3 @@ ArgumentString& ArgumentString::add_typed(QStringView key, QStringView value,
 QString ArgumentString::refused_message() const {
   return refused() ? value_refused_message(refused_field_) : QString();
 }
-

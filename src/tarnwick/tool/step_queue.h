@@ -12,7 +12,8 @@
 //                    },
 //                    .percent = 0,
 //                    .progress = QStringLiteral("Loading server data"),
-//                    .read = [this](const OutputLines& out) { name = out.value(u"server name"); }});
+//                    .read = [this](const OutputLines& out) { name = out.value(u"server name");
+//                    }});
 //
 // How a run ends (StepOutcome): every step ran; a step's answer held an error and the step
 // stops the queue on it; the error was one that every later run would repeat (no connection,

@@ -30,7 +30,8 @@ bool read_decimal(QByteArrayView text, Number& value) {
 ToolSession::ToolSession(QObject* parent)
     : QObject(parent), request_timer_(new QTimer(this)), keep_timer_(new QTimer(this)) {
   request_timer_->setSingleShot(true);
-  connect(request_timer_, &QTimer::timeout, this, [this] { fail_running(ToolFailure::time_limit); });
+  connect(request_timer_, &QTimer::timeout, this,
+          [this] { fail_running(ToolFailure::time_limit); });
   keep_timer_->setSingleShot(true);
   keep_timer_->setInterval(keep_after_use);
   connect(keep_timer_, &QTimer::timeout, this, [this] {
@@ -85,7 +86,8 @@ void ToolSession::end_now() {
 }
 
 void ToolSession::hand_out(quint64 id, ToolResult result) {
-  QTimer::singleShot(0, this, [this, id, result = std::move(result)] { emit answered(id, result); });
+  QTimer::singleShot(0, this,
+                     [this, id, result = std::move(result)] { emit answered(id, result); });
 }
 
 void ToolSession::fail_queued(ToolFailure failure, const QString& detail) {

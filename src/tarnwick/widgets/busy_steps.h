@@ -16,7 +16,7 @@
 #include "tarnwick/tool/step_queue.h"
 
 struct BusySteps {
-  QWidget* window = nullptr;  // held busy while the steps run; owns the queue
+  QWidget* window = nullptr;    // held busy while the steps run; owns the queue
   QString message{};            // shown on the wait overlay; may be empty
   bool loading_dialog = false;  // show the loading dialog, follow the progress, let it cancel
   // Called when the steps have ended, while the window is still busy (a load's last report).
