@@ -224,7 +224,6 @@ DomainsPage::DomainsPage(QWidget* parent)
   setTabOrder(btn_dom_dns_del, sgrid_dom_dns);
 
   connect(sgrid_dom_list, &QTableWidget::itemSelectionChanged, this, [this] {
-    if (filling_) return;
     const QList<QTableWidgetSelectionRange> ranges = sgrid_dom_list->selectedRanges();
     if (!ranges.isEmpty()) select_domain_row(ranges.first().topRow());
   });
@@ -288,7 +287,8 @@ void DomainsPage::clear() {
 }
 
 void DomainsPage::fill_domain_list() {
-  filling_ = true;
+  // The list is being rewritten: its selection signals are not the user's.
+  const QSignalBlocker quiet(sgrid_dom_list);
   lb_domain->clear();
   sgrid_dom_list->clearSelection();
   sgrid_dom_list->setRowCount(0);
@@ -301,7 +301,6 @@ void DomainsPage::fill_domain_list() {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     sgrid_dom_list->setItem(i, 0, item);
   }
-  filling_ = false;
 }
 
 ToolStep DomainsPage::list_step() {

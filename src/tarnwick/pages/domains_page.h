@@ -108,6 +108,4 @@ class DomainsPage : public QWidget {
   void domain_selection_changed();
   void fill_domain_list();
   [[nodiscard]] static int selected_row(const QTableWidget* grid);
-
-  bool filling_ = false;  // the list is being rewritten: its selection signals are not the user's
 };

@@ -41,9 +41,13 @@ ToolSession::ToolSession(QObject* parent)
 
 ToolSession::~ToolSession() {
   // At the program's end: the children end now, the running one's request is not answered.
+  // An idle child is ended as the protocol ends it (end of input, which closes its connection
+  // cleanly); one that does not end at once is killed.
   for (QProcess* child : findChildren<QProcess*>()) {
     child->disconnect(this);
     if (child->state() == QProcess::NotRunning) continue;
+    child->closeWriteChannel();
+    if (child->waitForFinished(500)) continue;
     child->kill();
     child->waitForFinished(int(ToolProcess::kill_grace.count()));
   }
