@@ -19,9 +19,15 @@
 #include "tarnwick/tool/tool_runner.h"
 #include "tarnwick/user_folders.h"
 
-// Makes tarnwick start the real tarncli. Its sessions are served by a stand-in that runs the
-// real tarncli once per request, until tarncli serves sessions itself.
+// Makes tarnwick start the real tarncli. A tarncli whose help names no --session is served by a
+// stand-in that runs it once per request.
 inline void use_real_tool() {
+  static const bool serves_sessions =
+      run_program({tarncli_path(), "--help"}).out.find("--session") != std::string::npos;
+  if (serves_sessions) {
+    set_tool_path(QString::fromStdString(tarncli_path()));
+    return;
+  }
   qputenv("SESSION_TOOL_PROGRAM", QByteArray::fromStdString(tarncli_path()));
   set_tool_path(QStringLiteral(SESSION_TOOL));
 }
