@@ -26,6 +26,7 @@
 #include "tarnwick/tool/tool_runner.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/dialog_placement.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
@@ -149,21 +150,31 @@ void MainWindow::refresh_all() {
   if (!reload_pending) return;
   reload_pending = false;
   clear_all();
-  {
-    BusyGuard busy(this);
-    tab_server->load_list();
-    enable_contract_tab(tab_server, tab_server->has_entries());
-    // With both kinds of contracts, "Domain Contracts" ends up shown.
-    tab_domain->load_list();
-    enable_contract_tab(tab_domain, tab_domain->has_entries());
-    tab_sup->load_tickets();
-  }
-  // The keyboard starts on the contract list of the tab shown, so that the arrow keys move
-  // through the contracts right away.
-  if (PageControl1->currentWidget() == tab_server)
-    tab_server->sgrid_srv_list->setFocus(Qt::OtherFocusReason);
-  else if (PageControl1->currentWidget() == tab_domain)
-    tab_domain->sgrid_dom_list->setFocus(Qt::OtherFocusReason);
+  // The three lists in one table of steps: server contracts, domain orders, tickets and queues.
+  std::vector<ToolStep> steps;
+  steps.push_back(tab_server->list_step());
+  steps.push_back(tab_domain->list_step());
+  for (ToolStep& step : tab_sup->ticket_steps()) steps.push_back(std::move(step));
+  run_busy_steps({.window = this,
+                  .finishing =
+                      [this](const StepOutcome& outcome) {
+                        // A failure that every further run repeats leaves all pages empty.
+                        if (outcome.end == StepOutcome::End::lasting_failure) clear_all();
+                        enable_contract_tab(tab_server, tab_server->has_entries());
+                        // With both kinds of contracts, "Domain Contracts" ends up shown.
+                        enable_contract_tab(tab_domain, tab_domain->has_entries());
+                      },
+                  .done =
+                      [this](const StepOutcome&) {
+                        // The keyboard starts on the contract list of the tab shown, so that the
+                        // arrow keys move through the contracts right away.
+                        if (PageControl1->currentWidget() == tab_server)
+                          tab_server->sgrid_srv_list->setFocus(Qt::OtherFocusReason);
+                        else if (PageControl1->currentWidget() == tab_domain)
+                          tab_domain->sgrid_dom_list->setFocus(Qt::OtherFocusReason);
+                        emit reload_done();
+                      }},
+                 std::move(steps));
 }
 
 void MainWindow::clear_all() {
@@ -183,7 +194,7 @@ void MainWindow::enable_contract_tab(QWidget* tab, bool has_entries) {
 void MainWindow::paintEvent(QPaintEvent* event) {
   QMainWindow::paintEvent(event);
   // The first paint after a successful login loads all data; not from inside the paint itself,
-  // because the loads serve events while they wait for the tool.
+  // which must not change the window it paints.
   if (reload_pending) QTimer::singleShot(0, this, &MainWindow::refresh_all);
 }
 

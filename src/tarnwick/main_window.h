@@ -28,7 +28,7 @@ class MainWindow : public QMainWindow {
   bool start_up();
 
   // Complete reload of all pages when reload_pending is set; consumes the flag first so that
-  // paint events served during the load do not start it again.
+  // paint events during the load do not start it again. Returns at once; reload_done follows.
   void refresh_all();
   // Empties all three tabs: the server pages, then the domain pages (which also empties the
   // server list and disables both contract tabs), then the support page.
@@ -50,6 +50,10 @@ class MainWindow : public QMainWindow {
   ServersPage* tab_server;
   DomainsPage* tab_domain;
   SupportPage* tab_sup;
+
+ signals:
+  // A reload has ended and the lists show what it read.
+  void reload_done();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

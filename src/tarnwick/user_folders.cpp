@@ -135,3 +135,9 @@ void prepare_user_folders() {
 QString config_path() { return settings_file; }
 
 QString temp_path() { return temp_folder_path; }
+
+ArgumentString settings_arguments() {
+  ArgumentString options;
+  options.add(u"config_file", config_path());
+  return options;
+}

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "tarnwick/tool/argument_string.h"
+
 // Creates the folders and the settings file where missing, moves the data of older versions
 // over, and sets config_path() and temp_path(). Folders or files that cannot be made are
 // skipped silently. Called when the main window is created and whenever the login dialog opens.
@@ -17,3 +19,7 @@ void prepare_user_folders();
 [[nodiscard]] QString config_path();
 // The temporary folder with a trailing separator; empty until prepare_user_folders has run.
 [[nodiscard]] QString temp_path();
+
+// The options string of every tool run: the pair config_file with the settings file. Traffic
+// graphs add their output_file pair to it.
+[[nodiscard]] ArgumentString settings_arguments();

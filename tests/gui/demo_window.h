@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,19 @@
 #include "tarnwick/tool/tool_runner.h"
 #include "tarnwick/user_folders.h"
 
+// Makes tarnwick start the real tarncli. A tarncli whose help names no --session is served by a
+// stand-in that runs it once per request.
+inline void use_real_tool() {
+  static const bool serves_sessions =
+      run_program({tarncli_path(), "--help"}).out.find("--session") != std::string::npos;
+  if (serves_sessions) {
+    set_tool_path(QString::fromStdString(tarncli_path()));
+    return;
+  }
+  qputenv("SESSION_TOOL_PROGRAM", QByteArray::fromStdString(tarncli_path()));
+  set_tool_path(QStringLiteral(SESSION_TOOL));
+}
+
 // Points tarnwick and the tarncli it starts at `sandbox`, with profile, data and temporary folders
 // below `home` (nothing of the user's own). Call before anything reads the endpoint settings.
 inline void use_sandbox_profile(const sandbox_process& sandbox, const QTemporaryDir& home) {
@@ -26,7 +40,7 @@ inline void use_sandbox_profile(const sandbox_process& sandbox, const QTemporary
   qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
   qputenv("TEMP", QFile::encodeName(home.path()));
   QDir().mkpath(home.filePath("profile"));
-  set_tool_path(QString::fromStdString(tarncli_path()));
+  use_real_tool();
 }
 
 // Writes the settings file as a successful login of `account` would leave it (the sandbox's
@@ -51,7 +65,9 @@ inline void use_sandbox_profile(const sandbox_process& sandbox, const QTemporary
   if (size.isValid()) window->resize(size);
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+  QSignalSpy reloaded(window.get(), &MainWindow::reload_done);
   window->reload_pending = true;
   window->refresh_all();
+  if (!reloaded.wait(60000)) return nullptr;
   return window;
 }

@@ -7,6 +7,10 @@
 #   a run named slow*          takes 0.4 s
 #   a run named hang*          never ends on its own; hang_stubborn* also ignores SIGTERM
 #   a run named flood*         writes without end
+#   a run named fault*         answers with an API fault (code 10039)
+#   a run named offline*       answers that the server cannot be reached
+#   a run named refused*       answers that the login was refused (code 10033)
+#   a run named outdated*      answers that the tool is outdated
 dir="${FAKE_TOOL_DIR:?}"
 id="$2"
 echo "start $id" >> "$dir/log"
@@ -22,6 +26,12 @@ case "$id" in
   flood*) exec yes "flood line" ;;
 esac
 [ -n "${FAKE_TOOL_ANSWER:-}" ] && printf '%s\r\n' "$FAKE_TOOL_ANSWER"
+case "$id" in
+  fault*) printf 'error: no right\r\ncode: 10039\r\n' ;;
+  offline*) printf '\r\nerror: Unable to connect to the server!\r\n' ;;
+  refused*) printf 'error: Authentication failed\r\ncode: 10033\r\n' ;;
+  outdated*) printf 'error: Current Version is outdated! Please update.\r\n' ;;
+esac
 printf 'run: %s\r\n' "$id"
 printf 'command: %s\r\n' "$1"
 echo "end $id" >> "$dir/log"

@@ -9,11 +9,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
 #include <functional>
 #include <memory>
+
+#include "tarnwick/tool/tool_runner.h"
 
 // The text of a file; empty when it cannot be read.
 [[nodiscard]] inline QString read_text_file(const QString& path) {
@@ -71,4 +74,17 @@ struct message_box_seen {
       box->reject();
   });
   return seen;
+}
+
+// Makes tarnwick start the stand-in tool (fake_tool.sh): single runs directly, sessions through
+// the session stand-in, which runs it once per request.
+inline void use_fake_tool() {
+  qputenv("SESSION_TOOL_PROGRAM", FAKE_TOOL);
+  set_tool_path(QStringLiteral(SESSION_TOOL));
+}
+
+// Serves events until no load, action or single run is under way (their end handled, whatever
+// it showed answered); false when that takes longer than `ms`.
+[[nodiscard]] inline bool tool_idle(int ms = 60000) {
+  return QTest::qWaitFor([] { return !tool_busy(); }, ms);
 }

@@ -276,7 +276,7 @@ void tst_api_error::read_api_error() {
   QCOMPARE(error.is_error, is_error);
   QCOMPARE(error.message, message);
   QCOMPARE(error.code, code);
-  QCOMPARE(check_api_error(lines, false), is_error);
+  QCOMPARE(check_api_error(lines), is_error);
 }
 
 void tst_api_error::no_error_empties_the_record() {
@@ -334,7 +334,9 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
     QTest::keyClick(d->Label2, Qt::Key_Space);
     d->btn_ok->click();
   });
-  QVERIFY(check_api_error(OutputLines::from_bytes(output), true));
+  api_error error;
+  ::read_api_error(OutputLines::from_bytes(output), error);
+  ErrorDialog::show_error(error);
   QVERIFY(seen);
   QVERIFY(!dialog_->isVisible());
   QStringList expected;
@@ -344,8 +346,9 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
 }
 
 void tst_api_error::without_show_no_dialog() {
-  QVERIFY(check_api_error(OutputLines::from_bytes("error: x\r\ncode: 1\r\n"), false));
-  QVERIFY(!check_api_error(OutputLines::from_bytes("status: 100\r\n"), true));
+  // The run layer only reads; showing is the window's.
+  QVERIFY(check_api_error(OutputLines::from_bytes("error: x\r\ncode: 1\r\n")));
+  QVERIFY(!check_api_error(OutputLines::from_bytes("status: 100\r\n")));
   QVERIFY(!dialog_->isVisible());
 }
 

@@ -27,6 +27,7 @@
 #include "tarnwick/tool/tool_runner.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
 namespace {
@@ -52,8 +53,11 @@ class action_window : public QMainWindow {
   }
 
   void start() {
-    BusyGuard busy(this);
-    (void)busy.run(command_number::server_list_servers, QStringLiteral("action"), {});
+    run_busy_steps({.window = this}, {{.command = command_number::server_list_servers,
+                                       .make = [](ArgumentString& params, ArgumentString&) {
+                                         params.add_pairs(u"action");
+                                         return true;
+                                       }}});
   }
 
   QLineEdit* edit;
@@ -103,7 +107,7 @@ void tst_busy_guard::init() {
   qputenv("FAKE_TOOL_DIR", dir_->path().toLocal8Bit());
   qputenv("FAKE_TOOL_DELAY", "0.6");
   qunsetenv("FAKE_TOOL_ANSWER");
-  set_tool_path(QStringLiteral(FAKE_TOOL));
+  use_fake_tool();
   owner_ = std::make_unique<QWidget>();
   new WaitOverlay(owner_.get());
 }
@@ -112,7 +116,7 @@ void tst_busy_guard::cleanup() {
   owner_.reset();
   set_tool_path({});
   qunsetenv("FAKE_TOOL_DELAY");
-  QVERIFY(!tool_busy());
+  QVERIFY(tool_idle());
 }
 
 void tst_busy_guard::input_during_a_run_starts_nothing_data() {
@@ -187,6 +191,7 @@ void tst_busy_guard::input_during_a_run_starts_nothing() {
     login->log_in();
   else
     window->start();
+  QVERIFY(tool_idle());
 
   QVERIFY(was_busy);
   if (input == "close request") QVERIFY(close_refused);
@@ -238,6 +243,7 @@ void tst_busy_guard::failure_shown_after_overlay_is_gone() {
     box->accept();
   });
   window.start();
+  QVERIFY(tool_idle());
   QVERIFY(shown);
   QVERIFY(overlay_gone);
   QVERIFY(window_enabled);
@@ -259,10 +265,8 @@ void tst_busy_guard::nested_guards_keep_the_window_busy() {
   });
   {
     BusyGuard outer(&window, QStringLiteral("Loading..."));
-    {
-      BusyGuard step(&window);
-      QVERIFY(!step.run(command_number::server_get_details, {}, {}).ok());
-    }
+    window.start();
+    QVERIFY(tool_idle());
     QVERIFY(BusyGuard::is_busy(&window));
     QVERIFY(!window.isEnabled());
     QVERIFY(WaitOverlay::current()->isVisible());

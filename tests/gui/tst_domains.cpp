@@ -133,6 +133,7 @@ void tst_domains::init() {
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   page_->load_list();
+  QVERIFY(tool_idle());
   QCOMPARE(page_->sgrid_dom_list->rowCount(), 3);
 }
 
@@ -145,6 +146,7 @@ void tst_domains::select_order(const QString& order_id) {
   for (int r = 0; r < page_->sgrid_dom_list->rowCount(); ++r)
     if (page_->sgrid_dom_list->item(r, 0)->text().startsWith(order_id + "\r\n")) {
       page_->sgrid_dom_list->selectRow(r);
+      QVERIFY(tool_idle());
       QVERIFY(!loading_->isVisible());  // closed at 100 %
       QCOMPARE(page_->sel_order_id, order_id);
       return;
@@ -217,6 +219,7 @@ void tst_domains::list_shows_orders_with_status() {
   // A customer without domain orders: an empty list, and nothing selected.
   account_.log_in_as("empty");
   page_->load_list();
+  QVERIFY(tool_idle());
   account_.log_in_as("demo");
   QCOMPARE(list->rowCount(), 0);
   QVERIFY(!page_->has_entries());
@@ -265,6 +268,7 @@ void tst_domains::selecting_order_fills_grids_and_boxes() {
   // The same row again runs nothing; another order replaces everything.
   account_.sandbox().clear_calls();
   page_->sgrid_dom_list->selectRow(0);
+  QVERIFY(tool_idle());
   QVERIFY(account_.sandbox().calls().empty());
   select_order("3102");
   QCOMPARE(page_->cb_dom_dname->currentText(), QStringLiteral("xn--mller-bckerei-hfb76a.example"));
@@ -291,10 +295,13 @@ void tst_domains::order_not_ready_shows_catalogue_message() {
     dialog->edit_dom_target->setText("198.51.100.7");
     dialog->edit_dom_ttl->setText("86400");
     dialog->btn_save->click();
+    QVERIFY(tool_idle());
     stayed_open = dialog->isVisible() && dialog->edit_dom_target->text() == "198.51.100.7";
     dialog->btn_abort->click();
+    QVERIFY(tool_idle());
   });
   page_->btn_dom_dns_cr->click();
+  QVERIFY(tool_idle());
   QVERIFY(error->shown);
   QCOMPARE(error->message,
            QStringLiteral("The order, which this domain belongs to, is not ready yet!"));
@@ -306,12 +313,16 @@ void tst_domains::create_needs_a_selected_order() {
   bool opened = false;
   const auto watch = when_modal<QDialog>([&](QDialog*) { opened = true; });
   page_->btn_dom_dns_cr->click();
+  QVERIFY(tool_idle());
   page_->btn_dom_red->click();
+  QVERIFY(tool_idle());
   QTest::qWait(50);
   QVERIFY(!opened);
   // Change and delete need a record.
   page_->btn_dom_dns_ch->click();
+  QVERIFY(tool_idle());
   page_->btn_dom_dns_del->click();
+  QVERIFY(tool_idle());
   QTest::qWait(50);
   QVERIFY(!opened);
 }
@@ -330,8 +341,10 @@ void tst_domains::dns_create_adds_row_with_answered_id() {
     dialog->edit_dom_ttl->setText("86400");
     dialog->edit_dom_prio->setText("30");
     QTest::keyClick(dialog->edit_dom_prio, Qt::Key_Return);
+    QVERIFY(tool_idle());
   });
   page_->btn_dom_dns_cr->click();
+  QVERIFY(tool_idle());
   QVERIFY(box->shown);
   QCOMPARE(box->text, QStringLiteral("DNS record successfully created!"));
 
@@ -359,8 +372,10 @@ void tst_domains::dns_create_adds_row_with_answered_id() {
     dialog->edit_dom_target->setText("198.51.100.99");
     dialog->edit_dom_ttl->setText("86400");
     dialog->btn_save->click();
+    QVERIFY(tool_idle());
   });
   page_->btn_dom_dns_cr->click();
+  QVERIFY(tool_idle());
   QCOMPARE(page_->dns_entries.back().name, QStringLiteral("sonnenschein-hosting.example"));
   QCOMPARE(call_param(account_.calls_of("domain.dns_create_record").back(), "dns_record_subdomain"),
            std::optional<std::string>(""));
@@ -371,6 +386,7 @@ void tst_domains::dns_change_replaces_row_and_keeps_name() {
   const int row = row_of(page_->sgrid_dom_dns, 2, "2001:db8:1:4711::2");  // www AAAA
   QVERIFY(row >= 0);
   page_->sgrid_dom_dns->selectRow(row);
+  QVERIFY(tool_idle());
   page_->sgrid_dom_dns->setFocus();
   account_.sandbox().clear_calls();
   const auto box = answer_message_box(QMessageBox::Ok);
@@ -383,9 +399,11 @@ void tst_domains::dns_change_replaces_row_and_keeps_name() {
     dialog->edit_dom_target->setText("2001:db8:1:4711::9");
     dialog->edit_dom_ttl->setText("43200");
     dialog->btn_save->click();
+    QVERIFY(tool_idle());
   });
   // Enter on the focused grid opens the change.
   QTest::keyClick(page_->sgrid_dom_dns, Qt::Key_Return);
+  QVERIFY(tool_idle());
   QCOMPARE(box->text, QStringLiteral("DNS record successfully changed!"));
   const auto updated = account_.calls_of("domain.dns_update_record");
   QCOMPARE(updated.size(), size_t(1));
@@ -407,6 +425,7 @@ void tst_domains::dns_change_replaces_row_and_keeps_name() {
     QTest::keyClick(dialog->edit_dom_target, Qt::Key_Escape);
   });
   page_->sgrid_dom_dns->selectRow(apex);
+  QVERIFY(tool_idle());
   // The grid's double click, as the view reports it.
   emit page_->sgrid_dom_dns->cellDoubleClicked(apex, 0);
   QTRY_COMPARE(subdomain, QString());
@@ -427,6 +446,7 @@ void tst_domains::dns_delete_asks_first() {
   QFETCH(bool, by_key);
   select_order("3101");
   page_->sgrid_dom_dns->selectRow(1);
+  QVERIFY(tool_idle());
   account_.sandbox().clear_calls();
 
   auto question = answer_message_box(yes ? QMessageBox::Yes : QMessageBox::No);
@@ -440,8 +460,10 @@ void tst_domains::dns_delete_asks_first() {
   if (by_key) {
     page_->sgrid_dom_dns->setFocus();
     QTest::keyClick(page_->sgrid_dom_dns, Qt::Key_Delete);
+    QVERIFY(tool_idle());
   } else {
     page_->btn_dom_dns_del->click();
+    QVERIFY(tool_idle());
   }
   QVERIFY(question->shown);
   QCOMPARE(question->title, QStringLiteral("Question"));
@@ -463,17 +485,21 @@ void tst_domains::dns_delete_asks_first() {
 void tst_domains::dns_fault_keeps_dialog_open_with_input() {
   select_order("3101");
   page_->sgrid_dom_dns->selectRow(0);
+  QVERIFY(tool_idle());
   const auto error = catch_error_dialog();
   QStringList after;
   const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
     dialog->edit_dom_ttl->setText("600");
     dialog->btn_save->click();
+    QVERIFY(tool_idle());
     if (dialog->isVisible())
       after << dialog->edit_dom_resv->text() << dialog->edit_dom_target->text()
             << dialog->edit_dom_ttl->text();
     dialog->btn_abort->click();
+    QVERIFY(tool_idle());
   });
   page_->btn_dom_dns_ch->click();
+  QVERIFY(tool_idle());
   QVERIFY(error->shown);
   QCOMPARE(error->message, QStringLiteral("The given TTL is to low! It should be at least 43200."));
   QCOMPARE(after, (QStringList{"", "198.51.100.23", "600"}));
@@ -489,6 +515,7 @@ void tst_domains::failed_delete_keeps_record() {
                    settings_arguments().text().toStdString()});
   QVERIFY2(elsewhere.out.find("status: 100") != std::string::npos, elsewhere.out.c_str());
   page_->sgrid_dom_dns->selectRow(0);
+  QVERIFY(tool_idle());
   const auto question = answer_message_box(QMessageBox::Yes);
   std::unique_ptr<error_seen> error;
   QTimer later;
@@ -497,6 +524,7 @@ void tst_domains::failed_delete_keeps_record() {
   });
   later.start(5);
   page_->btn_dom_dns_del->click();
+  QVERIFY(tool_idle());
   QTRY_VERIFY(error && error->shown);
   QCOMPARE(error->message, QStringLiteral("The DNS record was not found!"));
   QCOMPARE(page_->dns_entries.size(), size_t(10));
@@ -521,6 +549,7 @@ void tst_domains::failed_loads() {
   auto box = answer_message_box(QMessageBox::Ok);
   auto error = catch_error_dialog();
   page_->sgrid_dom_list->selectRow(0);  // the order details fail
+  QVERIFY(tool_idle());
   QVERIFY(!loading_->isVisible());
   QCOMPARE(page_->dns_entries.size(), size_t(0));
   QCOMPARE(page_->sgrid_dom_dns->rowCount(), 0);
@@ -537,11 +566,14 @@ void tst_domains::failed_loads() {
   box = answer_message_box(QMessageBox::Ok);
   error = catch_error_dialog();
   page_->load_list();
-  set_tool_path(QString::fromStdString(tarncli_path()));
+  QVERIFY(tool_idle());
+  use_real_tool();
   QCOMPARE(page_->sgrid_dom_list->rowCount(), 0);
   QVERIFY(!page_->has_entries());
-  QCOMPARE(box->shown, tool_missing);  // a list that cannot be read is silent
-  QVERIFY(!error->shown);
+  QCOMPARE(box->shown, tool_missing);
+  // A list that cannot be read is silent, unless no run can reach the server: that is told once.
+  QCOMPARE(error->shown, !tool_missing);
+  if (error->shown) QCOMPARE(error->message, QStringLiteral("Unable to connect to the server!"));
   QVERIFY(window_->isEnabled());
   QVERIFY(!WaitOverlay::current() || !WaitOverlay::current()->isVisible());
 }
@@ -570,13 +602,16 @@ void tst_domains::typed_values_checked_before_sending() {
     dialog->edit_dom_target->setText(target);
     dialog->edit_dom_ttl->setText("86400");
     dialog->btn_save->click();
+    QVERIFY(tool_idle());
     if (dialog->isVisible()) {
       kept = dialog->edit_dom_target->text();
       QCOMPARE(dialog->focusWidget(), dialog->edit_dom_target);
       dialog->btn_abort->click();
+      QVERIFY(tool_idle());
     }
   });
   page_->btn_dom_dns_cr->click();
+  QVERIFY(tool_idle());
   QVERIFY(box->shown);
   const auto created = account_.calls_of("domain.dns_create_record");
   if (refused_field.isEmpty()) {
@@ -624,6 +659,7 @@ void tst_domains::double_enter_and_double_click_create_one_record() {
     QTRY_VERIFY(!dialog->isVisible());
   });
   page_->btn_dom_dns_cr->click();
+  QVERIFY(tool_idle());
   QTest::qWait(100);
   QCOMPARE(account_.calls_of("domain.dns_create_record").size(), size_t(1));
   QCOMPARE(page_->dns_entries.size(), size_t(11));
@@ -638,9 +674,11 @@ void tst_domains::enter_on_abort_does_not_save() {
     dialog->edit_dom_ttl->setText("86400");
     dialog->btn_abort->setFocus();
     QTest::keyClick(dialog->btn_abort, Qt::Key_Return);
+    QVERIFY(tool_idle());
     closed = !dialog->isVisible();
   });
   page_->btn_dom_dns_cr->click();
+  QVERIFY(tool_idle());
   QVERIFY(closed);
   QVERIFY(account_.calls_of("domain.dns_create_record").empty());
 }
@@ -657,10 +695,13 @@ void tst_domains::redirect_create_frame_with_defaults() {
     QVERIFY(dialog->gb_frame->isVisible());
     QVERIFY(!dialog->gb_headr->isVisible());
     dialog->btn_save->click();
+    QVERIFY(tool_idle());
     QVERIFY(dialog->isVisible());  // the API refused the bare address
     dialog->btn_abort->click();
+    QVERIFY(tool_idle());
   });
   page_->btn_dom_red->click();
+  QVERIFY(tool_idle());
   QCOMPARE(seen, (QStringList{"Frame redirect", "www", ".sonnenschein-hosting.example", "http://",
                               "index, follow"}));
   const auto created = account_.calls_of("domain.redirect_create_record");
@@ -694,8 +735,10 @@ void tst_domains::redirect_create_header_302() {
     dialog->edit_headr_addr->setText("https://www.example.org/start");
     dialog->cb_headr_code->setCurrentIndex(dialog->cb_headr_code->findText("302"));
     QTest::keyClick(dialog->edit_headr_addr, Qt::Key_Enter);
+    QVERIFY(tool_idle());
   });
   page_->btn_dom_red->click();
+  QVERIFY(tool_idle());
   QCOMPARE(box->text, QStringLiteral("Redirect successfully created!"));
   const auto created = account_.calls_of("domain.redirect_create_record");
   QCOMPARE(created.size(), size_t(1));
@@ -728,6 +771,7 @@ void tst_domains::redirect_create_header_302() {
     dialog->reject();
   });
   page_->btn_dom_red->click();
+  QVERIFY(tool_idle());
   QCOMPARE(kind, QStringLiteral("Header redirect"));
 }
 
@@ -736,6 +780,7 @@ void tst_domains::redirect_change_frame_with_bare_favicon() {
   const int row = row_of(page_->sgrid_dom_redirect, 0, "sonnenschein-hosting.example");
   QVERIFY(row >= 0);
   page_->sgrid_dom_redirect->selectRow(row);
+  QVERIFY(tool_idle());
   account_.sandbox().clear_calls();
   const auto box = answer_message_box(QMessageBox::Ok);
   QStringList seen;
@@ -746,8 +791,10 @@ void tst_domains::redirect_change_frame_with_bare_favicon() {
     QVERIFY(!dialog->edit_subdomain->isEnabled());
     dialog->edit_title->setText("O'Brien's Sonnenschein");
     dialog->btn_save->click();
+    QVERIFY(tool_idle());
   });
   page_->btn_dom_red_ch->click();
+  QVERIFY(tool_idle());
   QCOMPARE(seen,
            (QStringList{"Frame redirect", "", "", "Sonnenschein Hosting", "noindex, nofollow"}));
   QCOMPARE(box->text, QStringLiteral("Redirect successfully updated!"));
@@ -772,6 +819,7 @@ void tst_domains::redirect_change_frame_with_bare_favicon() {
   // A header redirect shows its own kind, disabled.
   const int header = row_of(page_->sgrid_dom_redirect, 2, "Headerredirect");
   page_->sgrid_dom_redirect->selectRow(header);
+  QVERIFY(tool_idle());
   QStringList header_seen;
   const auto watch2 = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
     header_seen << dialog->cb_type->currentText() << dialog->edit_headr_sub->text()
@@ -780,12 +828,14 @@ void tst_domains::redirect_change_frame_with_bare_favicon() {
     dialog->reject();
   });
   page_->btn_dom_red_ch->click();
+  QVERIFY(tool_idle());
   QCOMPARE(header_seen, (QStringList{"Header redirect", "shop", "301"}));
 }
 
 void tst_domains::redirect_delete_by_key() {
   select_order("3101");
   page_->sgrid_dom_redirect->selectRow(0);
+  QVERIFY(tool_idle());
   page_->sgrid_dom_redirect->setFocus();
   account_.sandbox().clear_calls();
   auto question = answer_message_box(QMessageBox::Yes);
@@ -796,6 +846,7 @@ void tst_domains::redirect_delete_by_key() {
   });
   later.start(5);
   QTest::keyClick(page_->sgrid_dom_redirect, Qt::Key_Delete);
+  QVERIFY(tool_idle());
   const auto deleted = account_.calls_of("domain.redirect_delete_record");
   QCOMPARE(deleted.size(), size_t(1));
   QCOMPARE(command_params(deleted[0]), (params_list{{"redirect_record_id", "600201"}}));
@@ -810,6 +861,7 @@ void tst_domains::keyboard_and_screen_reader_access() {
   page_->sgrid_dom_list->setFocus();
   page_->sgrid_dom_list->setCurrentCell(1, 0, QItemSelectionModel::NoUpdate);
   QTest::keyClick(page_->sgrid_dom_list, Qt::Key_Up);
+  QVERIFY(tool_idle());
   QCOMPARE(page_->sel_order_id, QStringLiteral("3101"));
   QCOMPARE(page_->sgrid_dom_dns->rowCount(), 10);
 
@@ -869,6 +921,7 @@ void tst_domains::keyboard_and_screen_reader_access() {
     dialog->reject();
   });
   page_->btn_dom_dns_cr->click();
+  QVERIFY(tool_idle());
   QCOMPARE(order, (QStringList{"edit_dom_resv", "cb_type", "edit_dom_target", "edit_dom_ttl",
                                "edit_dom_prio", "btn_save", "btn_abort"}));
 }
@@ -885,6 +938,7 @@ void tst_domains::main_window_shows_domains_after_reload() {
   QCOMPARE(main->tab_sup->sgrid_sup->rowCount(), 5);
   // The arrow keys load an order at once.
   QTest::keyClick(main->tab_domain->sgrid_dom_list, Qt::Key_Down);
+  QVERIFY(tool_idle());
   QVERIFY(main->tab_domain->sel_order_id != QStringLiteral("-1"));
   QVERIFY(main->tab_domain->sgrid_dom_dns->rowCount() > 0);
   QVERIFY(main->isEnabled());

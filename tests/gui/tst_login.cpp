@@ -18,6 +18,7 @@
 
 #include "common/ini_file.h"
 #include "common/protect.h"
+#include "demo_window.h"
 #include "gui_test_helpers.h"
 #include "support/run_tool.h"
 #include "support/sandbox.h"
@@ -88,7 +89,7 @@ void tst_login::initTestCase() {
   qputenv("TEMP", QFile::encodeName(home_.path()));
   qputenv("TARNWICK_SETUP_MARK", QFile::encodeName(home_.filePath("setup-ran")));
   QDir().mkpath(home_.filePath("profile"));
-  set_tool_path(QString::fromStdString(tarncli_path()));
+  use_real_tool();
   set_address_opener([this](const QString& a) { opened_ << a; });
 }
 
@@ -108,7 +109,7 @@ void tst_login::init() {
 
 void tst_login::cleanup() {
   login_.reset();
-  set_tool_path(QString::fromStdString(tarncli_path()));
+  use_real_tool();
 }
 
 void tst_login::open_with(const QString& name, const QString& password, const QString& server) {
@@ -123,6 +124,7 @@ void tst_login::success_stores_data_that_tarncli_uses() {
   QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
   open_with("demo", "demo", "Sandbox");
   QTest::keyClick(login_->edit_pass, Qt::Key_Return);
+  QVERIFY(tool_idle());
 
   QCOMPARE(succeeded.count(), 1);
   QVERIFY(!login_->isVisible());
@@ -161,6 +163,7 @@ void tst_login::refused_login_shows_message_and_code_link() {
   QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
   open_with("demo", "wrong", "Sandbox");
   login_->btn_login->click();
+  QVERIFY(tool_idle());
 
   QVERIFY(login_->isVisible());
   QVERIFY(login_->isEnabled());
@@ -186,6 +189,7 @@ void tst_login::refused_login_shows_message_and_code_link() {
   login_->cb_apisrv->setCurrentIndex(login_->cb_apisrv->findText("Livesystem"));
   sandbox_->set_switch("http500", "1");
   login_->btn_login->click();
+  QVERIFY(tool_idle());
   QCOMPARE(login_->StaticText1->text(), QStringLiteral("Error: Unable to connect to the server!"));
   QVERIFY(!login_->lbl_codelink->isVisible());
 }
@@ -214,7 +218,7 @@ void tst_login::incomplete_or_unsendable_data_runs_nothing() {
   QFETCH(QString, message);
   QTemporaryDir tool_dir;
   qputenv("FAKE_TOOL_DIR", tool_dir.path().toLocal8Bit());
-  set_tool_path(QStringLiteral(FAKE_TOOL));
+  use_fake_tool();
 
   open_with(name, password, "Sandbox");
   QTest::keyClick(login_->edit_usrname, Qt::Key_Enter);
@@ -229,11 +233,12 @@ void tst_login::incomplete_or_unsendable_data_runs_nothing() {
 void tst_login::answer_without_result_is_a_failure() {
   QTemporaryDir tool_dir;
   qputenv("FAKE_TOOL_DIR", tool_dir.path().toLocal8Bit());
-  set_tool_path(QStringLiteral(FAKE_TOOL));
+  use_fake_tool();
   QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
 
   open_with("demo", "pass word", "Sandbox");
   login_->btn_login->click();
+  QVERIFY(tool_idle());
   QCOMPARE(login_->StaticText1->text(),
            QStringLiteral("Error: The login data could not be checked."));
   QVERIFY(login_->isVisible());
@@ -374,6 +379,7 @@ void tst_login::start_up_handshake() {
         dialog->edit_pass->setText("demo");
         dialog->cb_apisrv->setCurrentIndex(dialog->cb_apisrv->findText("Sandbox"));
         dialog->btn_login->click();
+        QVERIFY(tool_idle());
       },
       // Once the update check of the first showing has run.
       [](LoginDialog* dialog) {
@@ -389,6 +395,7 @@ void tst_login::start_up_handshake() {
     QVERIFY(form.reload_pending);
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_VERIFY(!form.reload_pending);  // the first paint starts the complete reload
+    QVERIFY(tool_idle());
     // A start without saved window settings opens 800 x 600.
     QCOMPARE(form.size(), QSize(800, 600));
     form.close();

@@ -1,7 +1,7 @@
-// The tool runner with a stand-in tool: one run at a time, each with its own output, the
-// password only on standard input, failed starts, and the bounds of time and output size.
-
-#include <signal.h>
+// Running the tool with a stand-in: the session's requests one at a time on one child, each with
+// its own answer and its three strings intact; the bounds of time and size, a child that dies,
+// a program that cannot start; what is never sent twice; and the single runs of the login
+// check with the password only on standard input.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,12 +9,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <cerrno>
 
 #include "gui_test_helpers.h"
 #include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/tool_session.h"
+#include "tarnwick/widgets/busy_guard.h"
 
 namespace {
+
+const QString session_options = QStringLiteral("'config_file'=>'/x/config.ini';");
 
 // The lines of a run's output joined by "|", for comparing.
 QString lines_of(const ToolResult& run) { return run.output.lines().join(u'|'); }
@@ -28,20 +31,27 @@ class tst_runner : public QObject {
   void init();
   void cleanup();
 
-  void runs_are_one_at_a_time_with_own_output();
-  void runs_wake_on_hand_over();
-  void password_only_on_standard_input();
-  void arguments_arrive_whole();
-  void missing_tool_is_reported_and_next_run_works();
-  void limits_end_the_run_data();
-  void limits_end_the_run();
-  void running_tool_is_ended_on_request();
-  void wait_ms_serves_events();
+  void requests_answered_in_order_by_one_child();
+  void strings_arrive_whole_data();
+  void strings_arrive_whole();
+  void failed_request_is_told_and_never_sent_again_data();
+  void failed_request_is_told_and_never_sent_again();
+  void requests_behind_a_crash_go_to_a_new_child();
+  void changed_login_ends_the_session();
+  void ending_now_fails_quietly();
+  void single_run_password_only_on_standard_input();
+  void single_run_bounds_and_failures_data();
+  void single_run_bounds_and_failures();
 
  private:
+  // Sends the requests named by their parameter strings at once and waits for every answer.
+  std::vector<ToolResult> ask(const QStringList& names, const QString& options = {});
   QString tool_log() const { return read_text_file(dir_->filePath("log")); }
   QString tool_file(const QString& id, const char* ext) const {
     return read_text_file(dir_->filePath(id + QLatin1String(ext)));
+  }
+  [[nodiscard]] int sessions_started() const {
+    return int(read_text_file(dir_->filePath("sessions")).count(QStringLiteral("session ")));
   }
 
   std::unique_ptr<QTemporaryDir> dir_;
@@ -51,162 +61,217 @@ void tst_runner::init() {
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
   qputenv("FAKE_TOOL_DIR", dir_->path().toLocal8Bit());
-  set_tool_path(QStringLiteral(FAKE_TOOL));
+  use_fake_tool();
 }
 
 void tst_runner::cleanup() {
   set_tool_path({});
   set_tool_limits({});
-  QVERIFY(!tool_busy());
+  QVERIFY(tool_idle());
 }
 
-// A second action started from a timer while the first one waits: two children one after the
-// other, never at the same time, each action with its own output.
-void tst_runner::runs_are_one_at_a_time_with_own_output() {
-  ToolResult inner;
-  bool requested_while_busy = false;
-  QTimer::singleShot(100, this, [&] {
-    requested_while_busy = tool_busy();
-    inner = run_tool(command_number::server_list_servers, QStringLiteral("B"), {});
-  });
-  const ToolResult outer =
-      run_tool(command_number::server_list_servers, QStringLiteral("slowA"), {});
-
-  QVERIFY(requested_while_busy);
-  QVERIFY(outer.ok());
-  QVERIFY(inner.ok());
-  QCOMPARE(lines_of(outer), QStringLiteral("run: slowA|command: server.list_servers"));
-  QCOMPARE(lines_of(inner), QStringLiteral("run: B|command: server.list_servers"));
-  QCOMPARE(tool_log(), QStringLiteral("start slowA\nend slowA\nstart B\nend B\n"));
+std::vector<ToolResult> tst_runner::ask(const QStringList& names, const QString& options) {
+  ToolSession* session = ToolSession::instance();
+  std::vector<quint64> ids;
+  std::vector<ToolResult> results(std::size_t(names.size()));
+  std::size_t answered = 0;
+  const auto connection =
+      connect(session, &ToolSession::answered, this, [&](quint64 id, const ToolResult& result) {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+          if (ids[i] == id) {
+            results[i] = result;
+            ++answered;
+          }
+      });
+  for (const QString& name : names)
+    ids.push_back(
+        session->send({command_number::server_list_servers, name, options}, session_options));
+  if (!QTest::qWaitFor([&] { return answered == ids.size(); }, 30000)) results.clear();
+  disconnect(connection);
+  return results;
 }
 
-// The caller wakes when the output is handed over, not on a polling period: four runs of a tool
-// that answers at once take far less than four periods of half a second.
-void tst_runner::runs_wake_on_hand_over() {
-  QElapsedTimer clock;
-  clock.start();
-  for (const char* id : {"q1", "q2", "q3", "q4"}) {
-    const ToolResult run =
-        run_tool(command_number::domain_get_domain_orders, QString::fromLatin1(id), {});
-    QVERIFY(run.ok());
-    QCOMPARE(run.output.value(u"run"), QLatin1String(id));
-  }
-  QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed()) + " ms"));
+// Three requests sent together: one child serves them one after the other, never two at once,
+// and each answer is its own.
+void tst_runner::requests_answered_in_order_by_one_child() {
+  const std::vector<ToolResult> results = ask({"slowA", "B", "C"});
+  QCOMPARE(results.size(), std::size_t(3));
+  QCOMPARE(lines_of(results[0]), QStringLiteral("run: slowA|command: server.list_servers"));
+  QCOMPARE(lines_of(results[1]), QStringLiteral("run: B|command: server.list_servers"));
+  QCOMPARE(lines_of(results[2]), QStringLiteral("run: C|command: server.list_servers"));
+  QCOMPARE(tool_log(), QStringLiteral("start slowA\nend slowA\nstart B\nend B\nstart C\nend C\n"));
+  QCOMPARE(sessions_started(), 1);
+  // The same child serves the next load.
+  QCOMPARE(ask({"D"}).size(), std::size_t(1));
+  QCOMPARE(sessions_started(), 1);
 }
 
-void tst_runner::password_only_on_standard_input() {
-  const QString password = QStringLiteral("pw-4711-secret");
-  const ToolResult with_input =
-      run_tool(command_number::check_auth, QStringLiteral("auth"),
-               QStringLiteral("'config_file'=>'/x/config.ini';"), password);
-  QVERIFY(with_input.ok());
-  QCOMPARE(tool_file("auth", ".stdin"), password + QStringLiteral("\r\n"));
-  QVERIFY(!tool_file("auth", ".args").contains(password));
-  QVERIFY(!tool_log().contains(password));
-
-  // Without an input text standard input is closed at once: the tool sees an empty input and
-  // does not wait for more.
-  QVERIFY(run_tool(command_number::server_list_servers, QStringLiteral("noinput"), {}).ok());
-  QCOMPARE(tool_file("noinput", ".stdin"), QString());
+void tst_runner::strings_arrive_whole_data() {
+  QTest::addColumn<QString>("params");
+  QTest::addColumn<QString>("options");
+  QTest::newRow("blanks, quotes, apostrophes") << "args 'x'=>'a \"b\"';"
+                                               << "'config_file'=>'/home/a b/\"q\"/config.ini';";
+  QTest::newRow("letters of several bytes") << "umlaut 'n'=>'Müller – ß';"
+                                            << "";
+  QTest::newRow("line ends inside a value") << "lines 'x'=>'a\nb';"
+                                            << "";
 }
 
-// Blanks, double quotes and apostrophes inside the strings do not split or extend the command
-// line: the tool gets exactly three arguments.
-void tst_runner::arguments_arrive_whole() {
-  const QString options = QStringLiteral("'config_file'=>'/home/a b/\"q\"/config.ini';");
-  QVERIFY(run_tool(command_number::domain_dns_create_record, QStringLiteral("args 'x'=>'a \"b\"';"),
-                   options)
-              .ok());
-  QCOMPARE(tool_file("args 'x'=>'a \"b\"';", ".args"),
-           QStringLiteral("3\ndomain.dns_create_record\nargs 'x'=>'a \"b\"';\n") + options + u'\n');
-  // A command number outside the table gives an empty command name.
-  QVERIFY(run_tool(30, QStringLiteral("unknown"), {}).ok());
-  QCOMPARE(tool_file("unknown", ".args"), QStringLiteral("3\n\nunknown\n\n"));
+// The frame counts bytes, not letters: the tool gets exactly its three strings.
+void tst_runner::strings_arrive_whole() {
+  QFETCH(QString, params);
+  QFETCH(QString, options);
+  const std::vector<ToolResult> results = ask({params}, options);
+  QCOMPARE(results.size(), std::size_t(1));
+  QVERIFY(results[0].ok());
+  QCOMPARE(tool_file(params, ".args"),
+           QStringLiteral("3\nserver.list_servers\n") + params + u'\n' + options + u'\n');
 }
 
-void tst_runner::missing_tool_is_reported_and_next_run_works() {
-  const QString missing = dir_->filePath("no-such-tool");
-  set_tool_path(missing);
-  const auto box = answer_message_box(QMessageBox::Ok);
-  const ToolResult failed = run_tool(command_number::server_list_servers, QStringLiteral("m"), {});
-  // The runner itself shows nothing; the caller shows the failure once its overlay is gone.
-  QCOMPARE(failed.failure, ToolFailure::not_started);
-  QVERIFY(failed.output.empty());
-  QVERIFY(!box->shown);
-  QVERIFY(!tool_busy());
-  show_tool_failure(nullptr, failed);
-  QVERIFY(box->shown);
-  QCOMPARE(box->title, QStringLiteral("Error"));
-  QVERIFY2(box->text.contains(missing), qPrintable(box->text));
-
-  set_tool_path(QStringLiteral(FAKE_TOOL));
-  const ToolResult next =
-      run_tool(command_number::server_list_servers, QStringLiteral("after"), {});
-  QVERIFY(next.ok());
-  QCOMPARE(next.output.value(u"run"), QStringLiteral("after"));
-}
-
-void tst_runner::limits_end_the_run_data() {
+void tst_runner::failed_request_is_told_and_never_sent_again_data() {
   QTest::addColumn<QString>("run");
   QTest::addColumn<int>("failure");
   QTest::addColumn<QString>("message_part");
+  QTest::addColumn<bool>("child_ends");
   QTest::newRow("hangs: ended at the time limit")
-      << "hang" << int(ToolFailure::time_limit) << "did not finish within";
+      << "hang" << int(ToolFailure::time_limit) << "did not finish within" << true;
   QTest::newRow("hangs and ignores the polite request: killed")
-      << "hang_stubborn" << int(ToolFailure::time_limit) << "did not finish within";
-  QTest::newRow("floods: ended at the output limit")
-      << "flood" << int(ToolFailure::output_limit) << "more than";
+      << "hang_stubborn" << int(ToolFailure::time_limit) << "did not finish within" << true;
+  QTest::newRow("announces more than the output limit")
+      << "flood" << int(ToolFailure::output_limit) << "more than" << true;
+  QTest::newRow("dies by a signal") << "crash" << int(ToolFailure::crashed)
+                                    << "The tool stopped unexpectedly (signal 9)." << true;
+  // The session itself goes on: only that command's run gave up.
+  QTest::newRow("exit status without an error line")
+      << "exit7" << int(ToolFailure::crashed) << "The tool stopped unexpectedly (exit status 7)."
+      << false;
+  QTest::newRow("program missing")
+      << "missing" << int(ToolFailure::not_started) << "could not be started" << true;
 }
 
-// A tool that hangs or floods is ended; the run reports a failure the user can read, nothing of
-// the output is kept, no child is left, and the next run works.
-void tst_runner::limits_end_the_run() {
+// A request that breaks a bound or whose child dies fails with a message the user can read,
+// leaves no child behind, is not sent again, and the next request gets a new child.
+void tst_runner::failed_request_is_told_and_never_sent_again() {
   QFETCH(QString, run);
   QFETCH(int, failure);
   QFETCH(QString, message_part);
-  set_tool_limits({std::chrono::milliseconds(700), 256 * 1024});
+  QFETCH(bool, child_ends);
+  // Time enough for a busy machine to start the stand-in.
+  set_tool_limits({std::chrono::milliseconds(5000), 256 * 1024});
+  if (run == "missing") set_tool_path(dir_->filePath("no-such-tool"));
+  QVERIFY(ask({"warm"}).size() == 1 || run == "missing");
+  const qint64 child = ToolSession::instance()->child_pid();
 
   QElapsedTimer clock;
   clock.start();
-  const ToolResult result = run_tool(command_number::server_get_details, run, {});
+  const std::vector<ToolResult> results = ask({run});
+  QCOMPARE(results.size(), std::size_t(1));
+  QCOMPARE(int(results[0].failure), failure);
+  QVERIFY(results[0].output.empty());
+  QVERIFY2(tool_failure_message(results[0]).contains(message_part),
+           qPrintable(tool_failure_message(results[0])));
+  QVERIFY2(clock.elapsed() < 20'000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+  if (child > 0 && child_ends) QTRY_VERIFY(!process_exists(pid_t(child)));
+
+  set_tool_limits({});
+  use_fake_tool();
+  const std::vector<ToolResult> after = ask({"after"});
+  QCOMPARE(after.size(), std::size_t(1));
+  QCOMPARE(after[0].output.value(u"run"), QStringLiteral("after"));
+  const QString requests = read_text_file(dir_->filePath("sessions"));
+  QCOMPARE(int(requests.count("request " + run + "\n")), run == "missing" ? 0 : 1);
+  QCOMPARE(int(requests.count(QStringLiteral("request after\n"))), 1);
+}
+
+// Requests queued behind one whose child dies were never written: a new child serves them, and
+// the one that was running is not sent again.
+void tst_runner::requests_behind_a_crash_go_to_a_new_child() {
+  const std::vector<ToolResult> results = ask({"A", "crash", "B"});
+  QCOMPARE(results.size(), std::size_t(3));
+  QVERIFY(results[0].ok());
+  QCOMPARE(results[1].failure, ToolFailure::crashed);
+  QVERIFY(results[2].ok());
+  QCOMPARE(results[2].output.value(u"run"), QStringLiteral("B"));
+  QCOMPARE(tool_log(), QStringLiteral("start A\nend A\nstart B\nend B\n"));
+  QCOMPARE(sessions_started(), 2);
+  QCOMPARE(int(read_text_file(dir_->filePath("sessions")).count(QStringLiteral("request crash"))),
+           1);
+}
+
+// After a change of the stored login, the next request starts a session with the new data.
+void tst_runner::changed_login_ends_the_session() {
+  QCOMPARE(ask({"before"}).size(), std::size_t(1));
+  const qint64 child = ToolSession::instance()->child_pid();
+  QVERIFY(child > 0);
+  ToolSession::instance()->end_session();
+  QTRY_VERIFY(!process_exists(pid_t(child)));
+  QCOMPARE(ask({"after"}).size(), std::size_t(1));
+  QCOMPARE(sessions_started(), 2);
+}
+
+// What tarnwick does when it ends: the running request and the queued ones end at once, without
+// a message to show.
+void tst_runner::ending_now_fails_quietly() {
+  QTimer::singleShot(300, this, [] { end_running_tool(); });
+  const std::vector<ToolResult> results = ask({"hang", "next"});
+  QCOMPARE(results.size(), std::size_t(2));
+  for (const ToolResult& result : results) {
+    QCOMPARE(result.failure, ToolFailure::ended);
+    QVERIFY(tool_failure_message(result).isEmpty());
+  }
+  QVERIFY(!read_text_file(dir_->filePath("sessions")).contains("request next"));
+}
+
+void tst_runner::single_run_password_only_on_standard_input() {
+  const QString password = QStringLiteral("pw-4711-secret");
+  ToolResult result;
+  bool done = false;
+  run_single(command_number::check_auth, QStringLiteral("auth"), session_options, password, this,
+             [&](const ToolResult& r) {
+               result = r;
+               done = true;
+             });
+  QVERIFY(!done);  // never from inside the call
+  QVERIFY(tool_busy());
+  QTRY_VERIFY(done);
+  QVERIFY(result.ok());
+  QCOMPARE(tool_file("auth", ".stdin"), password + QStringLiteral("\r\n"));
+  QCOMPARE(tool_file("auth", ".args"),
+           QStringLiteral("3\ncheck_auth\nauth\n") + session_options + u'\n');
+  QVERIFY(!tool_log().contains(password));
+  QCOMPARE(sessions_started(), 0);  // the login check is no session request
+}
+
+void tst_runner::single_run_bounds_and_failures_data() {
+  QTest::addColumn<QString>("run");
+  QTest::addColumn<int>("failure");
+  QTest::addColumn<QString>("message_part");
+  QTest::newRow("hangs") << "hang" << int(ToolFailure::time_limit) << "did not finish within";
+  QTest::newRow("floods") << "flood" << int(ToolFailure::output_limit) << "more than";
+  QTest::newRow("missing") << "missing" << int(ToolFailure::not_started) << "could not be started";
+}
+
+void tst_runner::single_run_bounds_and_failures() {
+  QFETCH(QString, run);
+  QFETCH(int, failure);
+  QFETCH(QString, message_part);
+  set_tool_limits({std::chrono::milliseconds(1500), 256 * 1024});
+  if (run == "missing")
+    set_tool_path(dir_->filePath("no-such-tool"));
+  else
+    set_tool_path(QStringLiteral(FAKE_TOOL));
+  ToolResult result;
+  bool done = false;
+  run_single(command_number::check_client_version, run, {}, {}, this, [&](const ToolResult& r) {
+    result = r;
+    done = true;
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
   QCOMPARE(int(result.failure), failure);
-  QVERIFY(result.output.empty());
   QVERIFY2(tool_failure_message(result).contains(message_part),
            qPrintable(tool_failure_message(result)));
-  QVERIFY(!tool_busy());
   const pid_t pid = tool_file(run, ".pid").trimmed().toInt();
-  QVERIFY(pid > 0);
-  QVERIFY2(!process_exists(pid), "the tool was left running");
-  // Well before the tool's own end (60 s; the flood never ends).
-  QVERIFY2(clock.elapsed() < 10'000, qPrintable(QString::number(clock.elapsed()) + " ms"));
-
-  QVERIFY(run_tool(command_number::server_get_details, QStringLiteral("after"), {}).ok());
-}
-
-// What tarnwick does when it ends (window closed, termination signal): the run under way is
-// ended at once and its caller learns that, without a message to show.
-void tst_runner::running_tool_is_ended_on_request() {
-  QTimer::singleShot(200, this, [] { end_running_tool(); });
-  QElapsedTimer clock;
-  clock.start();
-  const ToolResult result =
-      run_tool(command_number::server_get_details, QStringLiteral("hang"), {});
-  QCOMPARE(result.failure, ToolFailure::ended);
-  QVERIFY(tool_failure_message(result).isEmpty());
-  QVERIFY(clock.elapsed() < 10'000);
-  const pid_t pid = tool_file("hang", ".pid").trimmed().toInt();
-  QVERIFY(pid > 0);
-  QVERIFY(!process_exists(pid));
-}
-
-void tst_runner::wait_ms_serves_events() {
-  bool served = false;
-  QTimer::singleShot(0, this, [&] { served = true; });
-  QElapsedTimer clock;
-  clock.start();
-  wait_ms(60);
-  QVERIFY(clock.elapsed() >= 60);
-  QVERIFY(served);
+  if (pid > 0) QVERIFY2(!process_exists(pid), "the tool was left running");
 }
 
 QTEST_MAIN(tst_runner)

@@ -165,7 +165,8 @@ void tst_servers_page::open_window(const char* account) {
 void tst_servers_page::select_server(int row) {
   QSignalSpy shown(page(), &ServersPage::server_shown);
   page()->sgrid_srv_list->selectRow(row);
-  QVERIFY(shown.wait(60000));
+  QVERIFY(tool_idle());
+  QVERIFY(!shown.isEmpty() || shown.wait(60000));
 }
 
 void tst_servers_page::reload_fills_lists_and_tabs_data() {
@@ -288,6 +289,7 @@ void tst_servers_page::selecting_a_server_fills_every_page() {
   // The row already selected loads nothing; another row and back loads again.
   sandbox_->clear_calls();
   p->sgrid_srv_list->selectRow(0);
+  QVERIFY(tool_idle());
   QTest::qWait(50);
   QVERIFY(methods(*sandbox_).isEmpty());
   select_server(1);
@@ -307,7 +309,8 @@ void tst_servers_page::selection_by_keyboard_loads_like_a_click() {
   select_server(0);
   QSignalSpy shown(page(), &ServersPage::server_shown);
   QTest::keyClick(list, Qt::Key_Down);
-  QVERIFY(shown.wait(60000));
+  QVERIFY(tool_idle());
+  QVERIFY(!shown.isEmpty() || shown.wait(60000));
   QCOMPARE(list->currentRow(), 1);
   QCOMPARE(page()->sel_srv_id, QStringLiteral("4712"));
   // After the load the keyboard is back on the list.
@@ -409,7 +412,7 @@ void tst_servers_page::tool_that_cannot_start_ends_the_load() {
   set_tool_path(home_.filePath("no-such-tarncli"));
   auto told = answer_message_box(QMessageBox::Ok);
   select_server(1);
-  set_tool_path(QString::fromStdString(tarncli_path()));
+  use_real_tool();
   QVERIFY(told->shown);
   QVERIFY2(told->text.contains("could not be started"), qPrintable(told->text));
   QVERIFY(methods(*sandbox_).isEmpty());
@@ -497,6 +500,7 @@ void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {
 
   sandbox_->clear_calls();
   p->btn_set_ipv6->click();
+  QVERIFY(tool_idle());
   QCOMPARE(methods(*sandbox_), (QStringList{"server.ipv6addr_set_main", "server.get_details",
                                             "server.ipv6addr_get_reverse"}));
   QCOMPARE(p->sgrid_srv_ipv6->text(0, 1), QStringLiteral("2001:db8:1:4819::2"));
@@ -508,6 +512,7 @@ void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {
   p->edit_rev_entry->setText("v6.test03.sonnenschein-hosting.example");
   auto seen = answer_message_box(QMessageBox::Ok);
   QTest::keyClick(p->edit_rev_entry, Qt::Key_Return);
+  QVERIFY(tool_idle());
   QVERIFY(seen->shown);
   QCOMPARE(seen->text, QStringLiteral("Reverse entry successfully changed!"));
   QCOMPARE(last_params(*sandbox_, "server.ipv6addr_set_reverse"),
@@ -542,6 +547,7 @@ void tst_servers_page::reverse_entry_refused() {
       when_modal<ErrorDialog>([&shown](ErrorDialog* d) { shown = d->StaticText1->text(); });
   auto warning = answer_message_box(QMessageBox::Ok);
   p->btn_ch_rev_entry->click();
+  QVERIFY(tool_idle());
   if (runs) {
     QCOMPARE(methods(*sandbox_), QStringList{"server.ipv6addr_set_reverse"});
     QCOMPARE(shown, message);
@@ -587,6 +593,7 @@ void tst_servers_page::server_actions() {
   auto* b = window_->findChild<QPushButton*>(button);
   QVERIFY(b);
   b->click();
+  QVERIFY(tool_idle());
   QVERIFY(methods(*sandbox_).isEmpty());
 
   select_server(0);
@@ -594,6 +601,7 @@ void tst_servers_page::server_actions() {
   page()->chb_reset->setChecked(reset_checked);
   auto seen = answer_message_box(QMessageBox::Ok);
   b->click();
+  QVERIFY(tool_idle());
   QCOMPARE(methods(*sandbox_), QStringList{method});
   QStringList sent;
   for (const sandbox_call& c : sandbox_->calls())
@@ -618,12 +626,14 @@ void tst_servers_page::reinstall_takes_the_one_choice() {
   auto* testing = p->rg_testing->findChild<QRadioButton*>("item_1");
   QVERIFY(testing);
   QTest::mouseClick(testing, Qt::LeftButton);
+  QVERIFY(tool_idle());
   QCOMPARE(p->rg_testing->selected_index(), 1);
   QCOMPARE(p->rg_stable->selected_index(), -1);
   sandbox_->clear_calls();
   {
     auto seen = answer_message_box(QMessageBox::Ok);
     p->btn_reinstall->click();
+    QVERIFY(tool_idle());
     QCOMPARE(seen->text, QStringLiteral("Reinstallation succesfully started!"));
   }
   QCOMPARE(last_params(*sandbox_, "server.autoreinstall").at("srv_os_id"), "140");
@@ -633,6 +643,7 @@ void tst_servers_page::reinstall_takes_the_one_choice() {
   sandbox_->clear_calls();
   auto seen = answer_message_box(QMessageBox::Ok);
   p->btn_reinstall->click();
+  QVERIFY(tool_idle());
   QCOMPARE(seen->text, QStringLiteral("No operating system selected!"));
   QVERIFY(methods(*sandbox_).isEmpty());
 }
@@ -654,6 +665,7 @@ void tst_servers_page::refresh_clears_every_selection() {
   open_window();
   select_server(1);
   window_->mi_upd->trigger();
+  QVERIFY(tool_idle());
   ServersPage* p = page();
   QCOMPARE(p->sel_srv_id, QStringLiteral("-1"));
   QCOMPARE(p->sgrid_srv_list->rowCount(), 3);

@@ -105,6 +105,7 @@ void tst_support::tickets_and_queues_load() {
            (QStringList{"Ticket#", "Status", "Subject", "Last Change", "Creation Date", "Queue"}));
   QCOMPARE(page_->cb_sup_que->count(), 2);  // placeholders until the queues are loaded
   page_->load_tickets();
+  QVERIFY(tool_idle());
 
   const QTableWidget* grid = page_->sgrid_sup;
   QCOMPARE(headers(grid),
@@ -135,6 +136,7 @@ void tst_support::tickets_and_queues_load() {
   QCOMPARE(page_->cb_sup_que->count(), 0);
   account_.log_in_as("empty");
   page_->load_tickets();
+  QVERIFY(tool_idle());
   account_.log_in_as("demo");
   QCOMPARE(grid->rowCount(), 0);
   QCOMPARE(page_->cb_sup_que->count(), 0);
@@ -155,16 +157,24 @@ void tst_support::filter_sends_state() {
   QFETCH(QString, state);
   QFETCH(int, rows);
   page_->load_tickets();
+  QVERIFY(tool_idle());
   if (index == 0) {  // choosing "all" again after another state
     page_->cb_sup_tstate->setCurrentIndex(2);
     page_->filter_changed();
+    QVERIFY(tool_idle());
   }
   account_.sandbox().clear_calls();
   // Chosen from the keyboard like a user would: the box has the focus, the arrow keys move.
   page_->cb_sup_tstate->setFocus();
   const int from = page_->cb_sup_tstate->currentIndex();
-  for (int i = from; i < index; ++i) QTest::keyClick(page_->cb_sup_tstate, Qt::Key_Down);
-  for (int i = from; i > index; --i) QTest::keyClick(page_->cb_sup_tstate, Qt::Key_Up);
+  for (int i = from; i < index; ++i) {
+    QTest::keyClick(page_->cb_sup_tstate, Qt::Key_Down);
+    QVERIFY(tool_idle());
+  }
+  for (int i = from; i > index; --i) {
+    QTest::keyClick(page_->cb_sup_tstate, Qt::Key_Up);
+    QVERIFY(tool_idle());
+  }
   QCOMPARE(page_->cb_sup_tstate->currentIndex(), index);
 
   // Each step of the arrow keys loads its state; the last one counts.
@@ -179,9 +189,10 @@ void tst_support::filter_sends_state() {
   // The parameter string itself: "all" leaves the state's pair out.
   QTemporaryDir tool_dir;
   qputenv("FAKE_TOOL_DIR", tool_dir.path().toLocal8Bit());
-  set_tool_path(QStringLiteral(FAKE_TOOL));
+  use_fake_tool();
   page_->filter_changed();
-  set_tool_path(QString::fromStdString(tarncli_path()));
+  QVERIFY(tool_idle());
+  use_real_tool();
   const QString params = state.isEmpty()
                              ? QStringLiteral("'ticket_limit'=>'20';")
                              : "'ticket_limit'=>'20'; 'ticket_status'=>'" + state + "';";
@@ -204,10 +215,12 @@ void tst_support::incomplete_ticket_runs_nothing() {
   QFETCH(QString, subject);
   QFETCH(QString, text);
   page_->load_tickets();
+  QVERIFY(tool_idle());
   account_.sandbox().clear_calls();
   type_ticket(subject, text);
   const auto box = answer_message_box(QMessageBox::Ok);
   page_->btn_sup_tick->click();
+  QVERIFY(tool_idle());
   QVERIFY(box->shown);
   QCOMPARE(box->text, QStringLiteral("Please complete your ticket data"));
   QVERIFY(account_.sandbox().calls().empty());
@@ -220,16 +233,19 @@ void tst_support::no_loaded_queue_sends_nothing() {
   type_ticket("web01 down", "The server does not answer.");
   const auto box = answer_message_box(QMessageBox::Ok);
   page_->btn_sup_tick->click();
+  QVERIFY(tool_idle());
   QCOMPARE(box->text, QStringLiteral("Please choose a queue."));
   QVERIFY(account_.sandbox().calls().empty());
 
   // A customer for whom the provider lists no queues.
   account_.log_in_as("empty");
   page_->load_tickets();
+  QVERIFY(tool_idle());
   account_.log_in_as("demo");
   account_.sandbox().clear_calls();
   const auto again = answer_message_box(QMessageBox::Ok);
   page_->btn_sup_tick->click();
+  QVERIFY(tool_idle());
   QCOMPARE(again->text, QStringLiteral("Please choose a queue."));
   QVERIFY(account_.sandbox().calls().empty());
   QCOMPARE(page_->edit_sup_sbj->text(), QStringLiteral("web01 down"));
@@ -261,10 +277,12 @@ void tst_support::unsendable_text_is_refused_with_field_named() {
   QFETCH(QString, text);
   QFETCH(QString, message);
   page_->load_tickets();
+  QVERIFY(tool_idle());
   account_.sandbox().clear_calls();
   type_ticket(subject, text);
   const auto box = answer_message_box(QMessageBox::Ok);
   page_->btn_sup_tick->click();
+  QVERIFY(tool_idle());
   QCOMPARE(box->text, message);
   QVERIFY(account_.sandbox().calls().empty());
   QCOMPARE(page_->edit_sup_sbj->text(), subject);
@@ -273,10 +291,12 @@ void tst_support::unsendable_text_is_refused_with_field_named() {
 
 void tst_support::answering_no_sends_nothing() {
   page_->load_tickets();
+  QVERIFY(tool_idle());
   account_.sandbox().clear_calls();
   type_ticket("web01 down", "The server does not answer.");
   const auto question = answer_message_box(QMessageBox::No);
   page_->btn_sup_tick->click();
+  QVERIFY(tool_idle());
   QCOMPARE(question->title, QStringLiteral("Question"));
   QCOMPARE(question->text, QStringLiteral("Are you sure you want to send this ticket now?"));
   QVERIFY(account_.sandbox().calls().empty());
@@ -285,8 +305,10 @@ void tst_support::answering_no_sends_nothing() {
 
 void tst_support::submission_shows_number_empties_form_and_reloads() {
   page_->load_tickets();
+  QVERIFY(tool_idle());
   page_->cb_sup_tstate->setCurrentIndex(2);
   page_->filter_changed();
+  QVERIFY(tool_idle());
   page_->cb_sup_que->setCurrentIndex(2);  // "Domains & DNS"
   type_ticket("O'Brien's domain", "First line\nsecond line; with a lone ' apostrophe");
   account_.sandbox().clear_calls();
@@ -299,6 +321,7 @@ void tst_support::submission_shows_number_empties_form_and_reloads() {
   });
   later.start(5);
   page_->btn_sup_tick->click();
+  QVERIFY(tool_idle());
   QTRY_VERIFY(done && done->shown);
 
   const auto created = account_.calls_of("support.create_ticket");
@@ -327,6 +350,7 @@ void tst_support::submission_shows_number_empties_form_and_reloads() {
 
 void tst_support::failed_submission_keeps_form() {
   page_->load_tickets();
+  QVERIFY(tool_idle());
   // A subject of blanks only is refused by the provider.
   type_ticket("   ", "Please help.");
   account_.sandbox().clear_calls();
@@ -339,6 +363,7 @@ void tst_support::failed_submission_keeps_form() {
     dialog->btn_ok->click();
   });
   page_->btn_sup_tick->click();
+  QVERIFY(tool_idle());
   QVERIFY(error_shown);
   QCOMPARE(error_text, QStringLiteral("ticket_subject not given"));
   QCOMPARE(page_->edit_sup_sbj->text(), QStringLiteral("   "));
@@ -349,6 +374,7 @@ void tst_support::failed_submission_keeps_form() {
 
 void tst_support::keyboard_and_screen_reader_access() {
   page_->load_tickets();
+  QVERIFY(tool_idle());
   QVERIFY(!page_->sgrid_sup->accessibleName().isEmpty());
   QCOMPARE(page_->memo_sup_cont->accessibleName(), QStringLiteral("Ticket text"));
   QCOMPARE(page_->edit_sup_sbj->accessibleName(), QStringLiteral("Subject"));

@@ -99,14 +99,16 @@ int main(int argc, char** argv) {
   list->selectRow(0);
   if (!QTest::qWaitFor([&shown] { return shown; }, 60000)) return 1;
 
-  // The first domain order, selected as a click does (its records load before selectRow returns).
+  // The first domain order, selected as a click does; then the tickets.
   DomainsPage* domains = window.tab_domain;
   if (domains->sgrid_dom_list->rowCount() == 0) {
     std::fprintf(stderr, "take_screenshots: the domain list stayed empty\n");
     return 1;
   }
   domains->sgrid_dom_list->selectRow(0);
+  if (!QTest::qWaitFor([] { return !tool_busy(); }, 60000)) return 1;
   window.tab_sup->load_tickets();
+  if (!QTest::qWaitFor([] { return !tool_busy(); }, 60000)) return 1;
 
   const std::vector<shot> shots = {
       {"server_data.png", [](MainWindow& w) { show_server_page(w, 0); }},

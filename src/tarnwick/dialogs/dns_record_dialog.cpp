@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include "common/command_table.h"
@@ -18,6 +17,7 @@
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/dialog_placement.h"
 
 namespace {
@@ -149,10 +149,9 @@ bool DnsRecordDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DnsRecordDialog::save() {
-  // One Save at a time, and none once the dialog is closed: a key or click that reaches the
-  // dialog while its Save still shows its outcome does not send the record again.
-  if (saving_ || !isVisible()) return;
-  const QScopedValueRollback<bool> saving(saving_, true);
+  // None once the dialog is closed: a key or click that reaches the dialog as it closes does not
+  // send the record again. While a Save runs, the dialog is busy and takes no input.
+  if (!isVisible() || BusyGuard::is_busy(this)) return;
   // The record as typed. A change keeps the record's type, which is not sent.
   record_.name = edit_dom_resv->text();
   if (!edit_mode_) record_.type = cb_type->currentText();
@@ -182,24 +181,34 @@ void DnsRecordDialog::save() {
     return;
   }
 
-  ToolResult run;
-  {
-    BusyGuard busy(this);
-    run = busy.run(edit_mode_ ? command_number::domain_dns_update_record
-                              : command_number::domain_dns_create_record,
-                   params.text(), settings_arguments().text());
-  }
-  if (!run.ok() || check_api_error(run.output, true)) return;
-
-  //   dns record id : 500900      (the answer to a create)
-  if (!edit_mode_) record_.id = run.output.value(u"dns record id");
-  record_.name = full_record_name(record_.name, domain_.domain_name);
-  if (edit_mode_)
-    emit record_changed(record_);
-  else
-    emit record_created(record_);
-  QMessageBox::information(this, QStringLiteral("Quellar Tarnwick"),
-                           edit_mode_ ? QStringLiteral("DNS record successfully changed!")
-                                      : QStringLiteral("DNS record successfully created!"));
-  accept();
+  const QString text = params.text();
+  const bool change = edit_mode_;
+  run_busy_steps({.window = this,
+                  .done =
+                      [this, change](const StepOutcome& outcome) {
+                        if (!outcome.completed()) return;
+                        if (change)
+                          emit record_changed(record_);
+                        else
+                          emit record_created(record_);
+                        QMessageBox::information(
+                            this, QStringLiteral("Quellar Tarnwick"),
+                            change ? QStringLiteral("DNS record successfully changed!")
+                                   : QStringLiteral("DNS record successfully created!"));
+                        accept();
+                      }},
+                 {{.command = change ? command_number::domain_dns_update_record
+                                     : command_number::domain_dns_create_record,
+                   .make =
+                       [text](ArgumentString& p, ArgumentString&) {
+                         p.add_pairs(text);
+                         return true;
+                       },
+                   .stop_on_error = true,
+                   .read =
+                       [this, change](const OutputLines& output) {
+                         //   dns record id : 500900      (the answer to a create)
+                         if (!change) record_.id = output.value(u"dns record id");
+                         record_.name = full_record_name(record_.name, domain_.domain_name);
+                       }}});
 }

@@ -62,5 +62,4 @@ class DnsRecordDialog : public QDialog {
   DomainDetails domain_;
   DnsRecord record_;
   bool edit_mode_ = false;
-  bool saving_ = false;
 };

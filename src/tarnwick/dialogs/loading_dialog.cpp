@@ -1,9 +1,11 @@
 #include "tarnwick/dialogs/loading_dialog.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -26,11 +28,15 @@ LoadingDialog::LoadingDialog(QWidget* parent)
                           Qt::WindowStaysOnTopHint),
       Panel1(new QFrame(this)),
       Label1(new QLabel(Panel1)),
-      ProgressBar1(new QProgressBar(Panel1)) {
+      ProgressBar1(new QProgressBar(Panel1)),
+      btn_cancel(new QPushButton(QStringLiteral("Cancel"), this)) {
   setObjectName(QStringLiteral("LoadingDialog"));
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Label1->setObjectName(QStringLiteral("Label1"));
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
+  btn_cancel->setAutoDefault(false);
+  connect(btn_cancel, &QPushButton::clicked, this, &LoadingDialog::cancel_requested);
   setWindowTitle(caption);
 
   Panel1->setFrameShape(QFrame::StyledPanel);
@@ -45,6 +51,7 @@ LoadingDialog::LoadingDialog(QWidget* parent)
   panel_layout->addWidget(ProgressBar1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Panel1);
+  layout->addWidget(btn_cancel, 0, Qt::AlignRight);
 
   if (!program_dialog()) program_dialog() = this;
 }
@@ -68,6 +75,16 @@ void LoadingDialog::showEvent(QShowEvent* event) {
   }
   raise();
   activateWindow();
+}
+
+void LoadingDialog::keyPressEvent(QKeyEvent* event) {
+  // Escape cancels the load like the button; the dialog itself closes when the load has ended.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    emit cancel_requested();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void set_load_progress(int percent, const QString& text) {

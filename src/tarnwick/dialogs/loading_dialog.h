@@ -1,13 +1,15 @@
 #pragma once
 // The loading dialog: a progress bar and a step text while a view loads several pieces of data
-// one after the other. Created once at start-up; the loaders show it before their first report
-// and set_load_progress closes it at 100 %.
+// one after the other, and Cancel (also Escape), which ends the load after the request under
+// way. Created once at start-up; the loaders show it before their first report and
+// set_load_progress closes it at 100 %.
 
 #include <QDialog>
 
 class QFrame;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class LoadingDialog : public QDialog {
   Q_OBJECT
@@ -22,12 +24,17 @@ class LoadingDialog : public QDialog {
   QFrame* Panel1;
   QLabel* Label1;
   QProgressBar* ProgressBar1;
+  QPushButton* btn_cancel;
+
+ signals:
+  // Cancel or Escape: the load under way should end after its running request.
+  void cancel_requested();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Reports a step of a load: the bar stands at `percent` (0 to 100), the step text in the dialog,
-// the percentage in its caption. At 100 or more the dialog closes. Loaders then call wait_ms(1)
-// so the dialog is painted before their next run.
+// the percentage in its caption. At 100 or more the dialog closes.
 void set_load_progress(int percent, const QString& text);

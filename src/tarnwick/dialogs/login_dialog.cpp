@@ -24,8 +24,10 @@
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/tool_session.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/dialog_placement.h"
 #include "tarnwick/widgets/link_label.h"
 
@@ -202,13 +204,14 @@ void LoginDialog::run_update_check_once() {
 }
 
 void LoginDialog::check_for_update() {
-  BusyGuard busy(this, QStringLiteral("Checking for updates..."));
-  const ToolResult run =
-      busy.run(command_number::check_client_version, {}, settings_arguments().text());
   // The overlay goes before any question is asked, so the dialog under it is usable again.
-  busy.release();
-  if (!run.ok()) return;
+  run_busy_single(this, QStringLiteral("Checking for updates..."),
+                  command_number::check_client_version, {}, {},
+                  [this](const ToolResult& run) { answer_update_check(run); });
+}
 
+void LoginDialog::answer_update_check(const ToolResult& run) {
+  if (!run.ok()) return;
   api_error error;
   read_api_error(run.output, error);
   if (!run.output.contains(no_update_needed) && !error.is_error) {
@@ -260,16 +263,17 @@ void LoginDialog::log_in() {
   StaticText1->clear();
 
   const QString server = cb_apisrv->currentText();
-  ToolResult run;
-  {
-    BusyGuard busy(this);
-    run = busy.run(command_number::check_auth,
-                   QStringLiteral("'name' => '") + name + QStringLiteral("'; 'serv' => '") +
-                       server + QStringLiteral("';"),
-                   settings_arguments().text(), password);
-  }
-  if (!run.ok()) return;
+  run_busy_single(this, {}, command_number::check_auth,
+                  QStringLiteral("'name' => '") + name + QStringLiteral("'; 'serv' => '") + server +
+                      QStringLiteral("';"),
+                  password, [this, name, password, server](const ToolResult& run) {
+                    answer_login_check(run, name, password, server);
+                  });
+}
 
+void LoginDialog::answer_login_check(const ToolResult& run, const QString& name,
+                                     const QString& password, const QString& server) {
+  if (!run.ok()) return;
   api_error error;
   read_api_error(run.output, error);
   if (error.is_error || !run.output.contains(connection_successful)) {
@@ -291,6 +295,8 @@ void LoginDialog::log_in() {
                          config_path());
     return;
   }
+  // The tool session logged in with the old data; the next request starts one with the new.
+  ToolSession::instance()->end_session();
   emit login_succeeded();
   accept();
 }

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include "tarnwick/tool/tool_runner.h"
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -39,7 +41,8 @@ class LoginDialog : public QDialog {
   LinkLabel* lbl_helplink;
 
   // Checks the typed data with the tool (Login button, or Enter anywhere but on Abort and the
-  // links) and, when they pass, stores them and closes the dialog as accepted.
+  // links) and, when they pass, stores them and closes the dialog as accepted. Returns at once;
+  // the dialog is busy until the check has answered.
   void log_in();
 
  signals:
@@ -56,6 +59,9 @@ class LoginDialog : public QDialog {
  private:
   void run_update_check_once();
   void check_for_update();
+  void answer_update_check(const ToolResult& run);
+  void answer_login_check(const ToolResult& run, const QString& name, const QString& password,
+                          const QString& server);
   void start_update();
   [[nodiscard]] bool save_login(const QString& name, const QString& password,
                                 const QString& server);

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,6 +19,7 @@
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/dialog_placement.h"
 
 namespace {
@@ -262,10 +263,9 @@ bool RedirectRecordDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RedirectRecordDialog::save() {
-  // One Save at a time, and none once the dialog is closed: a key or click that reaches the
-  // dialog while its Save still shows its outcome does not send the record again.
-  if (saving_ || !isVisible()) return;
-  const QScopedValueRollback<bool> saving(saving_, true);
+  // None once the dialog is closed: a key or click that reaches the dialog as it closes does not
+  // send the record again. While a Save runs, the dialog is busy and takes no input.
+  if (!isVisible() || BusyGuard::is_busy(this)) return;
   // The record from the kind shown; the other kind's fields are sent empty.
   if (header_kind()) {
     record_.type = header_type;
@@ -325,45 +325,68 @@ void RedirectRecordDialog::save() {
   }
 
   const QString information_caption = QStringLiteral("Quellar Tarnwick");
+  const QString text = params.text();
+  const auto send = [text](ArgumentString& p, ArgumentString&) {
+    p.add_pairs(text);
+    return true;
+  };
   if (edit_mode_) {
-    ToolResult run;
-    {
-      BusyGuard busy(this);
-      run = busy.run(command_number::domain_redirect_update_record, params.text(),
-                     settings_arguments().text());
-    }
-    if (!run.ok() || check_api_error(run.output, true)) return;
-    record_.name = full_record_name(record_.name, domain_.domain_name);
-    QMessageBox::information(this, information_caption,
-                             QStringLiteral("Redirect successfully updated!"));
-    emit record_changed(record_);
-    accept();
+    run_busy_steps({.window = this,
+                    .done =
+                        [this, information_caption](const StepOutcome& outcome) {
+                          if (!outcome.completed()) return;
+                          record_.name = full_record_name(record_.name, domain_.domain_name);
+                          QMessageBox::information(
+                              this, information_caption,
+                              QStringLiteral("Redirect successfully updated!"));
+                          emit record_changed(record_);
+                          accept();
+                        }},
+                   {{.command = command_number::domain_redirect_update_record,
+                     .make = send,
+                     .stop_on_error = true}});
     return;
   }
 
-  {
-    // The overlay stays over the dialog until the new record has been read back.
-    BusyGuard busy(this);
-    const ToolResult created = busy.run(command_number::domain_redirect_create_record,
-                                        params.text(), settings_arguments().text());
-    if (!created.ok() || check_api_error(created.output, true)) return;
-    //   redirect record id : 600900      (the answer to a create)
-    record_.id = created.output.value(u"redirect record id");
-    record_.name = full_record_name(record_.name, domain_.domain_name);
-
-    ArgumentString domain;
-    domain.add(u"domain_id", domain_.domain_id);
-    const ToolResult listed = busy.run(command_number::domain_redirect_get_active_records,
-                                       domain.text(), settings_arguments().text());
-    redirect_list_.clear();
-    if (listed.ok() && !check_api_error(listed.output, false))
-      redirect_list_ = read_records(listed.output, redirect_record_fields);
-    // The entry as the API keeps it; without one the record goes back as typed.
-    for (const RedirectRecord& entry : redirect_list_)
-      if (entry.id == record_.id) record_ = entry;
-  }
-  QMessageBox::information(this, information_caption,
-                           QStringLiteral("Redirect successfully created!"));
-  emit record_created(record_);
-  accept();
+  // The overlay stays over the dialog until the new record has been read back.
+  const QString domain_id = domain_.domain_id;
+  auto created = std::make_shared<bool>(false);
+  std::vector<ToolStep> steps;
+  steps.push_back({.command = command_number::domain_redirect_create_record,
+                   .make = send,
+                   .stop_on_error = true,
+                   .read = [this, created](const OutputLines& output) {
+                     *created = true;
+                     //   redirect record id : 600900      (the answer to a create)
+                     record_.id = output.value(u"redirect record id");
+                     record_.name = full_record_name(record_.name, domain_.domain_name);
+                   }});
+  steps.push_back({.command = command_number::domain_redirect_get_active_records,
+                   .make =
+                       [this, domain_id](ArgumentString& p, ArgumentString&) {
+                         redirect_list_.clear();
+                         p.add(u"domain_id", domain_id);
+                         return true;
+                       },
+                   .show_error = false,
+                   .read =
+                       [this](const OutputLines& output) {
+                         redirect_list_ = read_records(output, redirect_record_fields);
+                         // The entry as the API keeps it; without one the record goes back as
+                         // typed.
+                         for (const RedirectRecord& entry : redirect_list_)
+                           if (entry.id == record_.id) record_ = entry;
+                       }});
+  run_busy_steps({.window = this,
+                  .done =
+                      [this, information_caption, created](const StepOutcome&) {
+                        // The record exists once the first step has passed; the list read after
+                        // it only completes it.
+                        if (!*created) return;
+                        QMessageBox::information(this, information_caption,
+                                                 QStringLiteral("Redirect successfully created!"));
+                        emit record_created(record_);
+                        accept();
+                      }},
+                 std::move(steps));
 }

@@ -86,6 +86,5 @@ class RedirectRecordDialog : public QDialog {
   DomainDetails domain_;
   RedirectRecord record_;
   bool edit_mode_ = false;
-  bool saving_ = false;
   std::vector<RedirectRecord> redirect_list_;
 };

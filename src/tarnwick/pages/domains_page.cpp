@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "common/command_table.h"
@@ -21,8 +22,7 @@
 #include "tarnwick/pages/record_grid.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/tool/tool_runner.h"
-#include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/contract_list_delegate.h"
 
 namespace {
@@ -209,7 +209,6 @@ DomainsPage::DomainsPage(QWidget* parent)
   setTabOrder(btn_dom_dns_del, sgrid_dom_dns);
 
   connect(sgrid_dom_list, &QTableWidget::itemSelectionChanged, this, [this] {
-    if (filling_) return;
     const QList<QTableWidgetSelectionRange> ranges = sgrid_dom_list->selectedRanges();
     if (!ranges.isEmpty()) select_domain_row(ranges.first().topRow());
   });
@@ -273,7 +272,8 @@ void DomainsPage::clear() {
 }
 
 void DomainsPage::fill_domain_list() {
-  filling_ = true;
+  // The list is being rewritten: its selection signals are not the user's.
+  const QSignalBlocker quiet(sgrid_dom_list);
   lb_domain->clear();
   sgrid_dom_list->clearSelection();
   sgrid_dom_list->setRowCount(0);
@@ -286,18 +286,25 @@ void DomainsPage::fill_domain_list() {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     sgrid_dom_list->setItem(i, 0, item);
   }
-  filling_ = false;
 }
 
-void DomainsPage::load_list() {
-  BusyGuard busy(window());
-  const ToolResult run =
-      busy.run(command_number::domain_get_domain_orders, {}, settings_arguments().text());
-  dom_entries.clear();
-  if (run.ok() && !check_api_error(run.output, false))
-    dom_entries = read_records(run.output, domain_entry_fields);
-  fill_domain_list();
+ToolStep DomainsPage::list_step() {
+  return {.command = command_number::domain_get_domain_orders,
+          .make =
+              [this](ArgumentString&, ArgumentString&) {
+                dom_entries.clear();
+                fill_domain_list();
+                return true;
+              },
+          .show_error = false,
+          .read =
+              [this](const OutputLines& output) {
+                dom_entries = read_records(output, domain_entry_fields);
+                fill_domain_list();
+              }};
 }
+
+void DomainsPage::load_list() { run_busy_steps({.window = window()}, {list_step()}); }
 
 void DomainsPage::select_domain_row(int row) {
   if (row < 0 || row >= lb_domain->count() || row == lb_domain->currentRow()) return;
@@ -310,65 +317,75 @@ void DomainsPage::domain_selection_changed() {
   if (i < 0 || i >= static_cast<int>(dom_entries.size())) return;
   sel_domain_id = dom_entries[static_cast<std::size_t>(i)].domain_id;
   sel_order_id = dom_entries[static_cast<std::size_t>(i)].order_id;
-  if (LoadingDialog* loading = LoadingDialog::current()) loading->show();
-  wait_ms(1);
   load_domain_details();
-  show_domain_records();
 }
 
 void DomainsPage::load_domain_details() {
-  const auto progress = [](int percent, const QString& text) {
-    set_load_progress(percent, text);
-    wait_ms(1);
+  cur_dom_data = {};
+  redirect_entries.clear();
+  dns_entries.clear();
+  const QString order_id = sel_order_id;
+  // The records are those of the list entry's domain id, not of the one just read.
+  const QString domain_id = sel_domain_id;
+  const auto domain = [domain_id](ArgumentString& params, ArgumentString&) {
+    params.add(u"domain_id", domain_id);
+    return true;
   };
-  BusyGuard busy(window());
-  progress(0, QStringLiteral("Loading domain data"));
-
+  std::vector<ToolStep> steps;
   // order status            : 1
   // domain name             : example.com
   // domain name idn         : example.com
   // domain id               : 8801
   // (then the quotas, not used here)
-  cur_dom_data = {};
-  redirect_entries.clear();
-  dns_entries.clear();
-  ArgumentString order;
-  order.add(u"order_id", sel_order_id);
-  const ToolResult details = busy.run(command_number::domain_get_domain_order_details, order.text(),
-                                      settings_arguments().text());
-  // A tool that could not be run ends the load at that run; the loading dialog closes before
-  // the guard tells why.
-  const auto finish = [&busy](bool failed) {
-    if (failed) set_load_progress(100, QStringLiteral("Done"));
-    busy.release();
-    wait_ms(1);
-    set_load_progress(100, QStringLiteral("Done"));
-  };
-  if (!details.ok()) return finish(true);
-  if (!check_api_error(details.output, true)) {
-    cur_dom_data.domain_id = details.output.value(u"domain id");
-    cur_dom_data.domain_name = details.output.value(u"domain name");
-    cur_dom_data.domain_name_idn = details.output.value(u"domain name idn");
-    cur_dom_data.order_status = details.output.value(u"order status");
-  }
-
-  // The records are those of the list entry's domain id, not of the one just read.
-  ArgumentString domain;
-  domain.add(u"domain_id", sel_domain_id);
-  progress(33, QStringLiteral("Loading domain redirect records"));
-  const ToolResult redirects = busy.run(command_number::domain_redirect_get_active_records,
-                                        domain.text(), settings_arguments().text());
-  if (!redirects.ok()) return finish(true);
-  if (!check_api_error(redirects.output, false))
-    redirect_entries = read_records(redirects.output, redirect_record_fields);
-
-  progress(66, QStringLiteral("Loading domain DNS records"));
-  const ToolResult records = busy.run(command_number::domain_dns_get_active_records, domain.text(),
-                                      settings_arguments().text());
-  if (!records.ok()) return finish(true);
-  if (!check_api_error(records.output, false))
-    dns_entries = read_records(records.output, dns_record_fields);
-  finish(false);
+  steps.push_back({.command = command_number::domain_get_domain_order_details,
+                   .make =
+                       [order_id](ArgumentString& params, ArgumentString&) {
+                         params.add(u"order_id", order_id);
+                         return true;
+                       },
+                   .percent = 0,
+                   .progress = QStringLiteral("Loading domain data"),
+                   .read =
+                       [this](const OutputLines& output) {
+                         cur_dom_data.domain_id = output.value(u"domain id");
+                         cur_dom_data.domain_name = output.value(u"domain name");
+                         cur_dom_data.domain_name_idn = output.value(u"domain name idn");
+                         cur_dom_data.order_status = output.value(u"order status");
+                       }});
+  steps.push_back({.command = command_number::domain_redirect_get_active_records,
+                   .make = domain,
+                   .percent = 33,
+                   .progress = QStringLiteral("Loading domain redirect records"),
+                   .show_error = false,
+                   .read = [this](const OutputLines& output) {
+                     redirect_entries = read_records(output, redirect_record_fields);
+                   }});
+  steps.push_back({.command = command_number::domain_dns_get_active_records,
+                   .make = domain,
+                   .percent = 66,
+                   .progress = QStringLiteral("Loading domain DNS records"),
+                   .show_error = false,
+                   .read = [this](const OutputLines& output) {
+                     dns_entries = read_records(output, dns_record_fields);
+                   }});
+  run_busy_steps({.window = window(),
+                  .loading_dialog = true,
+                  .finishing =
+                      [this](const StepOutcome& outcome) {
+                        // A failure that every further run repeats leaves the pages empty.
+                        if (outcome.end == StepOutcome::End::lasting_failure) {
+                          cur_dom_data = {};
+                          redirect_entries.clear();
+                          dns_entries.clear();
+                        }
+                        set_load_progress(100, QStringLiteral("Done"));
+                      },
+                  .done =
+                      [this](const StepOutcome&) {
+                        show_domain_records();
+                        emit order_shown();
+                      }},
+                 std::move(steps));
 }
 
 void DomainsPage::show_domain_records() {
@@ -467,17 +484,27 @@ void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& e
                             QMessageBox::Yes | QMessageBox::No,
                             QMessageBox::No) != QMessageBox::Yes)
     return;
-  ArgumentString params;
-  params.add(id_key, entries[static_cast<std::size_t>(row)].id);
-  ToolResult run;
-  {
-    BusyGuard busy(page->window());
-    run = busy.run(command, params.text(), settings_arguments().text());
-  }
-  if (!run.ok() || check_api_error(run.output, true)) return;
-  entries.erase(entries.begin() + row);
-  page->show_domain_records();
-  QMessageBox::information(page, information_caption, done);
+  const QString id = entries[static_cast<std::size_t>(row)].id;
+  const QString key = id_key.toString();
+  run_busy_steps({.window = page->window(),
+                  .done =
+                      [page, &entries, id, done](const StepOutcome& outcome) {
+                        if (!outcome.completed()) return;
+                        // The list may have been rewritten meanwhile: the record goes by its id.
+                        const auto found =
+                            std::find_if(entries.begin(), entries.end(),
+                                         [&id](const Record& r) { return r.id == id; });
+                        if (found != entries.end()) entries.erase(found);
+                        page->show_domain_records();
+                        QMessageBox::information(page, information_caption, done);
+                      }},
+                 {{.command = command,
+                   .make =
+                       [key, id](ArgumentString& params, ArgumentString&) {
+                         params.add(key, id);
+                         return true;
+                       },
+                   .stop_on_error = true}});
 }
 
 }  // namespace

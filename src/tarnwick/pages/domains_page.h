@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tarnwick/pages/domain_records.h"
+#include "tarnwick/tool/step_queue.h"
 
 class DnsRecordDialog;
 class QComboBox;
@@ -31,12 +32,17 @@ class DomainsPage : public QWidget {
   // Empties what the tab shows: no order selected, no lists, both record grids with their
   // header only, both domain boxes with one empty item.
   void clear();
-  // Reads the domain orders into the list (silently: a failed load leaves it empty).
+  // The step that reads the domain orders into the list (silently: a failed load leaves it
+  // empty), for a load of several pages.
+  [[nodiscard]] ToolStep list_step();
+  // Reads the domain orders into the list on its own; returns at once.
   void load_list();
   // Whether the list holds at least one domain order.
   [[nodiscard]] bool has_entries() const { return !dom_entries.empty(); }
 
-  // Loads the selected order's details and both record lists, with the loading dialog's steps.
+  // Loads the selected order's details and both record lists, with the loading dialog's steps,
+  // and shows them; returns at once and emits order_shown at the end. A failure that every later
+  // run would repeat leaves the order's pages empty.
   void load_domain_details();
   // Writes the domain boxes and both record grids from the lists in memory.
   void show_domain_records();
@@ -88,6 +94,10 @@ class DomainsPage : public QWidget {
   DnsRecordDialog* form_dns_ch;
   RedirectRecordDialog* form_domain_red_ch;
 
+ signals:
+  // A selected order has been loaded and written into the pages.
+  void order_shown();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -95,6 +105,4 @@ class DomainsPage : public QWidget {
   void domain_selection_changed();
   void fill_domain_list();
   [[nodiscard]] static int selected_row(const QTableWidget* grid);
-
-  bool filling_ = false;  // the list is being rewritten: its selection signals are not the user's
 };

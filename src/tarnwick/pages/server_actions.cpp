@@ -13,7 +13,8 @@
 #include "tarnwick/pages/servers_page.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/user_folders.h"
+#include "tarnwick/widgets/busy_steps.h"
 
 namespace {
 
@@ -21,50 +22,74 @@ void tell(QWidget* parent, const QString& text) {
   QMessageBox::information(parent, QStringLiteral("Quellar Tarnwick"), text);
 }
 
-// Runs one action command under a guard over the main window; after the overlay is gone, shows
-// the error dialog or `success`.
+// Runs one action command with the main window busy; once the window is usable again, shows
+// `success` (an error has been shown in the error dialog meanwhile).
 void run_action(QWidget* window, int command, const ArgumentString& params,
                 const QString& success) {
-  ToolResult run;
-  {
-    BusyGuard busy(window);
-    run = busy.run(command, params.text(), settings_arguments().text());
-  }
-  if (!run.ok() || check_api_error(run.output, true)) return;
-  tell(window, success);
+  const QString text = params.text();
+  run_busy_steps({.window = window,
+                  .done =
+                      [window, success](const StepOutcome& outcome) {
+                        if (outcome.completed()) tell(window, success);
+                      }},
+                 {{.command = command,
+                   .make =
+                       [text](ArgumentString& p, ArgumentString&) {
+                         p.add_pairs(text);
+                         return true;
+                       },
+                   .stop_on_error = true}});
 }
 
 }  // namespace
 
 void ServersPage::create_ipv6_address() {
   if (sel_srv_id == u"-1") return;
-  BusyGuard busy(window());
-  ArgumentString server;
-  server.add(u"srv_id", sel_srv_id);
-  const QString settings = settings_arguments().text();
-  ToolResult run = busy.run(command_number::server_ipv6addr_set_main, server.text(), settings);
-  if (!run.ok() || check_api_error(run.output, true)) return;
-
+  const QString server_id = sel_srv_id;
+  const auto server = [server_id](ArgumentString& params, ArgumentString&) {
+    params.add(u"srv_id", server_id);
+    return true;
+  };
+  std::vector<ToolStep> steps;
+  steps.push_back(
+      {.command = command_number::server_ipv6addr_set_main, .make = server, .stop_on_error = true});
   // The address the provider chose comes with the server's details.
-  run = busy.run(command_number::server_get_details, server.text(), settings);
-  if (!run.ok() || check_api_error(run.output, true)) return;
-  cur_srv_data.ipv6_gateway = run.output.value(u"ipv6 gateway");
-  cur_srv_data.main_ipv6 = run.output.value(u"server main ipv6");
-  cur_ipv6_data.address = cur_srv_data.main_ipv6;
-  cur_ipv6_data.gateway = cur_srv_data.ipv6_gateway;
-
-  ArgumentString params = server;
-  params.add(u"ipv6_address", cur_ipv6_data.address);
-  run = busy.run(command_number::server_ipv6addr_get_reverse, params.text(), settings);
-  if (!run.ok() || check_api_error(run.output, false)) return;
-  cur_ipv6_data.reverse_entry = run.output.value(u"reverse entry");
-  btn_ch_rev_entry->show();
-  btn_set_ipv6->hide();
-  sgrid_srv_ipv6->set_row(0, QStringLiteral("IPv6 address:"), cur_ipv6_data.address);
-  sgrid_srv_ipv6->set_row(1, QStringLiteral("IPv6 gateway:"), cur_ipv6_data.gateway);
-  sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"), {});
-  edit_rev_entry->setText(cur_ipv6_data.reverse_entry);
-  sgrid_srv_ipv6->fit();
+  steps.push_back({.command = command_number::server_get_details,
+                   .make = server,
+                   .stop_on_error = true,
+                   .read = [this](const OutputLines& output) {
+                     cur_srv_data.ipv6_gateway = output.value(u"ipv6 gateway");
+                     cur_srv_data.main_ipv6 = output.value(u"server main ipv6");
+                     cur_ipv6_data.address = cur_srv_data.main_ipv6;
+                     cur_ipv6_data.gateway = cur_srv_data.ipv6_gateway;
+                   }});
+  steps.push_back({.command = command_number::server_ipv6addr_get_reverse,
+                   .make =
+                       [this, server](ArgumentString& params, ArgumentString& options) {
+                         server(params, options);
+                         params.add(u"ipv6_address", cur_ipv6_data.address);
+                         return true;
+                       },
+                   .show_error = false,
+                   .stop_on_error = true,
+                   .read =
+                       [this](const OutputLines& output) {
+                         cur_ipv6_data.reverse_entry = output.value(u"reverse entry");
+                       }});
+  run_busy_steps(
+      {.window = window(),
+       .done =
+           [this](const StepOutcome& outcome) {
+             if (!outcome.completed()) return;
+             btn_ch_rev_entry->show();
+             btn_set_ipv6->hide();
+             sgrid_srv_ipv6->set_row(0, QStringLiteral("IPv6 address:"), cur_ipv6_data.address);
+             sgrid_srv_ipv6->set_row(1, QStringLiteral("IPv6 gateway:"), cur_ipv6_data.gateway);
+             sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"), {});
+             edit_rev_entry->setText(cur_ipv6_data.reverse_entry);
+             sgrid_srv_ipv6->fit();
+           }},
+      std::move(steps));
 }
 
 void ServersPage::change_reverse_entry() {
@@ -77,19 +102,24 @@ void ServersPage::change_reverse_entry() {
     QMessageBox::warning(window(), QStringLiteral("Error"), params.refused_message());
     return;
   }
-  ToolResult run;
-  {
-    BusyGuard busy(window());
-    run = busy.run(command_number::server_ipv6addr_set_reverse, params.text(),
-                   settings_arguments().text());
-  }
-  if (!run.ok()) return;
-  // The stored reverse entry stays as loaded either way; a refused change puts it back.
-  if (check_api_error(run.output, true)) {
-    edit_rev_entry->setText(cur_ipv6_data.reverse_entry);
-    return;
-  }
-  tell(window(), QStringLiteral("Reverse entry successfully changed!"));
+  const QString text = params.text();
+  run_busy_steps(
+      {.window = window(),
+       .done =
+           [this](const StepOutcome& outcome) {
+             if (outcome.completed())
+               tell(window(), QStringLiteral("Reverse entry successfully changed!"));
+           }},
+      {{.command = command_number::server_ipv6addr_set_reverse,
+        .make =
+            [text](ArgumentString& p, ArgumentString&) {
+              p.add_pairs(text);
+              return true;
+            },
+        .stop_on_error = true,
+        // The stored reverse entry stays as loaded either way; a refused change puts it back.
+        .read_error =
+            [this](const OutputLines&) { edit_rev_entry->setText(cur_ipv6_data.reverse_entry); }}});
 }
 
 void ServersPage::reset_server() {

@@ -15,17 +15,9 @@
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/user_folders.h"
-#include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/busy_steps.h"
 
 namespace {
-
-// One step of a load in the loading dialog, painted before the next run: the events pending now
-// (the dialog's repaint among them) are served, without a pause of fixed length, so that the
-// window adds no waiting of its own to the tool runs.
-void progress(int percent, const QString& text) {
-  set_load_progress(percent, text);
-  wait_ms(0);
-}
 
 // Shows a graph file in `image`; a file that is missing or no picture leaves it empty.
 void show_graph_file(QLabel* image, const QString& file) {
@@ -53,119 +45,166 @@ QStringList names_of(const std::vector<OsImage>& images) {
 
 }  // namespace
 
-void ServersPage::load_server_details() {
-  // The guard notes the control that has the keyboard before the loading dialog takes it.
-  BusyGuard busy(window());
-  LoadingDialog* dialog = LoadingDialog::current();
-  if (dialog) dialog->show();
-  // The dialog has closed at 100 %; the keyboard goes back to the window and the control it had.
-  const auto finish = [this, &busy, dialog] {
-    progress(100, QStringLiteral("Done loading data"));
-    busy.release();
-    if (dialog) window()->activateWindow();
-  };
-  ArgumentString server;
-  server.add(u"srv_id", sel_srv_id);
-  const QString settings = settings_arguments().text();
-  // A tool that cannot be run ends the load at that run; the guard reports it.
-  const auto stop = finish;
-
-  progress(0, QStringLiteral("Loading server data"));
+void ServersPage::forget_server_details() {
   cur_srv_data = {};
-  ToolResult run = busy.run(command_number::server_get_details, server.text(), settings);
-  if (!run.ok()) return stop();
-  if (!check_api_error(run.output, true))
-    for (const RecordField<ServerDetails>& f : server_details_fields)
-      cur_srv_data.*(f.field) = run.output.value(f.label);
-
-  progress(15, QStringLiteral("Loading IPv6 data"));
-  cur_ipv6_data = {cur_srv_data.main_ipv6, cur_srv_data.ipv6_gateway, {}};
-  if (!cur_ipv6_data.address.isEmpty()) {
-    ArgumentString params = server;
-    params.add(u"ipv6_address", cur_ipv6_data.address);
-    run = busy.run(command_number::server_ipv6addr_get_reverse, params.text(), settings);
-    if (!run.ok()) return stop();
-    if (!check_api_error(run.output, false))
-      cur_ipv6_data.reverse_entry = run.output.value(u"reverse entry");
-  }
-
-  progress(30, QStringLiteral("Loading traffic graphs"));
-  const std::array<QLabel*, 4> images = {Image1, Image2, Image3, Image4};
-  for (std::size_t mode = 0; mode < graph_files.size(); ++mode) {
-    const QString file = temp_path() + graph_files[mode];
-    // The tool writes a graph only when the call succeeds: the previous server's graph must not
-    // stand in for a failed one.
-    QFile::remove(file);
-    images[mode]->clear();
-    ArgumentString params = server;
-    params.add(u"graph_mode", QString::number(mode));
-    ArgumentString options = settings_arguments();
-    options.add(u"output_file", file);
-    run = busy.run(command_number::server_get_traffic_graph, params.text(), options.text());
-    if (!run.ok()) return stop();
-    if (!check_api_error(run.output, true)) show_graph_file(images[mode], file);
-  }
-
-  progress(45, QStringLiteral("Loading erverse entry data"));
-  cur_reset_data = {cur_srv_data.server_name, {}, cur_srv_data.main_ip};
-  {
-    ArgumentString params = server;
-    params.add(u"ip_address", cur_srv_data.main_ip);
-    run = busy.run(command_number::server_ipaddr_get_reverse, params.text(), settings);
-  }
-  if (!run.ok()) return stop();
-  if (!check_api_error(run.output, true))
-    cur_reset_data.reverse_entry = run.output.value(u"reverse entry");
-  cur_rescue_data = {cur_srv_data.server_name,
-                     cur_reset_data.reverse_entry,
-                     cur_srv_data.main_ip,
-                     cur_srv_data.status,
-                     {}};
-
-  // server.get_server_status prints three blocks, each with "  message" and "  code", in the
-  // order server load, server connected, server on.
-  progress(60, QStringLiteral("Loading server status"));
+  cur_ipv6_data = {};
+  cur_reset_data = {};
+  cur_rescue_data = {};
   cur_srv_status = {};
-  run = busy.run(command_number::server_get_server_status, server.text(), settings);
-  if (!run.ok()) return stop();
-  if (!check_api_error(run.output, true)) {
-    static const std::array<RecordField<ServerStatus>, 6> status_fields{{
-        {QStringLiteral("  message"), &ServerStatus::load_message},
-        {QStringLiteral("  code"), &ServerStatus::load_code},
-        {QStringLiteral("  message"), &ServerStatus::connected_message},
-        {QStringLiteral("  code"), &ServerStatus::connected_code},
-        {QStringLiteral("  message"), &ServerStatus::on_message},
-        {QStringLiteral("  code"), &ServerStatus::on_code},
-    }};
-    const std::vector<ServerStatus> blocks = read_records(run.output, status_fields);
-    if (!blocks.empty()) cur_srv_status = blocks.front();
-  }
-
-  progress(75, QStringLiteral("Loading possible os image list"));
-  load_os_images();
-  finish();
-}
-
-// server.get_possible_os_images prints one block per image (see OsImage); an image goes into the
-// group its status names exactly, any other status is offered nowhere.
-void ServersPage::load_os_images() {
   os_stable.clear();
   os_testing.clear();
   os_unstable.clear();
-  ArgumentString params;
-  params.add(u"srv_id", sel_srv_id);
-  BusyGuard busy(window());
-  const ToolResult run = busy.run(command_number::server_get_possible_os_images, params.text(),
-                                  settings_arguments().text());
-  if (!run.ok() || check_api_error(run.output, true)) return;
-  for (const OsImage& image : read_records(run.output, os_image_fields)) {
-    if (image.status == u"stable")
-      os_stable.push_back(image);
-    else if (image.status == u"testing")
-      os_testing.push_back(image);
-    else if (image.status == u"unstable")
-      os_unstable.push_back(image);
+  // The previous server's graphs must not stand in for this one's.
+  const std::array<QLabel*, 4> images = {Image1, Image2, Image3, Image4};
+  for (std::size_t mode = 0; mode < graph_files.size(); ++mode) {
+    QFile::remove(temp_path() + graph_files[mode]);
+    images[mode]->clear();
   }
+}
+
+void ServersPage::load_server_details() {
+  // Every page starts from nothing: what a step does not read stays empty, never the previous
+  // server's value.
+  forget_server_details();
+  const QString server_id = sel_srv_id;
+  const auto server = [server_id](ArgumentString& params) { params.add(u"srv_id", server_id); };
+  std::vector<ToolStep> steps;
+
+  steps.push_back({.command = command_number::server_get_details,
+                   .make =
+                       [server](ArgumentString& params, ArgumentString&) {
+                         server(params);
+                         return true;
+                       },
+                   .percent = 0,
+                   .progress = QStringLiteral("Loading server data"),
+                   .read =
+                       [this](const OutputLines& output) {
+                         for (const RecordField<ServerDetails>& f : server_details_fields)
+                           cur_srv_data.*(f.field) = output.value(f.label);
+                       }});
+
+  // The reverse entry of the IPv6 address, when the server has one; quietly empty otherwise.
+  steps.push_back({.command = command_number::server_ipv6addr_get_reverse,
+                   .make =
+                       [this, server](ArgumentString& params, ArgumentString&) {
+                         cur_ipv6_data = {cur_srv_data.main_ipv6, cur_srv_data.ipv6_gateway, {}};
+                         if (cur_ipv6_data.address.isEmpty()) return false;
+                         server(params);
+                         params.add(u"ipv6_address", cur_ipv6_data.address);
+                         return true;
+                       },
+                   .percent = 15,
+                   .progress = QStringLiteral("Loading IPv6 data"),
+                   .show_error = false,
+                   .read =
+                       [this](const OutputLines& output) {
+                         cur_ipv6_data.reverse_entry = output.value(u"reverse entry");
+                       }});
+
+  // The four traffic graphs; the tool writes each graph file only when its call succeeds.
+  const std::array<QLabel*, 4> images = {Image1, Image2, Image3, Image4};
+  for (std::size_t mode = 0; mode < graph_files.size(); ++mode) {
+    const QString file = temp_path() + graph_files[mode];
+    QLabel* image = images[mode];
+    steps.push_back({.command = command_number::server_get_traffic_graph,
+                     .make =
+                         [server, mode, file](ArgumentString& params, ArgumentString& options) {
+                           server(params);
+                           params.add(u"graph_mode", QString::number(mode));
+                           options.add(u"output_file", file);
+                           return true;
+                         },
+                     .percent = mode == 0 ? 30 : -1,
+                     .progress = QStringLiteral("Loading traffic graphs"),
+                     .read = [image, file](const OutputLines&) { show_graph_file(image, file); }});
+  }
+
+  steps.push_back({.command = command_number::server_ipaddr_get_reverse,
+                   .make =
+                       [this, server](ArgumentString& params, ArgumentString&) {
+                         cur_reset_data = {cur_srv_data.server_name, {}, cur_srv_data.main_ip};
+                         server(params);
+                         params.add(u"ip_address", cur_srv_data.main_ip);
+                         return true;
+                       },
+                   .percent = 45,
+                   .progress = QStringLiteral("Loading erverse entry data"),
+                   .read =
+                       [this](const OutputLines& output) {
+                         cur_reset_data.reverse_entry = output.value(u"reverse entry");
+                       }});
+
+  // server.get_server_status prints three blocks, each with "  message" and "  code", in the
+  // order server load, server connected, server on.
+  steps.push_back({.command = command_number::server_get_server_status,
+                   .make =
+                       [this, server](ArgumentString& params, ArgumentString&) {
+                         cur_rescue_data = {cur_srv_data.server_name,
+                                            cur_reset_data.reverse_entry,
+                                            cur_srv_data.main_ip,
+                                            cur_srv_data.status,
+                                            {}};
+                         server(params);
+                         return true;
+                       },
+                   .percent = 60,
+                   .progress = QStringLiteral("Loading server status"),
+                   .read =
+                       [this](const OutputLines& output) {
+                         static const std::array<RecordField<ServerStatus>, 6> status_fields{{
+                             {QStringLiteral("  message"), &ServerStatus::load_message},
+                             {QStringLiteral("  code"), &ServerStatus::load_code},
+                             {QStringLiteral("  message"), &ServerStatus::connected_message},
+                             {QStringLiteral("  code"), &ServerStatus::connected_code},
+                             {QStringLiteral("  message"), &ServerStatus::on_message},
+                             {QStringLiteral("  code"), &ServerStatus::on_code},
+                         }};
+                         const std::vector<ServerStatus> blocks =
+                             read_records(output, status_fields);
+                         if (!blocks.empty()) cur_srv_status = blocks.front();
+                       }});
+
+  // server.get_possible_os_images prints one block per image (see OsImage); an image goes into
+  // the group its status names exactly, any other status is offered nowhere.
+  steps.push_back({.command = command_number::server_get_possible_os_images,
+                   .make =
+                       [server](ArgumentString& params, ArgumentString&) {
+                         server(params);
+                         return true;
+                       },
+                   .percent = 75,
+                   .progress = QStringLiteral("Loading possible os image list"),
+                   .read =
+                       [this](const OutputLines& output) {
+                         for (const OsImage& image : read_records(output, os_image_fields)) {
+                           if (image.status == u"stable")
+                             os_stable.push_back(image);
+                           else if (image.status == u"testing")
+                             os_testing.push_back(image);
+                           else if (image.status == u"unstable")
+                             os_unstable.push_back(image);
+                         }
+                       }});
+
+  run_busy_steps({.window = window(),
+                  .loading_dialog = true,
+                  .finishing =
+                      [this](const StepOutcome& outcome) {
+                        // A failure that every further run repeats leaves the pages empty.
+                        if (outcome.end == StepOutcome::End::lasting_failure)
+                          forget_server_details();
+                        set_load_progress(100, QStringLiteral("Done loading data"));
+                      },
+                  .done =
+                      [this](const StepOutcome&) {
+                        // The dialog has closed; the keyboard goes back to the window and the
+                        // control it had.
+                        if (LoadingDialog::current()) window()->activateWindow();
+                        show_server_details();
+                        emit server_shown();
+                      }},
+                 std::move(steps));
 }
 
 void ServersPage::show_server_details() {

@@ -21,7 +21,7 @@
 #include "tarnwick/pages/server_value_grid.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/contract_list_delegate.h"
 
 namespace {
@@ -56,7 +56,8 @@ ServersPage::ServersPage(QWidget* parent)
       GroupBox1(new QGroupBox(QStringLiteral("Server list"), this)),
       sgrid_srv_list(new QTableWidget(GroupBox1)),
       lb_server(new QListWidget(GroupBox1)),
-      PageControl2(new QTabWidget(this)) {
+      PageControl2(new QTabWidget(this)),
+      load_timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("ServersPage"));
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   sgrid_srv_list->setObjectName(QStringLiteral("sgrid_srv_list"));
@@ -96,10 +97,11 @@ ServersPage::ServersPage(QWidget* parent)
   // left in the middle of a mouse press while the load serves events.
   connect(sgrid_srv_list, &QTableWidget::itemSelectionChanged, this,
           &ServersPage::pass_list_selection);
+  load_timer_->setSingleShot(true);
+  load_timer_->setInterval(0);
+  connect(load_timer_, &QTimer::timeout, this, &ServersPage::load_selected_server);
   connect(lb_server, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row < 0 || load_queued_) return;
-    load_queued_ = true;
-    QTimer::singleShot(0, this, &ServersPage::load_selected_server);
+    if (row >= 0) load_timer_->start();
   });
 
   clear();
@@ -328,14 +330,25 @@ void ServersPage::clear() {
 
 // server.list_servers prints one block per contract (see ServerContract); the list shows each
 // as three lines: order id, description, status.
-void ServersPage::load_list() {
-  BusyGuard busy(window());
-  const ToolResult run =
-      busy.run(command_number::server_list_servers, {}, settings_arguments().text());
-  srv_entries.clear();
-  if (run.ok() && !check_api_error(run.output, false))
-    srv_entries = read_records(run.output, server_contract_fields);
+ToolStep ServersPage::list_step() {
+  return {.command = command_number::server_list_servers,
+          .make =
+              [this](ArgumentString&, ArgumentString&) {
+                srv_entries.clear();
+                fill_server_list();
+                return true;
+              },
+          .show_error = false,
+          .read =
+              [this](const OutputLines& output) {
+                srv_entries = read_records(output, server_contract_fields);
+                fill_server_list();
+              }};
+}
 
+void ServersPage::load_list() { run_busy_steps({.window = window()}, {list_step()}); }
+
+void ServersPage::fill_server_list() {
   const QSignalBlocker quiet_list(lb_server);
   const QSignalBlocker quiet_grid(sgrid_srv_list);
   lb_server->clear();
@@ -360,11 +373,8 @@ void ServersPage::pass_list_selection() {
 }
 
 void ServersPage::load_selected_server() {
-  load_queued_ = false;
   const int i = lb_server->currentRow();
   if (i < 0 || std::size_t(i) >= srv_entries.size()) return;
   sel_srv_id = srv_entries[std::size_t(i)].server_id;
   load_server_details();
-  show_server_details();
-  emit server_shown();
 }

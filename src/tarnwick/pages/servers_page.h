@@ -3,12 +3,12 @@
 // selected server on seven pages on the right (data, IPv6 address, traffic graph, hard reset,
 // rescue system, live monitoring, re-installation), and the actions on the server.
 //
-// Every load and action runs tarncli once per API command under a BusyGuard over the main
-// window, so nothing else can start meanwhile. Selecting a row (mouse or arrow keys) loads that
-// server with the loading dialog showing its steps; selecting the row already selected loads
-// nothing. The implementation is split by subject: servers_page.cpp (the controls, the list and
-// the selection), server_details.cpp (loading and showing a server), server_actions.cpp (IPv6,
-// reset, rescue system, re-installation).
+// Every load and action is a table of steps run on the tool session while a BusyGuard holds the
+// main window busy, so nothing else can start meanwhile. Selecting a row (mouse or arrow keys)
+// loads that server with the loading dialog showing its steps; selecting the row already
+// selected loads nothing. The implementation is split by subject: servers_page.cpp (the controls,
+// the list and the selection), server_details.cpp (loading and showing a server),
+// server_actions.cpp (IPv6, reset, rescue system, re-installation).
 
 #include <QString>
 #include <QWidget>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tarnwick/pages/server_records.h"
+#include "tarnwick/tool/step_queue.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +27,7 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 class OsRadioGroup;
 class ValueGrid;
 
@@ -39,15 +41,21 @@ class ServersPage : public QWidget {
   // Forgets the server list and the selected server and shows every page with its labels and
   // empty values ("create" shown, "change" hidden, graph type "all", no pictures).
   void clear();
-  // Reads the server contracts into the list (silently: a failure leaves it empty).
+  // The step that reads the server contracts into the list (silently: a failure leaves it
+  // empty), for a load of several pages.
+  [[nodiscard]] ToolStep list_step();
+  // Reads the server contracts into the list on its own; returns at once.
   void load_list();
   // Whether the list holds at least one server contract.
   [[nodiscard]] bool has_entries() const { return !srv_entries.empty(); }
 
   // Loads everything about the server `sel_srv_id` (details, IPv6 reverse entry, the four
   // traffic graphs, reverse entry of the main address, live status, OS images), reporting each
-  // step in the loading dialog. A step that fails leaves its values empty and the load goes on;
-  // a tool that cannot be run ends the load.
+  // step in the loading dialog, then writes it into the pages and emits server_shown. Returns
+  // at once. Every page starts empty; a step that fails leaves its values empty and the load
+  // goes on; a tool that cannot be run ends the load, and a failure that every later run would
+  // repeat (no connection, refused login) ends it with all pages empty. Cancel in the loading
+  // dialog ends it after the running request.
   void load_server_details();
   // Writes what was loaded into all seven pages.
   void show_server_details();
@@ -117,8 +125,10 @@ class ServersPage : public QWidget {
   // Passes the list's selected row on to lb_server; a changed index loads that server.
   void pass_list_selection();
   void load_selected_server();
-
-  void load_os_images();
+  // Empties what was loaded about the selected server, its graph files included.
+  void forget_server_details();
+  // Writes srv_entries into the list.
+  void fill_server_list();
   // Shows the graph type chosen in cb_graph from the graph files.
   void show_graph_type();
 
@@ -130,5 +140,7 @@ class ServersPage : public QWidget {
   // After a click on `chosen`, the other two OS groups lose their selection.
   void keep_one_os_choice(OsRadioGroup* chosen);
 
-  bool load_queued_ = false;
+  // Starts the load of the selected row once the selecting event is over; selections in one
+  // event come together into one load.
+  QTimer* load_timer_;
 };

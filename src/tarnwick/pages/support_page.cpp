@@ -10,17 +10,16 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <array>
+#include <memory>
 
 #include "common/command_table.h"
 #include "tarnwick/pages/record_grid.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/tool/tool_runner.h"
-#include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/busy_steps.h"
 
 namespace {
 
@@ -153,37 +152,47 @@ void SupportPage::clear() {
   memo_sup_cont->clear();
 }
 
-void SupportPage::load_tickets(const QString& state) {
-  BusyGuard busy(window());
-  ArgumentString params;
-  params.add(u"ticket_limit", u"20");
-  if (!state.isEmpty()) params.add(u"ticket_status", state);
-  const ToolResult tickets = busy.run(command_number::support_get_customer_ticket_data,
-                                      params.text(), settings_arguments().text());
-  ticket_entries.clear();
-  if (!tickets.ok()) return;
-  if (!check_api_error(tickets.output, false)) {
-    ticket_entries = read_records(tickets.output, ticket_entry_fields);
-    cut_grid_to_header();
-    set_grid_headers(sgrid_sup, loaded_columns);
-    std::vector<QStringList> rows;
-    rows.reserve(ticket_entries.size());
-    for (const TicketEntry& t : ticket_entries)
-      rows.push_back({t.number, t.status, t.subject, t.changed, t.created, t.queue});
-    set_grid_rows(sgrid_sup, loaded_columns, rows);
-  }
+std::vector<ToolStep> SupportPage::ticket_steps(const QString& state) {
+  std::vector<ToolStep> steps;
+  steps.push_back(
+      {.command = command_number::support_get_customer_ticket_data,
+       .make =
+           [this, state](ArgumentString& params, ArgumentString&) {
+             ticket_entries.clear();
+             params.add(u"ticket_limit", u"20");
+             if (!state.isEmpty()) params.add(u"ticket_status", state);
+             return true;
+           },
+       .show_error = false,
+       .read =
+           [this](const OutputLines& output) {
+             ticket_entries = read_records(output, ticket_entry_fields);
+             cut_grid_to_header();
+             set_grid_headers(sgrid_sup, loaded_columns);
+             std::vector<QStringList> rows;
+             rows.reserve(ticket_entries.size());
+             for (const TicketEntry& t : ticket_entries)
+               rows.push_back({t.number, t.status, t.subject, t.changed, t.created, t.queue});
+             set_grid_rows(sgrid_sup, loaded_columns, rows);
+           }});
+  steps.push_back({.command = command_number::support_get_possible_queues,
+                   .show_error = false,
+                   .read = [this](const OutputLines& output) {
+                     queue_entries = read_records(output, queue_entry_fields);
+                     cb_sup_que->clear();
+                     for (const QueueEntry& q : queue_entries) cb_sup_que->addItem(q.caption);
+                     cb_sup_que->setCurrentIndex(0);
+                   }});
+  return steps;
+}
 
-  const ToolResult queues =
-      busy.run(command_number::support_get_possible_queues, {}, settings_arguments().text());
-  if (!queues.ok() || check_api_error(queues.output, false)) return;
-  queue_entries = read_records(queues.output, queue_entry_fields);
-  cb_sup_que->clear();
-  for (const QueueEntry& q : queue_entries) cb_sup_que->addItem(q.caption);
-  cb_sup_que->setCurrentIndex(0);
+void SupportPage::load_tickets(const QString& state) {
+  run_busy_steps(
+      {.window = window(), .done = [this](const StepOutcome&) { emit tickets_loaded(); }},
+      ticket_steps(state));
 }
 
 void SupportPage::filter_changed() {
-  BusyGuard busy(window());
   cut_grid_to_header();
   const int index = cb_sup_tstate->currentIndex();
   if (index < 0) return;  // no state chosen: nothing is loaded
@@ -191,9 +200,6 @@ void SupportPage::filter_changed() {
 }
 
 void SupportPage::submit_ticket() {
-  // One submission at a time, also while its outcome is still being shown.
-  if (submitting_) return;
-  const QScopedValueRollback<bool> submitting(submitting_, true);
   const QString subject = edit_sup_sbj->text();
   const QString text = memo_sup_cont->toPlainText();
   if (subject.isEmpty() || text.isEmpty()) {
@@ -227,14 +233,29 @@ void SupportPage::submit_ticket() {
                             QMessageBox::Yes) != QMessageBox::Yes)
     return;
 
-  BusyGuard busy(window());
-  const ToolResult run =
-      busy.run(command_number::support_create_ticket, params.text(), settings_arguments().text());
-  // On a failure the form keeps subject and text, so the customer can try again.
-  if (!run.ok() || check_api_error(run.output, true)) return;
-  QMessageBox::information(this, information_caption,
-                           QStringLiteral("Ticket successfully created.\r\nTicket no.: ") +
-                               run.output.value(u"ticketnumber"));
-  clear();
-  load_tickets();
+  // The ticket is sent and the list read again with the window busy throughout; on a failure
+  // the form keeps subject and text, so the customer can try again.
+  const QString text_params = params.text();
+  auto number = std::make_shared<QString>();
+  std::vector<ToolStep> steps;
+  steps.push_back({.command = command_number::support_create_ticket,
+                   .make =
+                       [text_params](ArgumentString& p, ArgumentString&) {
+                         p.add_pairs(text_params);
+                         return true;
+                       },
+                   .stop_on_error = true,
+                   .read =
+                       [this, number](const OutputLines& output) {
+                         *number = output.value(u"ticketnumber");
+                         QMessageBox::information(
+                             this, information_caption,
+                             QStringLiteral("Ticket successfully created.\r\nTicket no.: ") +
+                                 *number);
+                         clear();
+                       }});
+  for (ToolStep& step : ticket_steps()) steps.push_back(std::move(step));
+  run_busy_steps(
+      {.window = window(), .done = [this](const StepOutcome&) { emit tickets_loaded(); }},
+      std::move(steps));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarnwick/pages/support_records.h"
+#include "tarnwick/tool/step_queue.h"
 
 class QComboBox;
 class QGroupBox;
@@ -27,9 +28,11 @@ class SupportPage : public QWidget {
   // Empties both lists, the grid (header only), the queue box, subject and text, and sets the
   // filter back to "all".
   void clear();
-  // Loads the tickets (all of them, or those of one state: "1" new, "2" closed, "3" in process)
-  // and the queues. Failed loads are silent: the grid keeps what the caller left, the queue box
-  // its previous contents.
+  // The steps that load the tickets (all of them, or those of one state: "1" new, "2" closed,
+  // "3" in process) and the queues. Failed loads are silent: the grid keeps what the caller
+  // left, the queue box its previous contents.
+  [[nodiscard]] std::vector<ToolStep> ticket_steps(const QString& state = {});
+  // Runs ticket_steps on their own; returns at once and emits tickets_loaded at the end.
   void load_tickets(const QString& state = {});
 
   // The state filter was changed: the grid is emptied and loaded for the chosen state.
@@ -53,8 +56,9 @@ class SupportPage : public QWidget {
   QPlainTextEdit* memo_sup_cont;
   QPushButton* btn_sup_tick;
 
+ signals:
+  void tickets_loaded();
+
  private:
   void cut_grid_to_header();
-
-  bool submitting_ = false;
 };

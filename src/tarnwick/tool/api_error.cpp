@@ -3,7 +3,6 @@
 #include <array>
 
 #include "common/endpoints.h"
-#include "tarnwick/dialogs/error_dialog.h"
 
 namespace {
 
@@ -193,12 +192,4 @@ void read_api_error(const OutputLines& output, api_error& error) {
   error.is_error = true;
 }
 
-bool check_api_error(const OutputLines& output, bool show) {
-  if (!output.has_error()) return false;
-  if (show) {
-    api_error error;
-    read_api_error(output, error);
-    ErrorDialog::show_error(error);
-  }
-  return true;
-}
+bool check_api_error(const OutputLines& output) { return output.has_error(); }

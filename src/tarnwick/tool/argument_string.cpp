@@ -1,7 +1,5 @@
 #include "tarnwick/tool/argument_string.h"
 
-#include "tarnwick/user_folders.h"
-
 bool value_allowed(QStringView text) { return !text.contains(u'"') && !text.contains(u"';"); }
 
 QString value_refused_message(const QString& field) {
@@ -26,6 +24,13 @@ ArgumentString& ArgumentString::add(QStringView key, QStringView value) {
   text_.append(u"'=>'");
   text_.append(value);
   text_.append(u"';");
+  return *this;
+}
+
+ArgumentString& ArgumentString::add_pairs(QStringView pairs) {
+  if (pairs.isEmpty()) return *this;
+  if (!text_.isEmpty()) text_.append(u' ');
+  text_.append(pairs);
   return *this;
 }
 
@@ -55,10 +60,4 @@ QString ArgumentString::refused_message() const {
   if (!refused_field_.isEmpty()) return value_refused_message(refused_field_);
   const auto [key, field] = key_in_typed_value();
   return field.isEmpty() ? QString() : key_refused_message(field, key);
-}
-
-ArgumentString settings_arguments() {
-  ArgumentString options;
-  options.add(u"config_file", config_path());
-  return options;
 }

@@ -18,7 +18,7 @@
 //     QMessageBox::warning(this, "Error", params.refused_message());
 //     return;                                                       // the input stays as typed
 //   }
-//   ... run_tool(command, params.text(), settings_arguments().text()) ...
+//   ... a step of a StepQueue sends params.text() ...
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +41,9 @@ class ArgumentString {
  public:
   // Adds a pair whose value the program produced (an id, a path, a fixed word); sent as is.
   ArgumentString& add(QStringView key, QStringView value);
+
+  // Appends pairs already written in this form (the options of every run).
+  ArgumentString& add_pairs(QStringView pairs);
 
   // Adds a pair whose value the user typed. A value that fails value_allowed is not added; the
   // first such field is remembered under `field` (the label the user sees) and refused() holds.
@@ -73,7 +76,3 @@ class ArgumentString {
   QStringList keys_;
   std::vector<TypedValue> typed_;
 };
-
-// The options string of every tool run but the version check: the pair config_file with the
-// settings file of user_folders. Traffic graphs add their output_file pair to it.
-[[nodiscard]] ArgumentString settings_arguments();

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "tarnwick/tool/output_lines.h"
+
 ToolProcess::ToolProcess(const QString& program, const QStringList& arguments,
                          const QString& input_text, Limits limits)
     : process_(new QProcess(this)), time_limit_(new QTimer(this)), limits_(limits) {
@@ -27,8 +29,17 @@ ToolProcess::ToolProcess(const QString& program, const QStringList& arguments,
     detail_ = process_->errorString();
     finish();
   });
-  connect(process_, &QProcess::finished, this, [this] {
+  connect(process_, &QProcess::finished, this, [this](int exit_code, QProcess::ExitStatus status) {
     read_output();
+    // A tool that died, or gave up without saying why, has printed nothing to rely on.
+    const bool by_signal = status == QProcess::CrashExit;
+    if (failure_ == ToolFailure::none &&
+        (by_signal || (exit_code != 0 && !OutputLines::from_bytes(output_).has_error()))) {
+      failure_ = ToolFailure::crashed;
+      exit_code_ = exit_code;
+      crash_signal_ = by_signal;
+      output_ = QByteArray();
+    }
     finish();
   });
 

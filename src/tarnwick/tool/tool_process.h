@@ -4,7 +4,7 @@
 // UI: how the run went is read from failure(), detail() and output() after finished().
 //
 // The child's pipes are served through the process's notifications, which arrive on the GUI
-// thread while the runner waits by serving events, so no thread of its own is needed. The child
+// thread's own event loop, so no thread of its own is needed and nobody waits for it. The child
 // never outlives its owner: the destructor ends it, and on Linux the child is also ended by the
 // kernel when tarnwick dies without cleaning up.
 
@@ -24,6 +24,7 @@ enum class ToolFailure {
   time_limit,    // it ran longer than its time limit and was ended
   output_limit,  // it wrote more than the output limit and was ended
   ended,         // it was ended because tarnwick is ending (end_now)
+  crashed,       // it ended by a signal, or with a non-zero exit status and no "error: " line
 };
 
 class ToolProcess : public QObject {
@@ -61,6 +62,9 @@ class ToolProcess : public QObject {
   [[nodiscard]] const QString& detail() const { return detail_; }
   // Everything the child wrote on standard output; empty after any failure.
   [[nodiscard]] const QByteArray& output() const { return output_; }
+  // For ToolFailure::crashed: the exit status, or the signal when crash_signal() is set.
+  [[nodiscard]] int exit_code() const { return exit_code_; }
+  [[nodiscard]] bool crash_signal() const { return crash_signal_; }
 
  signals:
   // Emitted once, when is_finished() becomes true and the results are in place.
@@ -77,5 +81,7 @@ class ToolProcess : public QObject {
   QByteArray output_;
   QString detail_;
   ToolFailure failure_ = ToolFailure::none;
+  int exit_code_ = 0;
+  bool crash_signal_ = false;
   bool finished_ = false;
 };

@@ -1,53 +1,33 @@
 #include "tarnwick/tool/tool_runner.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
-#include <QWidget>
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <vector>
+
+#include "tarnwick/tool/tool_session.h"
 
 namespace {
 
-// Read and written on the GUI thread only; see tool_busy().
-bool busy = false;
+// Read and written on the GUI thread only.
+int activities = 0;
 bool stopped = false;  // tarnwick is ending: no further runs
 QString tool_override;
 ToolProcess::Limits limits;
-QPointer<ToolProcess> running;
+std::vector<QPointer<ToolProcess>> single_runs;  // the single runs under way
 
-// The event loops of the runs that are waiting now, innermost last. A run waits either for the
-// tool to become free or for its own child to finish; every hand-over wakes the loops whose
-// condition now holds. Nested waits unwind innermost first, so when a loop returns every run
-// started inside it has completed.
-struct waiter {
-  std::function<bool()> ready;
-  QEventLoop* loop;
-};
-std::vector<waiter*> waiters;
-
-void wake_waiters() {
-  for (waiter* w : waiters)
-    if (w->ready()) w->loop->quit();
-}
-
-// Serves events until `ready` holds. Gives false only when the application is quitting and the
-// loop was ended without the condition being met.
-bool wait_until(const std::function<bool()>& ready) {
-  if (ready()) return true;
-  QEventLoop loop;
-  waiter w{ready, &loop};
-  waiters.push_back(&w);
-  loop.exec();
-  std::erase(waiters, &w);
-  return ready();
+ToolResult result_of(const ToolProcess& process, const QString& program) {
+  ToolResult result;
+  result.program = program;
+  result.failure = process.failure();
+  result.detail = process.detail();
+  result.exit_code = process.exit_code();
+  result.by_signal = process.crash_signal();
+  if (result.ok()) result.output = OutputLines::from_bytes(process.output());
+  return result;
 }
 
 // A run under way when the application quits is ended, whichever way the quitting started.
@@ -60,16 +40,21 @@ void end_runs_when_quitting() {
 
 }  // namespace
 
+ToolActivity::ToolActivity() { ++activities; }
+ToolActivity::~ToolActivity() { --activities; }
+
 QString command_name(int command) {
   const command_entry* entry = command_by_number(command);
   if (!entry) return {};
   return QString::fromLatin1(entry->name.data(), static_cast<qsizetype>(entry->name.size()));
 }
 
-bool tool_busy() { return busy; }
+bool tool_busy() { return activities > 0 || ToolSession::instance()->busy(); }
 
 void end_running_tool() {
-  if (running) running->end_now();
+  for (const QPointer<ToolProcess>& run : single_runs)
+    if (run) run->end_now();
+  ToolSession::instance()->end_now();
 }
 
 void stop_tool_runs() {
@@ -77,7 +62,13 @@ void stop_tool_runs() {
   end_running_tool();
 }
 
-void set_tool_path(const QString& path) { tool_override = path; }
+bool tool_runs_stopped() { return stopped; }
+
+void set_tool_path(const QString& path) {
+  tool_override = path;
+  // A session of the tool used so far serves no further request.
+  ToolSession::instance()->end_session();
+}
 
 QString tool_path() {
   if (!tool_override.isEmpty()) return tool_override;
@@ -88,44 +79,38 @@ void set_tool_limits(ToolProcess::Limits l) { limits = l; }
 
 ToolProcess::Limits tool_limits() { return limits; }
 
-ToolResult run_tool(int command, const QString& params, const QString& options,
-                    const QString& input) {
+void run_single(int command, const QString& params, const QString& options, const QString& input,
+                QObject* context, std::function<void(const ToolResult&)> done) {
   end_runs_when_quitting();
-  ToolResult result;
-  result.program = tool_path();
-  const QStringList arguments{command_name(command), params, options};
-
-  if (stopped || !wait_until([] { return !busy; }) || stopped) {
+  auto activity = std::make_shared<ToolActivity>();
+  const QString program = tool_path();
+  QPointer<QObject> receiver(context);
+  // The handler runs from the event loop, never inside the process's own notification, so it
+  // may ask the user something without holding up the child's pipes.
+  const auto hand_over = [receiver, done = std::move(done), activity](const ToolResult& result) {
+    QTimer::singleShot(0, receiver.data(), [done, result, activity, receiver] {
+      if (receiver) done(result);
+    });
+  };
+  if (stopped) {
+    ToolResult result;
+    result.program = program;
     result.failure = ToolFailure::ended;
-    return result;
+    hand_over(result);
+    return;
   }
-  busy = true;
-
-  auto process = std::make_unique<ToolProcess>(result.program, arguments, input, limits);
-  const ToolProcess* p = process.get();
-  running = process.get();
-  // The results are in place before the flag falls and the waiting runs wake.
-  QObject::connect(process.get(), &ToolProcess::finished, [] {
-    busy = false;
-    wake_waiters();
-  });
-  // A start that fails at once finishes before the connection above exists.
+  auto* process = new ToolProcess(program, {command_name(command), params, options}, input, limits);
+  std::erase_if(single_runs, [](const QPointer<ToolProcess>& p) { return p.isNull(); });
+  single_runs.emplace_back(process);
+  const auto finished = [process, program, hand_over] {
+    hand_over(result_of(*process, program));
+    process->deleteLater();
+  };
   if (process->is_finished()) {
-    busy = false;
-    wake_waiters();
+    finished();  // the start failed at once
+    return;
   }
-  if (!wait_until([p] { return p->is_finished(); })) {
-    // The application is quitting: the child ends with its process object, and the tool is free.
-    process.reset();
-    busy = false;
-    result.failure = ToolFailure::ended;
-    return result;
-  }
-
-  result.failure = process->failure();
-  result.detail = process->detail();
-  if (result.ok()) result.output = OutputLines::from_bytes(process->output());
-  return result;
+  QObject::connect(process, &ToolProcess::finished, process, finished);
 }
 
 QString tool_failure_message(const ToolResult& run) {
@@ -149,31 +134,11 @@ QString tool_failure_message(const ToolResult& run) {
                  "of it was used.")
           .arg(program)
           .arg(limits.output / (1024 * 1024));
+    case ToolFailure::crashed:
+      return run.by_signal
+                 ? QStringLiteral("The tool stopped unexpectedly (signal %1).").arg(run.exit_code)
+                 : QStringLiteral("The tool stopped unexpectedly (exit status %1).")
+                       .arg(run.exit_code);
   }
   return {};
-}
-
-void show_tool_failure(QWidget* parent, const ToolResult& run) {
-  const QString message = tool_failure_message(run);
-  if (message.isEmpty()) return;
-  if (!parent) parent = QApplication::activeModalWidget();
-  if (!parent) parent = QApplication::activeWindow();
-  QMessageBox::critical(parent, QStringLiteral("Error"), message);
-}
-
-void wait_ms(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  if (ms <= 0) {
-    QCoreApplication::processEvents();
-    return;
-  }
-  // The clock is monotonic and 64 bits wide: it never wraps during a wait. A loop ended early by
-  // the application quitting returns -1 at once on the next exec, which ends the wait.
-  while (clock.elapsed() < ms) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(ms - clock.elapsed()), Qt::PreciseTimer, &loop,
-                       &QEventLoop::quit);
-    if (loop.exec() < 0) break;
-  }
 }

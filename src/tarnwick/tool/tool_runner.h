@@ -1,31 +1,28 @@
 #pragma once
-// The bridge to tarncli: every load and action of tarnwick runs the tool once per API command
-// and reads what it printed. All functions here are called on the GUI thread only. Nothing here
-// shows anything: a run that fails comes back as a ToolResult that says why, and the caller
-// shows it with show_tool_failure once its wait overlay is gone (BusyGuard does both).
-//
-// Typical use by a load or action (see BusyGuard):
-//
-//   BusyGuard busy(this);
-//   const ToolResult run = busy.run(command_number::server_get_details, params.text(),
-//                                   settings_arguments().text());
-//   if (!run.ok()) return;  // the guard shows the failure once the overlay is gone
-//   if (check_api_error(run.output, true)) return;
-//   const QString name = run.output.value(u"server name");
+// The bridge to tarncli: what a tool run gives back (ToolResult), which tool runs with which
+// bounds, the single runs (login check, version check) and whether any run is under way.
+// Loads and actions run their commands as steps on one tool session (StepQueue, ToolSession).
+// All functions here are called on the GUI thread only, and none of them waits: results arrive
+// through the event loop. Nothing here shows anything: a run that fails comes back as a
+// ToolResult that says why, and the window that started it shows tool_failure_message once its
+// wait overlay is gone.
 
+#include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 
 #include "common/command_table.h"
 #include "tarnwick/tool/output_lines.h"
 #include "tarnwick/tool/tool_process.h"
 
-class QWidget;
-
 struct ToolResult {
   ToolFailure failure = ToolFailure::none;
   QString program;  // the tool that was run
   QString detail;   // the platform's message when it could not be started
+  // For ToolFailure::crashed: the exit status, or the signal number when `by_signal` is set.
+  int exit_code = 0;
+  bool by_signal = false;
   // What the tool printed, as lines; empty after any failure and when it printed nothing.
   OutputLines output;
 
@@ -37,51 +34,49 @@ struct ToolResult {
 // that is not in the table.
 [[nodiscard]] QString command_name(int command);
 
-// Runs tarncli once with the command's name, the parameter string `params` and the options
-// string `options` as its three arguments (an argument vector: no shell, no quoting, so a value
-// cannot split or extend the command line). Build both strings with ArgumentString. `input` is
-// for the password of a login check only: it goes to the tool's standard input followed by CR LF
-// and never onto the command line.
-//
-// Blocks the caller until the tool has ended and its output is collected, serving window events
-// meanwhile so the wait overlay keeps moving (and so the caller must keep its window busy with a
-// BusyGuard, or a click could start a second action). Runs are strictly one at a time: a run
-// requested from an event handler during another run's wait (a timer) starts after that run has
-// handed over, runs completely, and then the outer run continues; each run gets its own output.
-// A run that outlives the time limit or writes more than the output limit is ended and reported
-// as a failure; a run under way when tarnwick ends is ended (ToolFailure::ended).
-[[nodiscard]] ToolResult run_tool(int command, const QString& params, const QString& options,
-                                  const QString& input = {});
+// Runs tarncli once as a child of its own with the command's name, the parameter string
+// `params` and the options string `options` as its three arguments (an argument vector: no
+// shell, no quoting, so a value cannot split or extend the command line). `input` is for the
+// password of a login check only: it goes to the tool's standard input followed by CR LF and
+// never onto the command line. Returns at once; `done` is called with the result from the event
+// loop once the child has ended (never from inside this call), unless `context` is gone by then.
+// For the login check and the version check, which a tool session does not serve.
+void run_single(int command, const QString& params, const QString& options, const QString& input,
+                QObject* context, std::function<void(const ToolResult&)> done);
 
-// True from the moment a run has claimed the tool until its child has ended.
+// True while a load, an action or a single run is under way: from its start until the code that
+// handles its end has returned.
 [[nodiscard]] bool tool_busy();
 
-// Ends the run under way, if any (terminate, then kill): used when the main window closes. That
-// run's caller gets ToolFailure::ended.
+// Marks one piece of work under way for tool_busy for as long as it lives.
+class ToolActivity {
+ public:
+  ToolActivity();
+  ~ToolActivity();
+  ToolActivity(const ToolActivity&) = delete;
+  ToolActivity& operator=(const ToolActivity&) = delete;
+};
+
+// Ends the runs under way, if any (terminate, then kill): used when the main window closes.
+// Their callers get ToolFailure::ended.
 void end_running_tool();
 
-// Ends the run under way and refuses every later one (ToolFailure::ended): used when tarnwick
+// Ends the runs under way and refuses every later one (ToolFailure::ended): used when tarnwick
 // is ending, so code that runs on while the windows go starts no new tool.
 void stop_tool_runs();
+// Whether stop_tool_runs has been called.
+[[nodiscard]] bool tool_runs_stopped();
 
-// The tool that run_tool starts: tarncli in tarnwick's own folder unless a path was set here
-// (tests point it at a stand-in). An empty path restores the default.
+// The tool that is started: tarncli in tarnwick's own folder unless a path was set here (tests
+// point it at a stand-in). An empty path restores the default.
 void set_tool_path(const QString& path);
 [[nodiscard]] QString tool_path();
 
-// The bounds of every run (defaults: ToolProcess::default_time_limit, default_output_limit);
-// tests make them small.
+// The bounds of every run and every session request (defaults: ToolProcess::default_time_limit,
+// default_output_limit); tests make them small.
 void set_tool_limits(ToolProcess::Limits limits);
 [[nodiscard]] ToolProcess::Limits tool_limits();
 
 // What to tell the user about a failed run; empty for a run that did not fail and for one ended
 // because tarnwick is ending.
 [[nodiscard]] QString tool_failure_message(const ToolResult& run);
-
-// Shows tool_failure_message in a modal error box over `parent` (the active window when null).
-// Does nothing when there is nothing to tell. Call it only after the wait overlay is gone.
-void show_tool_failure(QWidget* parent, const ToolResult& run);
-
-// Returns after at least `ms` milliseconds, serving window events all the while (loaders call it
-// with 1 so the loading dialog is painted before their next run).
-void wait_ms(int ms);

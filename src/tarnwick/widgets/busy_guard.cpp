@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QMessageBox>
 #include <algorithm>
 #include <vector>
 
@@ -114,11 +115,8 @@ BusyGuard::BusyGuard(QWidget* window, const QString& message) : window_(window),
 
 BusyGuard::~BusyGuard() { release(); }
 
-ToolResult BusyGuard::run(int command, const QString& params, const QString& options,
-                          const QString& input) {
-  ToolResult result = run_tool(command, params, options, input);
-  if (!result.ok() && failed_run_.ok()) failed_run_ = result;
-  return result;
+void BusyGuard::keep_failure(const ToolResult& run) {
+  if (!run.ok() && failed_run_.ok()) failed_run_ = run;
 }
 
 bool BusyGuard::is_busy(const QWidget* window) { return window_is_busy(window); }
@@ -149,4 +147,12 @@ void BusyGuard::release() {
     return;
   }
   show_tool_failure(window_, failed_run_);
+}
+
+void show_tool_failure(QWidget* parent, const ToolResult& run) {
+  const QString message = tool_failure_message(run);
+  if (message.isEmpty()) return;
+  if (!parent) parent = QApplication::activeModalWidget();
+  if (!parent) parent = QApplication::activeWindow();
+  QMessageBox::critical(parent, QStringLiteral("Error"), message);
 }

@@ -7,21 +7,13 @@
 //
 // When the guard ends, the overlay goes, the window is usable again and the keyboard focus
 // returns to the control of that window that had it (window->focusWidget() at the start).
-// A tool failure met by run() is shown after that, so its message never sits under the overlay.
+// A tool failure handed to keep_failure is shown after that, so its message never sits under
+// the overlay. Loads and actions hold their guard for as long as their steps run (see
+// run_busy_steps); the event loop runs on meanwhile, the guard keeps the window out of reach.
 //
-//   void DomainsPage::delete_dns_record() {
-//     ...
-//     BusyGuard busy(this);
-//     const ToolResult run = busy.run(command_number::domain_dns_delete_record, params.text(),
-//                                     settings_arguments().text());
-//     if (!run.ok()) return;                         // shown when `busy` ends
-//     if (check_api_error(run.output, true)) return;  // the error dialog, over the overlay
-//     ...
-//   }
-//
-// Guards nest: a loader may hold one over the main window while each of its steps holds another
-// over the same window; the window stays busy until the outermost ends. A guard over another
-// window (a dialog) moves the overlay there and back when it ends. GUI thread only.
+// Guards nest: a guard over a window already held busy keeps it busy until the outer one ends
+// too. A guard over another window (a dialog) moves the overlay there and back when it ends.
+// GUI thread only.
 
 #include <QPointer>
 #include <QString>
@@ -38,10 +30,9 @@ class BusyGuard {
   BusyGuard(const BusyGuard&) = delete;
   BusyGuard& operator=(const BusyGuard&) = delete;
 
-  // run_tool under this guard. A failed run is kept and shown (show_tool_failure) when the guard
-  // ends; the caller only stops reading.
-  [[nodiscard]] ToolResult run(int command, const QString& params, const QString& options,
-                               const QString& input = {});
+  // Keeps a failed run to be shown (show_tool_failure) when the guard ends; the first one kept
+  // wins.
+  void keep_failure(const ToolResult& run);
 
   // Ends the guard now, as its destructor would (the overlay goes, focus returns, a kept
   // failure is shown); the destructor then does nothing. For actions that go on to ask the
@@ -61,3 +52,7 @@ class BusyGuard {
   ToolResult failed_run_;
   bool released_ = false;
 };
+
+// Shows tool_failure_message in a modal error box over `parent` (the active window when null).
+// Does nothing when there is nothing to tell. Call it only after the wait overlay is gone.
+void show_tool_failure(QWidget* parent, const ToolResult& run);

@@ -1,0 +1,302 @@
+#include "tarnwick/tool/tool_session.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+// "done S N" LF: two numbers of at most 20 digits each.
+constexpr qsizetype max_done_line = 48;
+
+// Reads a decimal number that is the whole of `text`; false for anything else.
+template <typename Number>
+bool read_decimal(QByteArrayView text, Number& value) {
+  if (text.isEmpty() || text.size() > 19) return false;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && stop == end;
+}
+
+}  // namespace
+
+ToolSession::ToolSession(QObject* parent)
+    : QObject(parent), request_timer_(new QTimer(this)), keep_timer_(new QTimer(this)) {
+  request_timer_->setSingleShot(true);
+  connect(request_timer_, &QTimer::timeout, this,
+          [this] { fail_running(ToolFailure::time_limit); });
+  keep_timer_->setSingleShot(true);
+  keep_timer_->setInterval(keep_after_use);
+  connect(keep_timer_, &QTimer::timeout, this, [this] {
+    if (!busy()) retire_child();
+  });
+}
+
+ToolSession::~ToolSession() {
+  // At the program's end: the children end now, the running one's request is not answered.
+  // An idle child is ended as the protocol ends it (end of input, which closes its connection
+  // cleanly); one that does not end at once is killed.
+  for (QProcess* child : findChildren<QProcess*>()) {
+    child->disconnect(this);
+    if (child->state() == QProcess::NotRunning) continue;
+    child->closeWriteChannel();
+    if (child->waitForFinished(500)) continue;
+    child->kill();
+    child->waitForFinished(int(ToolProcess::kill_grace.count()));
+  }
+}
+
+ToolSession* ToolSession::instance() {
+  static QPointer<ToolSession> session;
+  if (!session) session = new ToolSession(QCoreApplication::instance());
+  return session;
+}
+
+qint64 ToolSession::child_pid() const { return child_ ? child_->processId() : 0; }
+
+quint64 ToolSession::send(const ToolRequest& request, const QString& session_options) {
+  const quint64 id = next_id_++;
+  queue_.push_back({id, request, session_options});
+  // Written from the event loop, so that an answer (or a failed start) never arrives inside
+  // this call.
+  QTimer::singleShot(0, this, &ToolSession::write_next);
+  return id;
+}
+
+void ToolSession::drop(quint64 id) {
+  if (id == 0) return;
+  if (running_ == id) running_dropped_ = true;
+  std::erase_if(queue_, [id](const Pending& p) { return p.id == id; });
+}
+
+void ToolSession::end_session() {
+  if (running_ != 0) {
+    end_after_answer_ = true;
+    return;
+  }
+  retire_child();
+}
+
+void ToolSession::end_now() {
+  fail_queued(ToolFailure::ended, {});
+  if (running_ != 0) fail_running(ToolFailure::ended);
+}
+
+void ToolSession::hand_out(quint64 id, ToolResult result) {
+  QTimer::singleShot(0, this,
+                     [this, id, result = std::move(result)] { emit answered(id, result); });
+}
+
+void ToolSession::fail_queued(ToolFailure failure, const QString& detail) {
+  while (!queue_.empty()) {
+    ToolResult result;
+    result.program = program_.isEmpty() ? tool_path() : program_;
+    result.failure = failure;
+    result.detail = detail;
+    hand_out(queue_.front().id, std::move(result));
+    queue_.pop_front();
+  }
+}
+
+void ToolSession::write_next() {
+  if (running_ != 0 || queue_.empty()) return;
+  if (tool_runs_stopped()) {
+    fail_queued(ToolFailure::ended, {});
+    return;
+  }
+  Pending next = std::move(queue_.front());
+  queue_.pop_front();
+
+  const QByteArray command = command_name(next.request.command).toUtf8();
+  const QByteArray params = next.request.params.toUtf8();
+  const QByteArray options = next.request.options.toUtf8();
+  if (command.size() > max_command || params.size() > max_params || options.size() > max_options) {
+    // The session would end on it; the request is refused here and nothing is sent.
+    ToolResult result;
+    result.program = tool_path();
+    result.failure = ToolFailure::not_started;
+    result.detail = QStringLiteral("The request is longer than the program accepts.");
+    hand_out(next.id, std::move(result));
+    QTimer::singleShot(0, this, &ToolSession::write_next);
+    return;
+  }
+
+  if (child_ && (child_options_ != next.session_options || program_ != tool_path() ||
+                 child_age_.hasExpired(retire_age.count())))
+    retire_child();
+  if (!child_) start_child(next.session_options);
+  keep_timer_->stop();
+  running_ = next.id;
+  running_dropped_ = false;
+  running_failure_ = ToolFailure::none;
+  buffer_.clear();
+  body_size_ = -1;
+
+  QByteArray frame = "run " + QByteArray::number(command.size()) + ' ' +
+                     QByteArray::number(params.size()) + ' ' + QByteArray::number(options.size()) +
+                     '\n' + command + params + options;
+  request_timer_->start(tool_limits().time);
+  child_->write(frame);
+}
+
+void ToolSession::start_child(const QString& session_options) {
+  program_ = tool_path();
+  child_options_ = session_options;
+  child_ = new QProcess(this);
+  child_->setStandardErrorFile(QProcess::nullDevice());
+  // Should tarnwick die without ending the child, the kernel ends it. Runs between fork and exec.
+  const pid_t parent = ::getpid();
+  child_->setChildProcessModifier([parent] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+  });
+  QProcess* child = child_;
+  connect(child, &QProcess::readyReadStandardOutput, this, [this, child] {
+    if (child == child_) read_answer();
+  });
+  connect(child, &QProcess::finished, this,
+          [this, child](int exit_code, QProcess::ExitStatus status) {
+            if (child == child_) child_ended(exit_code, status == QProcess::CrashExit);
+          });
+  connect(child, &QProcess::errorOccurred, this, [this, child](QProcess::ProcessError error) {
+    // Only a failed start ends the child here; a crash is followed by finished().
+    if (error != QProcess::FailedToStart || child != child_) return;
+    const QString detail = child->errorString();
+    child_ = nullptr;
+    child->deleteLater();
+    request_timer_->stop();
+    if (running_ != 0) {
+      ToolResult result;
+      result.program = program_;
+      result.failure = ToolFailure::not_started;
+      result.detail = detail;
+      if (!running_dropped_) hand_out(running_, std::move(result));
+      running_ = 0;
+    }
+    QTimer::singleShot(0, this, &ToolSession::write_next);
+  });
+  child_age_.start();
+  child_->start(program_, {QStringLiteral("--session"), session_options}, QIODevice::ReadWrite);
+}
+
+void ToolSession::retire_child() {
+  if (!child_) return;
+  QProcess* old = child_;
+  child_ = nullptr;
+  old->disconnect(this);
+  // End of input after a whole request ends the session cleanly; one that does not end soon is
+  // killed.
+  connect(old, &QProcess::finished, old, &QObject::deleteLater);
+  if (old->state() == QProcess::NotRunning) {
+    old->deleteLater();
+    return;
+  }
+  old->closeWriteChannel();
+  QTimer::singleShot(ToolProcess::kill_grace * 5, old, [old] {
+    if (old->state() != QProcess::NotRunning) old->kill();
+  });
+}
+
+void ToolSession::read_answer() {
+  if (running_ == 0 || running_failure_ != ToolFailure::none) {
+    // Output without a request, or after the request failed: the child is off the protocol or
+    // being ended; what it writes is dropped so the pipe never fills.
+    child_->readAllStandardOutput();
+    if (running_ == 0) retire_child();
+    return;
+  }
+  if (body_size_ < 0) {
+    if (!child_->canReadLine()) {
+      if (child_->bytesAvailable() > max_done_line) fail_running(ToolFailure::output_limit);
+      return;
+    }
+    const QByteArray line = child_->readLine(max_done_line + 1);
+    const QList<QByteArray> parts = line.chopped(line.endsWith('\n') ? 1 : 0).split(' ');
+    qint64 size = -1;
+    if (!line.endsWith('\n') || parts.size() != 3 || parts[0] != "done" ||
+        !read_decimal(parts[1], exit_status_) || !read_decimal(parts[2], size)) {
+      fail_running(ToolFailure::crashed);
+      return;
+    }
+    if (size > tool_limits().output) {
+      fail_running(ToolFailure::output_limit);
+      return;
+    }
+    body_size_ = size;
+    buffer_.reserve(body_size_);
+  }
+  buffer_.append(child_->read(body_size_ - buffer_.size()));
+  if (buffer_.size() < body_size_) return;
+
+  request_timer_->stop();
+  ToolResult result;
+  result.program = program_;
+  result.output = OutputLines::from_bytes(buffer_);
+  // A run that gave up without saying why has printed nothing to rely on.
+  if (exit_status_ != 0 && !result.output.has_error()) {
+    result.failure = ToolFailure::crashed;
+    result.exit_code = exit_status_;
+    result.output = OutputLines();
+  }
+  const quint64 id = running_;
+  const bool dropped = running_dropped_;
+  running_ = 0;
+  buffer_.clear();
+  body_size_ = -1;
+  if (!dropped) hand_out(id, std::move(result));
+  // Anything beyond the answer is off the protocol.
+  if (end_after_answer_ || child_->bytesAvailable() > 0) {
+    end_after_answer_ = false;
+    retire_child();
+  }
+  if (queue_.empty())
+    keep_timer_->start();
+  else
+    QTimer::singleShot(0, this, &ToolSession::write_next);
+}
+
+void ToolSession::child_ended(int exit_code, bool by_signal) {
+  QProcess* old = child_;
+  // An answer completed just before the end is still handed out.
+  if (running_ != 0 && running_failure_ == ToolFailure::none) read_answer();
+  if (child_ == old) {
+    child_ = nullptr;
+    old->deleteLater();
+  }
+  request_timer_->stop();
+  end_after_answer_ = false;
+  if (running_ != 0) {
+    ToolResult result;
+    result.program = program_;
+    result.failure = running_failure_;
+    if (result.failure == ToolFailure::none || result.failure == ToolFailure::crashed) {
+      result.failure = ToolFailure::crashed;
+      result.exit_code = exit_code;
+      result.by_signal = by_signal;
+    }
+    if (!running_dropped_) hand_out(running_, std::move(result));
+    running_ = 0;
+  }
+  // Requests not yet written go to a new child; none is written twice.
+  if (!queue_.empty()) QTimer::singleShot(0, this, &ToolSession::write_next);
+}
+
+void ToolSession::fail_running(ToolFailure failure) {
+  if (running_ == 0 || running_failure_ != ToolFailure::none) return;
+  running_failure_ = failure;
+  request_timer_->stop();
+  if (!child_) return;
+  // Politely first; a child that does not end in time is killed. The request fails once the
+  // child has gone (child_ended), so at most one child runs at any time.
+  child_->terminate();
+  QTimer::singleShot(ToolProcess::kill_grace, child_, [p = child_] {
+    if (p->state() != QProcess::NotRunning) p->kill();
+  });
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Runs a load or an action for a window: its steps on the tool session (StepQueue) while a
+// BusyGuard holds the window busy, the loading dialog following the steps where asked, and
+// what the queue hands up shown here: an error the user should see in the error dialog (modally,
+// the next step waits for it), a failed tool run in a message box once the overlay is gone.
+//
+//   run_busy_steps({.window = window(),
+//                   .done = [this](const StepOutcome& outcome) { if (outcome.completed()) ...; }},
+//                  std::move(steps));
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "tarnwick/tool/step_queue.h"
+
+struct BusySteps {
+  QWidget* window = nullptr;    // held busy while the steps run; owns the queue
+  QString message{};            // shown on the wait overlay; may be empty
+  bool loading_dialog = false;  // show the loading dialog, follow the progress, let it cancel
+  // Called when the steps have ended, while the window is still busy (a load's last report).
+  std::function<void(const StepOutcome&)> finishing{};
+  // Called once the window is usable again and a failed tool run has been told.
+  std::function<void(const StepOutcome&)> done{};
+};
+
+// Starts the steps and returns at once; the queue lives until its end (or its window's end).
+StepQueue* run_busy_steps(BusySteps how, std::vector<ToolStep> steps);
+
+// One single run (the login check, the version check) under a BusyGuard over `window` showing
+// `message`; `done` gets its result once the window is usable again and a failed run has been
+// told. Returns at once.
+void run_busy_single(QWidget* window, const QString& message, int command, const QString& params,
+                     const QString& input, std::function<void(const ToolResult&)> done);

@@ -1,0 +1,343 @@
+// Loads and actions as tables of steps on the tool session, with a stand-in tool: the order of
+// the steps and what each makes from earlier answers, what ends a run (an error that stops, one
+// that every later run repeats, a failed tool, the session child dying), Cancel and Escape in
+// the loading dialog, and the window refusing close requests while a load runs.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+#include <optional>
+
+#include "gui_test_helpers.h"
+#include "tarnwick/dialogs/error_dialog.h"
+#include "tarnwick/dialogs/loading_dialog.h"
+#include "tarnwick/tool/step_queue.h"
+#include "tarnwick/user_folders.h"
+#include "tarnwick/widgets/busy_guard.h"
+#include "tarnwick/widgets/busy_steps.h"
+#include "tarnwick/widgets/wait_overlay.h"
+
+Q_DECLARE_METATYPE(StepOutcome::End)
+Q_DECLARE_METATYPE(StepOutcome)
+
+namespace {
+
+// A step sending the run `name` (the stand-in's parameter string names the run).
+ToolStep named(const QString& name, bool show_error = true, bool stop_on_error = false) {
+  return {.command = command_number::server_get_details,
+          .make =
+              [name](ArgumentString& params, ArgumentString&) {
+                params.add_pairs(name);
+                return true;
+              },
+          .show_error = show_error,
+          .stop_on_error = stop_on_error};
+}
+
+}  // namespace
+
+class tst_step_queue : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void lasting_failures_data();
+  void lasting_failures();
+  void steps_run_in_order_from_earlier_answers();
+  void what_ends_a_run_data();
+  void what_ends_a_run();
+  void cancel_ends_the_load_after_the_running_request_data();
+  void cancel_ends_the_load_after_the_running_request();
+  void crash_of_the_session_child_fails_the_load_and_is_told();
+  void close_requests_during_a_load_are_refused();
+
+ private:
+  // Runs `steps` with a bare queue and waits for its end; notes the errors handed up.
+  StepOutcome run(std::vector<ToolStep> steps);
+  [[nodiscard]] QStringList runs_started() const {
+    QStringList runs;
+    for (const QString& line : read_text_file(dir_->filePath("log")).split(u'\n'))
+      if (line.startsWith("start ")) runs << line.mid(6);
+    return runs;
+  }
+
+  QTemporaryDir home_;
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<QWidget> window_;
+  LoadingDialog* loading_ = nullptr;
+  QStringList errors_shown_;
+};
+
+void tst_step_queue::initTestCase() {
+  QVERIFY(home_.isValid());
+  qputenv("USERPROFILE", QFile::encodeName(home_.filePath("profile")));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
+  QDir().mkpath(home_.filePath("profile"));
+  prepare_user_folders();
+}
+
+void tst_step_queue::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  qputenv("FAKE_TOOL_DIR", dir_->path().toLocal8Bit());
+  use_fake_tool();
+  errors_shown_.clear();
+  window_ = std::make_unique<QWidget>();
+  window_->resize(400, 300);
+  new WaitOverlay(window_.get());
+  new ErrorDialog(window_.get());
+  loading_ = new LoadingDialog(window_.get());
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void tst_step_queue::cleanup() {
+  QVERIFY(tool_idle());
+  window_.reset();
+  qunsetenv("FAKE_TOOL_DELAY");
+  set_tool_path({});
+}
+
+StepOutcome tst_step_queue::run(std::vector<ToolStep> steps) {
+  StepQueue queue(std::move(steps), settings_arguments().text());
+  StepOutcome outcome;
+  bool ended = false;
+  connect(&queue, &StepQueue::show_error, this,
+          [this](const api_error& error) { errors_shown_ << error.message; });
+  connect(&queue, &StepQueue::finished, this, [&](const StepOutcome& o) {
+    outcome = o;
+    ended = true;
+  });
+  queue.start();
+  // The first request is under way; nothing has been answered inside start().
+  if (!ended && !QTest::qWaitFor([&ended] { return ended; }, 30000))
+    outcome.end = StepOutcome::End::cancelled;
+  return outcome;
+}
+
+void tst_step_queue::lasting_failures_data() {
+  QTest::addColumn<QByteArray>("output");
+  QTest::addColumn<bool>("lasting");
+  QTest::newRow("no connection") << QByteArray("\r\nerror: Unable to connect to the server!\r\n")
+                                 << true;
+  QTest::newRow("outdated tool") << QByteArray(
+                                        "error: Current Version is outdated! Please update.\r\n")
+                                 << true;
+  QTest::newRow("login refused") << QByteArray("error: Authentication failed\r\ncode: 10033\r\n")
+                                 << true;
+  QTest::newRow("account locked") << QByteArray("error: locked\r\ncode: 10036\r\n") << true;
+  QTest::newRow("no right for one command")
+      << QByteArray("error: no right\r\ncode: 10039\r\n") << false;
+  QTest::newRow("a fault of the command")
+      << QByteArray("error: not found\r\ncode: 10201\r\n") << false;
+  QTest::newRow("the words inside a value")
+      << QByteArray("subject: error: Unable to connect to the server!\r\n") << false;
+  QTest::newRow("success") << QByteArray("status: 100\r\n") << false;
+}
+
+void tst_step_queue::lasting_failures() {
+  QFETCH(QByteArray, output);
+  QFETCH(bool, lasting);
+  QCOMPARE(is_lasting_failure(OutputLines::from_bytes(output)), lasting);
+}
+
+// Each step is sent after the answer before it; its parameters come from what earlier steps
+// read, a step that makes nothing sends nothing, and its progress is reported all the same.
+void tst_step_queue::steps_run_in_order_from_earlier_answers() {
+  QString first_answer;
+  QList<int> percents;
+  std::vector<ToolStep> steps;
+  steps.push_back({.command = command_number::server_get_details,
+                   .make =
+                       [](ArgumentString& params, ArgumentString&) {
+                         params.add_pairs(u"slow_first");
+                         return true;
+                       },
+                   .percent = 0,
+                   .progress = QStringLiteral("first"),
+                   .read = [&](const OutputLines& out) { first_answer = out.value(u"run"); }});
+  steps.push_back({.command = command_number::server_ipv6addr_get_reverse,
+                   .make = [](ArgumentString&, ArgumentString&) { return false; },
+                   .percent = 30,
+                   .progress = QStringLiteral("skipped")});
+  steps.push_back({.command = command_number::server_get_traffic_graph,
+                   .make =
+                       [&](ArgumentString& params, ArgumentString& options) {
+                         params.add_pairs(QStringLiteral("second_") + first_answer);
+                         options.add(u"output_file", u"/x/graph.png");
+                         return true;
+                       },
+                   .percent = 60,
+                   .progress = QStringLiteral("second")});
+  StepQueue queue(std::move(steps), QStringLiteral("'config_file'=>'/x/config.ini';"));
+  connect(&queue, &StepQueue::progress, this,
+          [&](int percent, const QString&) { percents << percent; });
+  QSignalSpy finished(&queue, &StepQueue::finished);
+  queue.start();
+  QVERIFY(finished.isEmpty());
+  QVERIFY(finished.wait(30000));
+  QCOMPARE(finished.first().first().value<StepOutcome>().end, StepOutcome::End::completed);
+  QCOMPARE(runs_started(), (QStringList{"slow_first", "second_slow_first"}));
+  QCOMPARE(percents, (QList<int>{0, 30, 60}));
+  QCOMPARE(read_text_file(dir_->filePath("second_slow_first.args")),
+           QStringLiteral("3\nserver.get_traffic_graph\nsecond_slow_first\n'config_file'=>'/x/"
+                          "config.ini'; 'output_file'=>'/x/graph.png';\n"));
+}
+
+void tst_step_queue::what_ends_a_run_data() {
+  QTest::addColumn<QString>("failing");
+  QTest::addColumn<bool>("show_error");
+  QTest::addColumn<bool>("stop_on_error");
+  QTest::addColumn<StepOutcome::End>("end");
+  QTest::addColumn<QStringList>("runs");
+  QTest::addColumn<QStringList>("shown");
+  const QStringList all{"A", "X", "B"};
+  const QStringList stopped{"A", "X"};
+  QTest::newRow("a fault shown, the load goes on")
+      << "fault" << true << false << StepOutcome::End::completed << all
+      << QStringList{"Permission denied!"};
+  QTest::newRow("a fault kept quiet")
+      << "fault" << false << false << StepOutcome::End::completed << all << QStringList{};
+  QTest::newRow("a fault that stops the action")
+      << "fault" << true << true << StepOutcome::End::stopped_on_error << stopped
+      << QStringList{"Permission denied!"};
+  QTest::newRow("no connection, even on a quiet step: told once, nothing more runs")
+      << "offline" << false << false << StepOutcome::End::lasting_failure << stopped
+      << QStringList{"Unable to connect to the server!"};
+  QTest::newRow("login refused") << "refused" << false << false << StepOutcome::End::lasting_failure
+                                 << stopped
+                                 << QStringList{
+                                        "Authentication failed: Invalid user data, please "
+                                        "check your data!"};
+  QTest::newRow("outdated tool") << "outdated" << true << false << StepOutcome::End::lasting_failure
+                                 << stopped
+                                 << QStringList{"Current Version is outdated! Please update."};
+  QTest::newRow("the tool fails") << "crash" << true << false << StepOutcome::End::tool_failure
+                                  << QStringList{"A", "B"} << QStringList{};
+}
+
+void tst_step_queue::what_ends_a_run() {
+  QFETCH(QString, failing);
+  QFETCH(bool, show_error);
+  QFETCH(bool, stop_on_error);
+  QFETCH(StepOutcome::End, end);
+  QFETCH(QStringList, runs);
+  QFETCH(QStringList, shown);
+  const StepOutcome outcome =
+      run({named("A"), named(failing, show_error, stop_on_error), named("B")});
+  QCOMPARE(outcome.end, end);
+  QStringList expected_runs = runs;
+  expected_runs.replaceInStrings(QStringLiteral("X"), failing);
+  if (end == StepOutcome::End::tool_failure) {
+    // The run that killed the session is not run by the tool; the next one never was sent.
+    QCOMPARE(runs_started(), QStringList{"A"});
+    QCOMPARE(outcome.failed_run.failure, ToolFailure::crashed);
+  } else {
+    QCOMPARE(runs_started(), expected_runs);
+  }
+  QCOMPARE(errors_shown_, shown);
+}
+
+void tst_step_queue::cancel_ends_the_load_after_the_running_request_data() {
+  QTest::addColumn<bool>("by_key");
+  QTest::newRow("Cancel button") << false;
+  QTest::newRow("Escape") << true;
+}
+
+// Cancel in the loading dialog: the request under way is answered and read, nothing more is
+// sent, the dialog closes and the window is usable again.
+void tst_step_queue::cancel_ends_the_load_after_the_running_request() {
+  QFETCH(bool, by_key);
+  qputenv("FAKE_TOOL_DELAY", "0.5");
+  QStringList read;
+  std::optional<StepOutcome> outcome;
+  std::vector<ToolStep> steps;
+  for (const char* name : {"one", "two", "three"}) {
+    ToolStep step = named(QString::fromLatin1(name));
+    step.percent = 10;
+    step.progress = QStringLiteral("Loading");
+    step.read = [&read](const OutputLines& out) { read << out.value(u"run"); };
+    steps.push_back(std::move(step));
+  }
+  run_busy_steps({.window = window_.get(),
+                  .loading_dialog = true,
+                  .finishing = [](const StepOutcome&) { set_load_progress(100, "Done"); },
+                  .done = [&outcome](const StepOutcome& o) { outcome = o; }},
+                 std::move(steps));
+  QVERIFY(loading_->isVisible());
+  QVERIFY(BusyGuard::is_busy(window_.get()));
+  QTRY_VERIFY(runs_started().contains("one"));
+  if (by_key)
+    QTest::keyClick(loading_, Qt::Key_Escape);
+  else
+    QTest::mouseClick(loading_->btn_cancel, Qt::LeftButton);
+  QVERIFY(loading_->isVisible());  // open until the running request is answered
+  QVERIFY(tool_idle());
+  QVERIFY(outcome);
+  QCOMPARE(outcome->end, StepOutcome::End::cancelled);
+  QCOMPARE(read, QStringList{"one"});
+  QCOMPARE(runs_started(), QStringList{"one"});
+  QVERIFY(!loading_->isVisible());
+  QVERIFY(!BusyGuard::is_busy(window_.get()));
+  QVERIFY(window_->isEnabled());
+}
+
+// The session child dies during a load: the load ends there with the failure told once the
+// overlay is gone; nothing is sent again, and the next load gets a new child.
+void tst_step_queue::crash_of_the_session_child_fails_the_load_and_is_told() {
+  bool overlay_gone_when_told = false;
+  const auto watch = when_modal<QMessageBox>([&](QMessageBox* box) {
+    overlay_gone_when_told = !BusyGuard::is_busy(window_.get());
+    box->accept();
+  });
+  std::optional<StepOutcome> outcome;
+  run_busy_steps(
+      {.window = window_.get(), .done = [&outcome](const StepOutcome& o) { outcome = o; }},
+      {named("A"), named("crash"), named("B")});
+  QVERIFY(tool_idle());
+  QVERIFY(outcome);
+  QCOMPARE(outcome->end, StepOutcome::End::tool_failure);
+  QVERIFY(overlay_gone_when_told);
+  QCOMPARE(runs_started(), QStringList{"A"});
+  const QString sessions = read_text_file(dir_->filePath("sessions"));
+  QCOMPARE(int(sessions.count(QStringLiteral("request crash"))), 1);
+  QVERIFY(!sessions.contains("request B"));
+
+  QCOMPARE(run({named("C")}).end, StepOutcome::End::completed);
+  QCOMPARE(runs_started(), (QStringList{"A", "C"}));
+}
+
+// While a load runs the window refuses to close (its close button and a close from the program
+// alike); the load goes on to its end, and then the window closes.
+void tst_step_queue::close_requests_during_a_load_are_refused() {
+  qputenv("FAKE_TOOL_DELAY", "0.3");
+  bool ended = false;
+  run_busy_steps({.window = window_.get(), .done = [&ended](const StepOutcome&) { ended = true; }},
+                 {named("one"), named("two")});
+  // run_busy_steps returned at once: the load goes on in the event loop.
+  QVERIFY(!ended);
+  QVERIFY(tool_busy());
+  QTRY_VERIFY(runs_started().contains("one"));
+  QVERIFY(!window_->close());
+  QVERIFY(window_->isVisible());
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+  QVERIFY(tool_idle());
+  QVERIFY(ended);
+  QCOMPARE(runs_started(), (QStringList{"one", "two"}));
+  QVERIFY(window_->isVisible());
+  QVERIFY(window_->close());
+}
+
+QTEST_MAIN(tst_step_queue)
+#include "tst_step_queue.moc"
