@@ -1,0 +1,274 @@
+// One action of the real tarnwick window, timed for bench/latency.py, which runs it against the
+// provider sandbox through a proxy that gives loopback the round-trip time of a real link:
+//
+//   latency_window ACTION     ACTION: login | select-server | select-domain | dns-change
+//
+//   login          from Enter in the login dialog to the three lists filled
+//   select-server  from selecting another server to the loading dialog gone
+//   select-domain  from selecting another domain order to the loading dialog gone
+//   dns-change     from "Save" in the DNS record dialog to its confirmation, after an order load
+//
+// The window runs the tarncli beside this program, with the endpoints of TARNWICK_ENDPOINTS and a
+// profile of its own below a temporary folder (the sandbox's demo account). What comes before the
+// action (the window's own reload, the first selection) is not measured: when the measured part
+// starts, the sandbox's connection count is cleared through TARN_BENCH_CONTROL, and at its end
+// the program prints "measured_ms=<ms>".
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tarnwick/dialogs/dns_record_dialog.h"
+#include "tarnwick/dialogs/error_dialog.h"
+#include "tarnwick/dialogs/loading_dialog.h"
+#include "tarnwick/dialogs/login_dialog.h"
+#include "tarnwick/main_window.h"
+#include "tarnwick/pages/domains_page.h"
+#include "tarnwick/pages/servers_page.h"
+#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/user_folders.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "latency_window: %s\n", what);
+  std::exit(1);
+}
+
+// POST /connections/clear to the sandbox's control port (TARN_BENCH_CONTROL, http://127.0.0.1:N),
+// so that the count the bench reads afterwards holds the measured action's connections only.
+void clear_connection_count() {
+  const QByteArray url = qgetenv("TARN_BENCH_CONTROL");
+  const int colon = url.lastIndexOf(':');
+  if (url.isEmpty() || colon < 0) return;
+  const int port = url.mid(colon + 1).toInt();
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) fail("no socket for the control port");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    fail("cannot reach the sandbox's control port");
+  const std::string request =
+      "POST /connections/clear HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+  if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+    fail("control request not written");
+  char answer[512];
+  while (::read(fd, answer, sizeof answer) > 0) {
+  }
+  ::close(fd);
+}
+
+// Serves events until `done` holds; fails after a minute.
+void wait_until(const std::function<bool()>& done) {
+  const auto deadline = clock_type::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (clock_type::now() > deadline) fail("the action did not end within a minute");
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+}
+
+// Runs `act` on the next modal widget of type T that shows, checking every millisecond.
+template <typename T>
+std::unique_ptr<QTimer> on_modal(std::function<void(T*)> act) {
+  auto timer = std::make_unique<QTimer>();
+  QTimer* t = timer.get();
+  t->setInterval(1);
+  QObject::connect(t, &QTimer::timeout, [t, act] {
+    auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!widget || !widget->isVisible()) return;
+    t->stop();
+    act(widget);
+  });
+  t->start();
+  return timer;
+}
+
+bool loading_dialog_gone(const MainWindow& window) {
+  const auto* loading = window.findChild<LoadingDialog*>();
+  return !tool_busy() && (loading == nullptr || !loading->isVisible());
+}
+
+bool store_login() {
+  prepare_user_folders();
+  QFile file(config_path());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  file.write("[login]\r\nname=demo\r\npass=demo\r\nserv=Sandbox\r\n");
+  return file.error() == QFileDevice::NoError;
+}
+
+// The window as after a login: shown, reloaded, its first server loaded.
+std::unique_ptr<MainWindow> loaded_window() {
+  if (!store_login()) fail("cannot write the settings file");
+  auto window = std::make_unique<MainWindow>();
+  new LoadingDialog(window.get());
+  new ErrorDialog(window.get());
+  window->first_show = false;
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) fail("the window did not show");
+  bool reloaded = false;
+  QObject::connect(window.get(), &MainWindow::reload_done, [&reloaded] { reloaded = true; });
+  window->reload_pending = true;
+  window->refresh_all();
+  wait_until([&] { return reloaded && loading_dialog_gone(*window); });
+  return window;
+}
+
+double measure_login() {
+  MainWindow window;
+  new LoadingDialog(&window);
+  new ErrorDialog(&window);
+  clock_type::time_point start;
+  bool entered = false;
+  // Once the update check of the dialog has answered: the customer's data, then Enter.
+  QTimer typing;
+  typing.setInterval(1);
+  QObject::connect(&typing, &QTimer::timeout, [&] {
+    auto* dialog = window.findChild<LoginDialog*>();
+    if (entered || dialog == nullptr || !dialog->isVisible() || dialog->update_check() ||
+        tool_busy())
+      return;
+    entered = true;
+    typing.stop();
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edit_usrname"));
+    auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("edit_pass"));
+    auto* server = dialog->findChild<QComboBox*>(QStringLiteral("cb_apisrv"));
+    if (name == nullptr || password == nullptr || server == nullptr)
+      fail("the login dialog lacks a field");
+    name->setText(QStringLiteral("demo"));
+    password->setText(QStringLiteral("demo"));
+    server->setCurrentText(QStringLiteral("Sandbox"));
+    password->setFocus();
+    clear_connection_count();
+    start = clock_type::now();
+    QTest::keyClick(password, Qt::Key_Return);
+  });
+  typing.start();
+  bool reloaded = false;
+  QObject::connect(&window, &MainWindow::reload_done, [&reloaded] { reloaded = true; });
+  if (!window.start_up()) fail("the login did not succeed");
+  wait_until([&] { return reloaded && loading_dialog_gone(window); });
+  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+double measure_select_server() {
+  const std::unique_ptr<MainWindow> window = loaded_window();
+  auto* list = window->findChild<QTableWidget*>(QStringLiteral("sgrid_srv_list"));
+  if (list == nullptr || list->rowCount() < 2) fail("fewer than two servers");
+  auto* page = window->findChild<ServersPage*>();
+  bool shown = false;
+  QObject::connect(page, &ServersPage::server_shown, [&shown] { shown = true; });
+  const int row = list->currentRow() == 1 ? 0 : 1;
+  clear_connection_count();
+  const auto start = clock_type::now();
+  list->selectRow(row);
+  wait_until([&] { return shown && loading_dialog_gone(*window); });
+  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+// Loads the domain order of `row` and waits until the loading dialog is gone.
+void load_order(MainWindow& window, QTableWidget* list, int row) {
+  auto* page = window.findChild<DomainsPage*>();
+  bool shown = false;
+  const auto connection =
+      QObject::connect(page, &DomainsPage::order_shown, [&shown] { shown = true; });
+  list->selectRow(row);
+  wait_until([&] { return shown && loading_dialog_gone(window); });
+  QObject::disconnect(connection);
+}
+
+QTableWidget* domain_list(MainWindow& window) {
+  auto* list = window.findChild<QTableWidget*>(QStringLiteral("sgrid_dom_list"));
+  if (list == nullptr || list->rowCount() < 2) fail("fewer than two domain orders");
+  return list;
+}
+
+double measure_select_domain() {
+  const std::unique_ptr<MainWindow> window = loaded_window();
+  QTableWidget* list = domain_list(*window);
+  load_order(*window, list, 0);
+  clear_connection_count();
+  const auto start = clock_type::now();
+  load_order(*window, list, 1);
+  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+double measure_dns_change() {
+  const std::unique_ptr<MainWindow> window = loaded_window();
+  QTableWidget* list = domain_list(*window);
+  load_order(*window, list, 0);
+  auto* records = window->findChild<QTableWidget*>(QStringLiteral("sgrid_dom_dns"));
+  if (records == nullptr || records->rowCount() == 0) fail("the order has no DNS records");
+  records->selectRow(0);
+  clock_type::time_point start;
+  bool confirmed = false;
+  const auto save = on_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
+    auto* ttl = dialog->findChild<QLineEdit*>(QStringLiteral("edit_dom_ttl"));
+    if (ttl == nullptr) fail("the DNS record dialog has no TTL field");
+    ttl->setText(ttl->text() == u"3600" ? QStringLiteral("7200") : QStringLiteral("3600"));
+    clear_connection_count();
+    start = clock_type::now();
+    QTest::keyClick(ttl, Qt::Key_Return);
+  });
+  clock_type::time_point end;
+  const auto confirm = on_modal<QMessageBox>([&](QMessageBox* box) {
+    end = clock_type::now();
+    confirmed = true;
+    box->accept();
+  });
+  auto* button = window->findChild<QWidget*>(QStringLiteral("btn_dom_dns_ch"));
+  if (button == nullptr) fail("no change button for DNS records");
+  QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+  wait_until([&] { return confirmed && loading_dialog_gone(*window); });
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: latency_window login|select-server|select-domain|dns-change\n");
+    return 2;
+  }
+  const std::string action = argv[1];
+  QTemporaryDir home;
+  qputenv("USERPROFILE", QFile::encodeName(home.filePath("profile")));
+  QDir().mkpath(home.filePath("profile"));
+  QApplication app(argc, argv);
+  set_tool_path(QCoreApplication::applicationDirPath() + QStringLiteral("/tarncli"));
+
+  double ms = 0;
+  if (action == "login")
+    ms = measure_login();
+  else if (action == "select-server")
+    ms = measure_select_server();
+  else if (action == "select-domain")
+    ms = measure_select_domain();
+  else if (action == "dns-change")
+    ms = measure_dns_change();
+  else
+    fail("unknown action");
+  std::printf("measured_ms=%.3f\n", ms);
+  return 0;
+}
