@@ -9,6 +9,7 @@
 #include "common/protect.h"
 #include "common/text.h"
 #include "tarncli/params.h"
+#include "tarncli/request_options.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/api_client.h"
@@ -52,7 +53,8 @@ bool names_existing_file(const std::string& path) {
   return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
 }
 
-int run(const std::vector<std::string>& args, std::istream& in, const command_actions& actions) {
+int run(const std::vector<std::string>& args, std::istream& in, const command_actions& actions,
+        api_link& link) {
   const auto arg = [&](std::size_t i) -> const std::string& {
     static const std::string empty;
     return i < args.size() ? args[i] : empty;
@@ -64,8 +66,6 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
   int number = 0;
   const command_entry* entry = find_command(command);
   command_values values;
-  std::string settings_path = "config.ini";
-  std::string output_path;
 
   if (entry) {
     number = entry->number;
@@ -79,11 +79,9 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
     }
   }
 
-  if (!option_text.empty()) {
-    std::string config = param_value("config_file", option_text);
-    if (!config.empty()) settings_path = std::move(config);
-    output_path = param_value("output_file", option_text);
-  }
+  const request_options options = read_request_options(option_text);
+  const std::string& settings_path = options.settings_path;
+  const std::string& output_path = options.output_path;
 
   if (!names_existing_file(settings_path)) {
     write_line("config \"" + settings_path + "\" not found");
@@ -95,6 +93,7 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
   }
 
   api_client client;
+  client.connection = &link.connection;
   const command_call call{*entry, values.items, output_path, client, &actions};
   if (number < command_number::first_api_command) {
     handler_of(number)(call);
@@ -107,8 +106,18 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
     login.items[0] = settings.get("login", "serv");
     login.items[1] = settings.get("login", "name");
     unprotect_password_into(settings.get("login", "pass"), login.items[2]);
-    if (actions.check_login(login.items[0], login.items[1], login.items[2], client))
+    // Once a login check has passed for these login data (earlier in a session), the command
+    // goes out as the login check left the client, without repeating the check; the output is
+    // what the check would write again.
+    if (const api_client* ready = link.logged_in(login.items[0], login.items[1], login.items[2])) {
+      write_line(login_success_text);
+      api_client logged_in = *ready;
+      logged_in.connection = &link.connection;
+      actions.run_api_command(number, values.items, output_path, logged_in);
+    } else if (actions.check_login(login.items[0], login.items[1], login.items[2], client)) {
+      link.remember_login(login.items[0], client);
       actions.run_api_command(number, values.items, output_path, client);
+    }
   }
   return 0;
 }
@@ -142,8 +151,14 @@ void write_failure_report(std::string_view kind, std::string_view message) {
 
 int run_command_line(const std::vector<std::string>& args, std::istream& in,
                      const command_actions& actions) {
+  api_link link;
+  return run_command_line(args, in, actions, link);
+}
+
+int run_command_line(const std::vector<std::string>& args, std::istream& in,
+                     const command_actions& actions, api_link& link) {
   try {
-    const int status = run(args, in, actions);
+    const int status = run(args, in, actions, link);
     tool_out().flush();
     return status;
   } catch (const tool_failure& failure) {

@@ -1,6 +1,7 @@
 #include "tarncli/update/login_check.h"
 
 #include "common/apitypes.h"
+#include "tarncli/net/api_connection.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/update/version_check.h"
 #include "tarncli/xmlrpc/api_client.h"
@@ -11,14 +12,19 @@ namespace {
 // The login check shared by check_login and check_auth; `announce` chooses debug.check_auth.
 bool run_login_check(const std::string& server_name, const std::string& login_name,
                      const std::string& password, api_client& client, bool announce) {
-  if (check_client_version(true)) {
-    write_line(connection_failed_text);
-    return false;
-  }
   serverdata entry;
   {
     const serverlist list;
     list.find_server(server_name, entry);
+  }
+  // The API connection's round trips of TCP and TLS overlap the version file's. No byte of a
+  // request goes out before the gate has passed; a failed gate closes the connection unused.
+  if (client.connection && !entry.host.empty())
+    client.connection->open_ahead(entry.host, api_client::answer_wait_ms);
+  if (check_client_version(true)) {
+    if (client.connection) client.connection->close();
+    write_line(connection_failed_text);
+    return false;
   }
   // An unknown server name leaves no host: there is nobody to send the login data to.
   bool ok = false;
@@ -29,7 +35,7 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
                   : client.debug_get_api_version(entry.host, entry.path, login_name, password);
   }
   if (ok) {
-    write_line("\r\nConnection successful!\r\n");
+    write_line(login_success_text);
     return true;
   }
   if (!check_fault(parse_members(client.answer_body))) write_line(connection_failed_text);

@@ -3,7 +3,12 @@
 
 #include <string>
 
+#include <string_view>
+
 class api_client;
+
+// What a login check that passed writes (with its own line ends).
+inline constexpr std::string_view login_success_text = "\r\nConnection successful!\r\n";
 
 // Version gate, then debug.get_api_version with the given login data. Writes its lines; gives
 // true when the login data work, leaving the client set up for the command that follows.

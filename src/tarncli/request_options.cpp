@@ -1,0 +1,12 @@
+#include "tarncli/request_options.h"
+
+#include "tarncli/params.h"
+
+request_options read_request_options(std::string_view option_text) {
+  request_options options;
+  if (option_text.empty()) return options;
+  std::string config = param_value("config_file", option_text);
+  if (!config.empty()) options.settings_path = std::move(config);
+  options.output_path = param_value("output_file", option_text);
+  return options;
+}
