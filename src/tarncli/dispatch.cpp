@@ -54,7 +54,7 @@ bool names_existing_file(const std::string& path) {
 }
 
 int run(const std::vector<std::string>& args, std::istream& in, const command_actions& actions,
-        api_link& link) {
+        api_link& link, std::string_view default_settings_path) {
   const auto arg = [&](std::size_t i) -> const std::string& {
     static const std::string empty;
     return i < args.size() ? args[i] : empty;
@@ -79,7 +79,7 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
     }
   }
 
-  const request_options options = read_request_options(option_text);
+  const request_options options = read_request_options(option_text, default_settings_path);
   const std::string& settings_path = options.settings_path;
   const std::string& output_path = options.output_path;
 
@@ -115,7 +115,7 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
       logged_in.connection = &link.connection;
       actions.run_api_command(number, values.items, output_path, logged_in);
     } else if (actions.check_login(login.items[0], login.items[1], login.items[2], client)) {
-      link.remember_login(login.items[0], client);
+      link.remember_login(login.items[0], login.items[1], login.items[2], client);
       actions.run_api_command(number, values.items, output_path, client);
     }
   }
@@ -152,13 +152,14 @@ void write_failure_report(std::string_view kind, std::string_view message) {
 int run_command_line(const std::vector<std::string>& args, std::istream& in,
                      const command_actions& actions) {
   api_link link;
-  return run_command_line(args, in, actions, link);
+  return run_command_line(args, in, actions, link, "config.ini");
 }
 
 int run_command_line(const std::vector<std::string>& args, std::istream& in,
-                     const command_actions& actions, api_link& link) {
+                     const command_actions& actions, api_link& link,
+                     std::string_view default_settings_path) {
   try {
-    const int status = run(args, in, actions, link);
+    const int status = run(args, in, actions, link, default_settings_path);
     tool_out().flush();
     return status;
   } catch (const tool_failure& failure) {

@@ -6,9 +6,11 @@
 #include <string_view>
 
 struct request_options {
-  std::string settings_path = "config.ini";  // config_file; config.ini in the current folder
-  std::string output_path;                   // output_file, written by server.get_traffic_graph
+  std::string settings_path;  // config_file
+  std::string output_path;    // output_file, written by server.get_traffic_graph
 };
 
-// The options of `option_text`; an empty or missing config_file leaves config.ini.
-[[nodiscard]] request_options read_request_options(std::string_view option_text);
+// The options of `option_text`; an empty or missing config_file gives `default_settings_path`
+// (a session's settings file; config.ini for a single run).
+[[nodiscard]] request_options read_request_options(
+    std::string_view option_text, std::string_view default_settings_path = "config.ini");

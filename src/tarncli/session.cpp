@@ -21,9 +21,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// "run " and three counts of up to 20 digits with their blanks: a longer line is no request.
-constexpr std::size_t max_request_line_bytes = 4 + 3 * 20 + 2;
-
 // Reads standard input exactly as far as the protocol says and no further: the request line one
 // byte at a time, then the counted bytes. Every wait ends at a given moment.
 class request_input {
@@ -60,18 +57,19 @@ class request_input {
     return outcome::done;
   }
 
-  // Reads the request line up to its LF (not kept) into `line`; at most max_request_line_bytes.
-  // `ended` with an empty line: the input ended before the request began.
+  // Reads the request line up to its LF (not kept) into `line`, at most
+  // max_session_request_line_bytes and the LF; of a longer line, one byte more (the caller finds
+  // no request in it). `ended` with an empty line: the input ended before a request began.
   [[nodiscard]] outcome read_line(std::string& line, clock_type::time_point until) const {
     line.clear();
     char c = 0;
-    while (line.size() <= max_request_line_bytes) {
+    while (line.size() <= max_session_request_line_bytes) {
       const outcome got = read(&c, 1, until);
       if (got != outcome::done) return got;
       if (c == '\n') return outcome::done;
       line.push_back(c);
     }
-    return outcome::done;  // too long: the caller finds no request in it
+    return outcome::done;
   }
 
  private:
@@ -223,12 +221,12 @@ class session {
   bool answer(const std::vector<std::string>& args) {
     const std::string_view refusal = refusal_of(args[0]);
     if (!refusal.empty()) return write_answer(out_fd_, 2, error_line(refusal));
-    if (read_request_options(args[2]).settings_path != settings_path_)
+    if (read_request_options(args[2], settings_path_).settings_path != settings_path_)
       return write_answer(out_fd_, 2,
                           error_line("a request in a session cannot name another settings file"));
     output_.clear();
     std::istringstream no_input;  // standard input carries the requests, not a password
-    const int status = run_command_line(args, no_input, actions_, link_);
+    const int status = run_command_line(args, no_input, actions_, link_, settings_path_);
     tool_out().flush();
     return write_answer(out_fd_, status, output_.text());
   }

@@ -12,8 +12,9 @@
 //                                moment, S being its exit status; written out as soon as it is
 //                                complete
 // Requests are answered one at a time, in order. The session's OPTIONS name its settings file
-// (config_file, else config.ini); a request's options may repeat it and add output_file (and the
-// other per-command options), but naming another settings file is refused. check_login,
+// (config_file, else config.ini), which every request reads; a request's options may repeat it
+// and add output_file (and the other per-command options), but naming another settings file is
+// refused. check_login,
 // check_auth (their password would come from standard input, which carries the requests) and
 // update_client are refused too: S = 2, one "error: " line, nothing sent, the session goes on.
 //
@@ -36,7 +37,9 @@ struct session_limits {
   std::chrono::milliseconds lifetime{std::chrono::minutes(10)};
 };
 
-// The bounds of one request.
+// The bounds of one request. A request line ("run C P O", counts of up to 20 digits) is read up to
+// this many bytes and its LF; a longer one is malformed.
+inline constexpr std::size_t max_session_request_line_bytes = 4 + 3 * 20 + 2;
 inline constexpr std::size_t max_session_command_bytes = 64;
 inline constexpr std::size_t max_session_params_bytes = 1024 * 1024;
 inline constexpr std::size_t max_session_options_bytes = 64 * 1024;

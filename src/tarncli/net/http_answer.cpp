@@ -152,7 +152,12 @@ bool http_answer_reader::read_body(const http_head& head, std::uint64_t max_byte
 
 bool http_answer_reader::ended_cleanly(const http_head& head) {
   if (end_ != ending::none) return false;
-  if (head.chunked && std::string_view(data_).substr(pos_) == "\r\n") pos_ += 2;
+  if (head.chunked) {
+    // The last chunk's line has been read; the empty line that ends the body must be all that
+    // is left, or the next answer would begin with what follows it.
+    if (std::string_view(data_).substr(pos_) != "\r\n") return false;
+    pos_ += 2;
+  }
   return buffered() == 0;
 }
 

@@ -54,8 +54,8 @@ class http_answer_reader {
                                const body_sink& sink);
   // After a body that read_body read whole: the answer ended where its framing says and nothing
   // after it has arrived, so the connection can carry another request (when the server keeps it
-  // open). The empty line that ends a chunked body is taken when it has arrived with the last
-  // chunk; trailer lines, or anything not yet arrived, are not waited for.
+  // open). A chunked body counts only when the empty line after its last chunk arrived with it;
+  // trailer lines, or an empty line still on its way, are not waited for.
   [[nodiscard]] bool ended_cleanly(const http_head& head);
 
  private:
