@@ -110,7 +110,7 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
     // goes out as the login check left the client, without repeating the check; the output is
     // what the check would write again.
     if (const api_client* ready = link.logged_in(login.items[0], login.items[1], login.items[2])) {
-      write_line(login_success_text);
+      write_login_success();
       api_client logged_in = *ready;
       logged_in.connection = &link.connection;
       actions.run_api_command(number, values.items, output_path, logged_in);

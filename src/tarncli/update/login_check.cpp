@@ -35,7 +35,7 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
                   : client.debug_get_api_version(entry.host, entry.path, login_name, password);
   }
   if (ok) {
-    write_line(login_success_text);
+    write_login_success();
     return true;
   }
   if (!check_fault(parse_members(client.answer_body))) write_line(connection_failed_text);
@@ -43,6 +43,8 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
 }
 
 }  // namespace
+
+void write_login_success() { write_line(login_success_text); }
 
 bool check_login(const std::string& server_name, const std::string& login_name,
                  const std::string& password, api_client& client) {
