@@ -1,5 +1,5 @@
-// Cost of one tarncli run, the hot path of every tarnwick action: the version file, the login
-// call and the command's call, each over a fresh verified TLS connection, in one process. And
+// Cost of one tarncli run: the version file over a verified TLS connection of its own, the login
+// call and the command's call over one kept-alive API connection, in one process. And
 // the answer reader alone against Python's xmlrpc.client.loads.
 //
 // The server is a canned TLS server in this process (download and API on two loopback ports),
@@ -177,8 +177,8 @@ int main(int argc, char** argv) {
   const std::string api_url = "https://" + api_host + api_path;
 
   std::printf(
-      "one tarncli run: version file + login call + command call, each over a fresh\n"
-      "verified TLS connection; canned TLS server on loopback; times in ms, median (min -\n"
+      "one tarncli run: version file on its own connection + login call and command call\n"
+      "on one API connection; canned TLS server on loopback; times in ms, median (min -\n"
       "max); ratio = paired ratio to the floor client, median (min - max); cpu = user and\n"
       "system time of the contestant's processes, median, and its paired ratio\n");
 

@@ -1,11 +1,13 @@
 // The floor of one tarncli run: a client that links only OpenSSL and makes the same exchanges
-// with the same bytes, each over a fresh verified TLS connection, and reads the answers by their
-// Content-Length without keeping them. Whatever tarncli costs beyond this is its own.
+// with the same bytes over verified TLS connections, one per server (requests to the same server
+// share it, as tarncli's login check and command share the API connection), and reads the
+// answers by their Content-Length without keeping them. Whatever tarncli costs beyond this is
+// its own.
 //
 //   floor_client CA_FILE HOST:PORT REQUEST_FILE [HOST:PORT REQUEST_FILE ...]
 //
 // Trust as in tarncli: the hashed system folder plus CA_FILE, TLS 1.2 at least, the host name
-// checked; a connection to the same host and port as the one before resumes its session.
+// checked; a new connection to a host and port of an earlier one resumes its session.
 // Prints the number of body bytes read; exit status 1 on any failure.
 
 #include <netdb.h>
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace {
@@ -87,8 +90,19 @@ int main(int argc, char** argv) {
   SSL_CTX_load_verify_dir(context, "/etc/ssl/certs");
   if (SSL_CTX_load_verify_file(context, argv[1]) != 1) fail("CA file");
 
-  std::string last_target;
-  SSL_SESSION* session = nullptr;
+  // One connection per server, kept open from one request to the next as tarncli keeps its API
+  // connection; a connection to the server of an earlier one resumes its session.
+  std::string open_target;
+  SSL* ssl = nullptr;
+  int fd = -1;
+  const auto end_connection = [&] {
+    if (!ssl) return;
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    close(fd);
+    ssl = nullptr;
+  };
+  std::map<std::string, SSL_SESSION*> sessions;
   unsigned long long total = 0;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string target = argv[i];
@@ -98,24 +112,27 @@ int main(int argc, char** argv) {
     const std::string request((std::istreambuf_iterator<char>(file)), {});
     if (request.empty()) fail("empty request file");
 
-    const int fd = connect_to(host, target.substr(colon + 1));
-    SSL* ssl = SSL_new(context);
-    SSL_set_fd(ssl, fd);
-    SSL_set_tlsext_host_name(ssl, host.c_str());
-    X509_VERIFY_PARAM_set1_host(SSL_get0_param(ssl), host.c_str(), 0);
-    if (session && target == last_target) SSL_set_session(ssl, session);
-    if (SSL_connect(ssl) != 1 || SSL_get_verify_result(ssl) != X509_V_OK) fail("handshake");
+    if (!ssl || target != open_target) {
+      end_connection();
+      fd = connect_to(host, target.substr(colon + 1));
+      ssl = SSL_new(context);
+      SSL_set_fd(ssl, fd);
+      SSL_set_tlsext_host_name(ssl, host.c_str());
+      X509_VERIFY_PARAM_set1_host(SSL_get0_param(ssl), host.c_str(), 0);
+      if (sessions.contains(target)) SSL_set_session(ssl, sessions[target]);
+      if (SSL_connect(ssl) != 1 || SSL_get_verify_result(ssl) != X509_V_OK) fail("handshake");
+      open_target = target;
+    }
     if (SSL_write(ssl, request.data(), static_cast<int>(request.size())) !=
         static_cast<int>(request.size()))
       fail("write");
     total += read_answer(ssl);
-    if (session) SSL_SESSION_free(session);
-    session = SSL_get1_session(ssl);
-    last_target = target;
-    SSL_shutdown(ssl);
-    SSL_free(ssl);
-    close(fd);
+    if (sessions.contains(target)) SSL_SESSION_free(sessions[target]);
+    sessions[target] = SSL_get1_session(ssl);
+    // A request that asks for the end of its connection gets a new one next time.
+    if (strcasestr(request.c_str(), "\r\nconnection: close\r\n")) end_connection();
   }
+  end_connection();
   std::printf("%llu\n", total);
   return 0;
 }

@@ -62,12 +62,33 @@ class CallLog:
             self._lines = []
 
 
+class ConnectionCount:
+    """TCP connections accepted by the API and the download server (served on GET /connections)."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._counts = {"api": 0, "download": 0}
+
+    def add(self, kind):
+        with self._lock:
+            self._counts[kind] += 1
+
+    def text(self):
+        with self._lock:
+            return "".join("%s=%d\n" % item for item in sorted(self._counts.items()))
+
+    def clear(self):
+        with self._lock:
+            self._counts = dict.fromkeys(self._counts, 0)
+
+
 class Provider:
     def __init__(self, state_dir, switches):
         self.state_dir = state_dir
         self.switches = switches
         self.api = api.Api()
         self.calls = CallLog()
+        self.connection_count = ConnectionCount()
         self.download = download.Download(state_dir, switches)
         self.connections = httpserve.Connections()
 
@@ -107,6 +128,8 @@ class Provider:
         try:
             if request.method == "GET" and path == "/calls":
                 return httpserve.Response(200, self.calls.text().encode("utf-8"), "text/plain; charset=utf-8")
+            if request.method == "GET" and path == "/connections":
+                return httpserve.Response(200, self.connection_count.text().encode("ascii"))
             if request.method == "GET" and path == "/switches":
                 text = "".join("%s=%s\n" % (k, int(v) if isinstance(v, bool) else v)
                                for k, v in self.switches.snapshot().items())
@@ -123,6 +146,10 @@ class Provider:
                 self.api.reset()
                 self.switches.reset()
                 self.calls.clear()
+                self.connection_count.clear()
+                return ok
+            if path == "/connections/clear":
+                self.connection_count.clear()
                 return ok
             if path == "/calls/clear":
                 self.calls.clear()
@@ -281,6 +308,8 @@ def main(argv):
             except (BlockingIOError, InterruptedError, ConnectionAbortedError):
                 continue
             conn.setblocking(True)
+            if kind != "control":
+                provider.connection_count.add(kind)
             if kind == "api":
                 ctx = wrong_ctx if sw.get("wrong_host_cert") else api_ctx
                 target = (conn, ctx, provider.api_app, provider.connections)

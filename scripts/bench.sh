@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark of bench/; each prints its ratio against a peer of the same run.
+# Then the latency table (bench/latency.py): tarncli through a proxy that adds round-trip time.
 set -euo pipefail
 build="${1:?usage: bench.sh BUILD_DIR}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,3 +11,5 @@ for t in "${targets[@]}"; do
   echo "== $t"
   "$build/bin/$t"
 done
+echo "== latency"
+python3 "$root/bench/latency.py" "$build"

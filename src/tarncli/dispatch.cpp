@@ -54,7 +54,8 @@ bool names_existing_file(const std::string& path) {
   return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
 }
 
-int run(const std::vector<std::string>& args, std::istream& in, const command_actions& actions) {
+int run(const std::vector<std::string>& args, std::istream& in, const command_actions& actions,
+        api_link& link, std::string_view default_settings_path) {
   const auto arg = [&](std::size_t i) -> const std::string& {
     static const std::string empty;
     return i < args.size() ? args[i] : empty;
@@ -75,7 +76,7 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
     write_line(usage_error);
     return usage_error_status;
   }
-  run_options options = read_run_options(option_text);
+  run_options options = read_run_options(option_text, default_settings_path);
   options.output = read_output_option(option_text).value_or(output_form::text);
   begin_run_output(options.output);
   const std::string& settings_path = options.settings_path;
@@ -103,6 +104,7 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
   }
 
   api_client client;
+  client.connection = &link.connection;
   const command_call call{*entry, values.items, output_path, client, &actions};
   if (number < command_number::first_api_command) {
     handler_of(number)(call);
@@ -115,8 +117,18 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
     login.items[0] = settings.get("login", "serv");
     login.items[1] = settings.get("login", "name");
     unprotect_password_into(settings.get("login", "pass"), login.items[2]);
-    if (actions.check_login(login.items[0], login.items[1], login.items[2], client))
+    // Once a login check has passed for these login data (earlier in a session), the command
+    // goes out as the login check left the client, without repeating the check; the output is
+    // what the check would write again.
+    if (const api_client* ready = link.logged_in(login.items[0], login.items[1], login.items[2])) {
+      write_login_success();
+      api_client logged_in = *ready;
+      logged_in.connection = &link.connection;
+      actions.run_api_command(number, values.items, output_path, logged_in);
+    } else if (actions.check_login(login.items[0], login.items[1], login.items[2], client)) {
+      link.remember_login(login.items[0], login.items[1], login.items[2], client);
       actions.run_api_command(number, values.items, output_path, client);
+    }
   }
   return finish_run_output();
 }
@@ -154,8 +166,15 @@ void write_failure_report(std::string_view kind, std::string_view message) {
 
 int run_command_line(const std::vector<std::string>& args, std::istream& in,
                      const command_actions& actions) {
+  api_link link;
+  return run_command_line(args, in, actions, link, "config.ini");
+}
+
+int run_command_line(const std::vector<std::string>& args, std::istream& in,
+                     const command_actions& actions, api_link& link,
+                     std::string_view default_settings_path) {
   try {
-    const int status = run(args, in, actions);
+    const int status = run(args, in, actions, link, default_settings_path);
     tool_out().flush();
     return status;
   } catch (const tool_failure& failure) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tarncli/api_link.h"
 #include "tarncli/commands/command_call.h"
 #include "tarncli/commands/handlers.h"
 #include "tarncli/update/client_update.h"
@@ -49,6 +50,12 @@ inline constexpr int unexpected_failure_status = 2;
 // read, fetched or sent then).
 [[nodiscard]] int run_command_line(const std::vector<std::string>& args, std::istream& in,
                                    const command_actions& actions = {});
+// The same on `link`, which a session keeps from command to command: its connection carries the
+// command's calls, and a login check that passed for the same login data is not run again. An
+// options string without config_file reads `default_settings_path` (the session's).
+[[nodiscard]] int run_command_line(const std::vector<std::string>& args, std::istream& in,
+                                   const command_actions& actions, api_link& link,
+                                   std::string_view default_settings_path);
 
 // Writes the two lines that report an unexpected failure.
 void write_failure_report(std::string_view kind, std::string_view message);

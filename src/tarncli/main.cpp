@@ -1,13 +1,25 @@
-// tarncli: one command per run; see dispatch.h.
+// tarncli: one command per run (dispatch.h), or several in one session (session.h).
+
+#include <unistd.h>
 
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarncli/dispatch.h"
+#include "tarncli/session.h"
 #include "tarncli/usage.h"
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--session") {
+    // Standard output carries the answers' frames: nothing else may be written to it.
+    try {
+      return run_session(argc > 2 ? argv[2] : "", STDIN_FILENO, STDOUT_FILENO);
+    } catch (...) {
+      return unexpected_failure_status;
+    }
+  }
   try {
     if (argc > 1 && answer_info_option(argv[1], std::cout)) return 0;
     std::vector<std::string> args;

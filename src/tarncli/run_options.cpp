@@ -3,8 +3,10 @@
 #include "common/command_table.h"
 #include "tarncli/params.h"
 
-run_options read_run_options(std::string_view option_text) {
+run_options read_run_options(std::string_view option_text,
+                             std::string_view default_settings_path) {
   run_options options;
+  options.settings_path = default_settings_path;
   if (option_text.empty()) return options;
   std::string config = param_value("config_file", option_text);
   if (!config.empty()) options.settings_path = std::move(config);

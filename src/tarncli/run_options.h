@@ -12,13 +12,16 @@
 struct command_entry;
 
 struct run_options {
-  std::string settings_path = "config.ini";  // config_file; an empty value keeps config.ini
+  std::string settings_path;                 // config_file
   std::string output_path;                   // output_file, for server.get_traffic_graph
   output_form output = output_form::text;    // output
 };
 
-// config_file and output_file of `option_text`; `output` stays text (read_output_option reads it).
-[[nodiscard]] run_options read_run_options(std::string_view option_text);
+// config_file and output_file of `option_text`; an empty or missing config_file gives
+// `default_settings_path` (a session's settings file; config.ini for a single run). `output`
+// stays text (read_output_option reads it).
+[[nodiscard]] run_options read_run_options(std::string_view option_text,
+                                           std::string_view default_settings_path = "config.ini");
 
 // The form the pair 'output' => '...'; asks for: text when the key is missing, text or json as
 // named; nothing for any other value (also an empty or malformed pair), which is a usage error.

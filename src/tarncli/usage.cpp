@@ -37,6 +37,7 @@ void write_keys(std::ostream& out, const command_entry& entry) {
 
 constexpr std::string_view synopsis =
     "Usage: tarncli COMMAND [PARAMETERS [OPTIONS]]\n"
+    "       tarncli --session [OPTIONS]\n"
     "       tarncli --help | -h | --version\n"
     "\n"
     "Runs one command against the provider's API and writes the answer as labelled\n"
@@ -88,7 +89,23 @@ constexpr std::string_view details =
     "'.server_list_data[].srv_name'\n"
     "\n"
     "Text output: every handled case ends with exit status 0; a failure is a line\n"
-    "that begins with \"error: \".\n";
+    "that begins with \"error: \".\n"
+    "\n"
+    "Session: tarncli --session OPTIONS serves several commands in one process, for\n"
+    "programs (tarnwick) that run many: one version check, one login check, one\n"
+    "kept-alive connection. OPTIONS names the settings file (config_file, else\n"
+    "./config.ini), which every request reads. Each request on standard input is a\n"
+    "line \"run C P O\" (three decimal byte counts, LF) followed by exactly C + P + O\n"
+    "bytes: the command name, the parameter string and the options string, as on\n"
+    "the command line. Each answer on standard output is a line \"done S N\" (LF)\n"
+    "followed by exactly N bytes: what a single run would write, S being its exit\n"
+    "status. A request's options may add output_file and output; one that names\n"
+    "another settings file, check_login, check_auth and update_client are refused\n"
+    "(S = 2, one \"error: \" line). A malformed request (command name over 64 bytes,\n"
+    "parameter string over 1 MiB, options string over 64 KiB, input ending inside\n"
+    "a request) ends the session with one \"done 2 N\" answer and exit status 2.\n"
+    "The end of input, 60 s without a request, or 10 minutes from the start end it\n"
+    "with exit status 0.\n";
 
 }  // namespace
 

@@ -73,10 +73,13 @@ TEST_F(info_options, other_spellings_and_positions_are_not_options) {
   EXPECT_EQ(r.out, "syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"\r\n");
 }
 
-// The help lists every command of the table under its area, each followed by its parameter keys.
+// The help lists every command of the table under its area, each followed by its parameter keys,
+// and shows how a session is started.
 TEST_F(info_options, help_lists_every_command_with_its_keys) {
   const std::vector<std::string> lines =
       lines_of(run_program({tarncli_path(), "--help"}, {}, {}, dir).out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "       tarncli --session [OPTIONS]"),
+            lines.end());
   for (const command_entry& entry : command_table()) {
     const std::string name_line = "    " + std::string(entry.name);
     std::size_t at = 0;

@@ -250,7 +250,8 @@ TEST_F(unpacked_package, tarnwick_starts_up_to_its_login_dialog) {
   EXPECT_TRUE(fs::is_regular_file(fs::path(dir) / "Quellar/Tarnwick/config.ini"));
 }
 
-// The installed completion offers the command names, then the keys of the chosen command.
+// The installed completion offers the command names and options, then the keys of the chosen
+// command (the settings file for a session).
 TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
   const std::string script = root + "/usr/share/bash-completion/completions/tarncli";
   const auto complete = [&](const std::string& words, int index, const std::string& current) {
@@ -261,7 +262,8 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
   };
   std::string names;
   for (const command_entry& entry : command_table()) names.append(entry.name).append("\n");
-  EXPECT_EQ(complete("tarncli ''", 1, ""), names + "--help\n-h\n--version\n");
+  EXPECT_EQ(complete("tarncli ''", 1, ""), names + "--session\n--help\n-h\n--version\n");
+  EXPECT_EQ(complete("tarncli --session ''", 2, ""), "\"'config_file' => '\n");
 
   for (const command_entry& entry : command_table()) {
     std::string offers;
@@ -304,6 +306,8 @@ TEST_F(unpacked_package, manual_pages_describe_every_command) {
   for (std::size_t mark; (mark = page.find("\\&")) != std::string::npos;) page.erase(mark, 2);
   for (const command_entry& entry : command_table())
     EXPECT_NE(page.find(entry.name), std::string::npos) << entry.name;
+  for (const char* session_text : {"--session", "run \\fIC\\fR \\fIP\\fR \\fIO\\fR"})
+    EXPECT_NE(page.find(session_text), std::string::npos) << session_text;
   EXPECT_NE(run_program({GZIP, "-dc", root + "/usr/share/man/man1/tarnwick.1.gz"})
                 .out.find(".TH \"tarnwick\" \"1\""),
             std::string::npos);

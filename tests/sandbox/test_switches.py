@@ -81,6 +81,24 @@ class ApiSwitches(SandboxCase):
                 self.assertTrue(closed)
                 self.assertIn(b"Connection: close\r\n", data)
 
+    def test_connections_are_counted_per_server(self):
+        def counts():
+            return self.sb.control("GET", "/connections")[1]
+        self.assertEqual(counts(), "api=0\ndownload=0\n")
+        # Two calls on one kept-alive connection count once; the control port is not counted.
+        with self.sb.tls_socket() as sock:
+            for _ in range(2):
+                sock.sendall(tarncli_request("debug.get_api_version", DEMO, self.sb.api_port))
+                self.assertEqual(read_http_answer(sock)[0], "HTTP/1.1 200 OK")
+        self.sb.call("debug.get_api_version")
+        self.assertEqual(self.sb.get("/ressources/tarnwick/version.txt")[0], 200)
+        self.assertEqual(counts(), "api=2\ndownload=1\n")
+        self.sb.control("POST", "/connections/clear")
+        self.assertEqual(counts(), "api=0\ndownload=0\n")
+        self.sb.call("debug.get_api_version")
+        self.sb.control("POST", "/reset")
+        self.assertEqual(counts(), "api=0\ndownload=0\n")
+
     def test_bad_switches_are_refused(self):
         for body in (b"no_such=1", b"keep_alive=maybe", b"slow_ms=-1", b"novalue"):
             with self.subTest(body=body):

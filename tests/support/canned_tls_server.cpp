@@ -123,6 +123,12 @@ void canned_tls_server::answer_raw(const std::string& route, std::vector<raw_ans
   answered_[route] = 0;
 }
 
+int canned_tls_server::requests_of(const std::string& route) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = answered_.find(route);
+  return it == answered_.end() ? 0 : static_cast<int>(it->second);
+}
+
 std::string canned_tls_server::last_get(const std::string& path) const {
   return last_request("GET " + path);
 }
@@ -194,8 +200,10 @@ void canned_tls_server::accept_loop() {
     timeval idle{30, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
     ++open_connections_;
+    ++connection_count_;
     std::thread([this, fd] {
       serve(fd);
+      ++ended_count_;
       --open_connections_;
     }).detach();
   }
@@ -208,6 +216,7 @@ void canned_tls_server::serve(int fd) {
     char buffer[16384];
     auto read_more = [&] {
       const int n = SSL_read(ssl, buffer, sizeof buffer);
+      if (n <= 0 && SSL_get_error(ssl, n) == SSL_ERROR_ZERO_RETURN) ++close_alert_count_;
       if (n <= 0) return false;
       in.append(buffer, static_cast<std::size_t>(n));
       return true;

@@ -49,6 +49,13 @@ class canned_tls_server {
   void answer_raw(const std::string& route, std::vector<raw_answer> answers);
   // The number of requests received over a completed handshake.
   [[nodiscard]] int requests() const { return request_count_.load(); }
+  // The number of requests of one route ("POST method", "GET path") received so far.
+  [[nodiscard]] int requests_of(const std::string& route) const;
+  // TCP connections accepted, connections ended (by either side), and connections the client
+  // ended with its TLS close alert.
+  [[nodiscard]] int connections() const { return connection_count_.load(); }
+  [[nodiscard]] int connections_ended() const { return ended_count_.load(); }
+  [[nodiscard]] int close_alerts() const { return close_alert_count_.load(); }
 
   // The bytes of the last request that got the answer of answer_get(path) or
   // answer_call(method); empty when there was none.
@@ -81,6 +88,9 @@ class canned_tls_server {
   std::map<std::string, std::vector<canned>> answers_;  // route -> answers, in order
   std::map<std::string, std::size_t> answered_;         // route -> requests answered
   std::atomic<int> request_count_{0};
+  std::atomic<int> connection_count_{0};
+  std::atomic<int> ended_count_{0};
+  std::atomic<int> close_alert_count_{0};
   std::atomic<bool> stopping_{false};
   std::map<std::string, std::string> requests_;  // route -> last request
 };

@@ -215,4 +215,42 @@ TEST(http_answer, bounds) {
   EXPECT_EQ(answer.body, "ok");
 }
 
+// Whether the connection may carry the next request after the answer: only when the answer is
+// whole, framed by its length or chunks, ends exactly there, and the server keeps the connection.
+// Bytes beyond the answer would be read as the start of the next one.
+TEST(http_answer, connection_reuse) {
+  struct reuse_case {
+    const char* what;
+    std::vector<std::string> pieces;
+    bool reusable;
+  };
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n";
+  const reuse_case cases[] = {
+      {"HTTP/1.1 with a length", {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, true},
+      {"chunked, last chunk and empty line together", {chunked + "\r\n2\r\nok\r\n0\r\n\r\n"}, true},
+      {"no content", {"HTTP/1.1 204 No Content\r\n\r\n"}, true},
+      {"Connection: close",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"},
+       false},
+      {"close among other connection options, any case",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nconnection: TE, Close\r\n\r\nok"},
+       false},
+      {"keep-alive option",
+       {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok"},
+       true},
+      {"HTTP/1.0", {"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"}, false},
+      {"body until the server closes", {"HTTP/1.1 200 OK\r\n\r\nok"}, false},
+      {"bytes after the body", {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokHTTP/1.1"}, false},
+      {"chunked with a trailer line", {chunked + "\r\n2\r\nok\r\n0\r\nX-T: 1\r\n\r\n"}, false},
+      {"chunked, empty line not yet arrived", {chunked + "\r\n2\r\nok\r\n0\r\n"}, false},
+      {"cut short", {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nok"}, false},
+  };
+  for (const reuse_case& c : cases) {
+    piece_source source{c.pieces, true};
+    const http_answer answer = read_http_answer(std::ref(source));
+    EXPECT_EQ(answer.reusable, c.reusable) << c.what;
+    EXPECT_EQ(source.reads_after_end, answer.complete ? 0 : 1) << c.what << ": no waiting for more";
+  }
+}
+
 }  // namespace

@@ -150,6 +150,17 @@ bool http_answer_reader::read_body(const http_head& head, std::uint64_t max_byte
   }
 }
 
+bool http_answer_reader::ended_cleanly(const http_head& head) {
+  if (end_ != ending::none) return false;
+  if (head.chunked) {
+    // The last chunk's line has been read; the empty line that ends the body must be all that
+    // is left, or the next answer would begin with what follows it.
+    if (std::string_view(data_).substr(pos_) != "\r\n") return false;
+    pos_ += 2;
+  }
+  return buffered() == 0;
+}
+
 http_answer read_http_answer(const byte_source& source, const body_form& form) {
   http_answer answer;
   http_answer_reader reader(source);
@@ -164,5 +175,8 @@ http_answer read_http_answer(const byte_source& source, const body_form& form) {
     form.append(answer.body, piece);
     return true;
   });
+  answer.reusable = answer.complete && head->keep_alive &&
+                    (head->chunked || head->length || head->without_body()) &&
+                    reader.ended_cleanly(*head);
   return answer;
 }

@@ -52,6 +52,11 @@ class http_answer_reader {
   // a body without framing, the peer closed the connection orderly.
   [[nodiscard]] bool read_body(const http_head& head, std::uint64_t max_bytes,
                                const body_sink& sink);
+  // After a body that read_body read whole: the answer ended where its framing says and nothing
+  // after it has arrived, so the connection can carry another request (when the server keeps it
+  // open). A chunked body counts only when the empty line after its last chunk arrived with it;
+  // trailer lines, or an empty line still on its way, are not waited for.
+  [[nodiscard]] bool ended_cleanly(const http_head& head);
 
  private:
   bool more();
@@ -88,6 +93,9 @@ struct http_answer {
   // arrived within the bounds, and the answer must not be taken for the server's word.
   bool complete = false;
   bool resumed = false;  // the TLS connection resumed an earlier session of this run
+  // The answer is complete, framed by its length or chunks, ended cleanly and the server keeps the
+  // connection open: the next request may go over the same connection.
+  bool reusable = false;
 };
 
 // One answer with a body of at most max_body_bytes, the body kept in one buffer.

@@ -1,5 +1,6 @@
 #include "tarncli/net/http_head.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/ascii.h"
@@ -15,6 +16,7 @@ std::optional<http_head> read_http_head(std::string_view head) {
   const std::string_view code = status.substr(9, 3);
   if (std::from_chars(code.data(), code.data() + 3, h.status).ptr != code.data() + 3)
     return std::nullopt;
+  h.keep_alive = status.starts_with("HTTP/1.1 ");
   std::size_t at = status_end == npos ? head.size() : status_end + 2;
   while (at < head.size()) {
     const std::size_t end = head.find("\r\n", at);
@@ -39,6 +41,14 @@ std::optional<http_head> read_http_head(std::string_view head) {
       h.length = n;
     } else if (ascii_iequals(name, "location")) {
       h.location = std::string(value);
+    } else if (ascii_iequals(name, "connection")) {
+      // A list of options; "close" among them ends the connection after this answer.
+      for (std::size_t from = 0; from <= value.size();) {
+        const std::size_t comma = std::min(value.find(',', from), value.size());
+        if (ascii_iequals(trim_blanks(value.substr(from, comma - from)), "close"))
+          h.keep_alive = false;
+        from = comma + 1;
+      }
     }
   }
   return h;

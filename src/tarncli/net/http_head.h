@@ -12,6 +12,9 @@ struct http_head {
   bool chunked = false;                 // the last transfer coding is chunked
   std::optional<std::uint64_t> length;  // Content-Length, when given
   std::string location;                 // the Location of a redirect
+  // The server keeps the connection open after this answer: HTTP/1.1 without "Connection: close"
+  // (an HTTP/1.0 answer ends its connection).
+  bool keep_alive = false;
   [[nodiscard]] bool interim() const { return status >= 100 && status < 200; }
   [[nodiscard]] bool without_body() const { return status == 204 || status == 304; }
 };

@@ -12,10 +12,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <csignal>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -43,18 +45,23 @@ using ssl_session_ptr = std::unique_ptr<SSL_SESSION, ssl_session_free>;
 using ssl_ptr = std::unique_ptr<SSL, ssl_free>;
 using addrinfo_ptr = std::unique_ptr<addrinfo, addrinfo_free>;
 
-// The last resumable session per server ("host:port") of this run. The login check and the
-// command's call go to the same server, so the second connection resumes the first one's
-// session instead of repeating the full handshake and chain verification. A session only ever
-// comes from a connection that passed verification for exactly that host name.
+// The last resumable session per server ("host:port") of this run. A connection that replaces
+// an earlier one to the same server (the login check's after the version file's, or one the API
+// server closed between two calls) resumes its session instead of repeating the full handshake
+// and chain verification. A session only ever comes from a connection that passed verification
+// for exactly that host name. The API connection may be opened on a thread of its own while the
+// version file is fetched, hence the lock.
 struct session_cache {
-  std::string target;
-  ssl_session_ptr session;
+  std::mutex mutex;
+  std::map<std::string, ssl_session_ptr> by_target;
 };
 session_cache& run_sessions() {
   static session_cache cache;
   return cache;
 }
+// A run talks to two or three servers (API, downloads, a redirect's target); more than this
+// many is no reason to hold sessions.
+constexpr std::size_t max_cached_sessions = 8;
 
 // One context for the whole run, shared by every call; made again only when the extra roots of
 // the endpoint settings change (tests switch between sandboxes).
@@ -64,7 +71,11 @@ SSL_CTX* run_context() {
   const std::string& ca_file = endpoints().ca_file;
   if (context && context_ca_file == ca_file) return context.get();
   // Sessions of another trust setting must not be carried over.
-  run_sessions() = {};
+  {
+    session_cache& sessions = run_sessions();
+    const std::lock_guard<std::mutex> lock(sessions.mutex);
+    sessions.by_target.clear();
+  }
 
   // A peer that closes while we write must end the call, not the process.
   std::signal(SIGPIPE, SIG_IGN);
@@ -100,7 +111,15 @@ struct lookup {
   addrinfo* found = nullptr;
 };
 
-addrinfo_ptr resolve(const std::string& host, int port, const exchange_deadline& deadline) {
+// How often a wait looks at a stop request from another thread.
+constexpr std::chrono::milliseconds stop_check_interval{20};
+
+bool stop_requested(const std::atomic<bool>* stop) {
+  return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
+addrinfo_ptr resolve(const std::string& host, int port, const exchange_deadline& deadline,
+                     const std::atomic<bool>* stop) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -130,8 +149,11 @@ addrinfo_ptr resolve(const std::string& host, int port, const exchange_deadline&
     return nullptr;
   }
   std::unique_lock<std::mutex> lock(state->mutex);
-  state->done_signal.wait_for(lock, std::chrono::milliseconds(deadline.remaining_ms()),
-                              [&] { return state->done; });
+  while (!state->done && !deadline.passed() && !stop_requested(stop)) {
+    std::chrono::milliseconds wait(deadline.remaining_ms());
+    if (stop) wait = std::min(wait, stop_check_interval);
+    state->done_signal.wait_for(lock, wait, [&] { return state->done; });
+  }
   if (!state->done) {
     state->abandoned = true;
     return nullptr;
@@ -139,21 +161,27 @@ addrinfo_ptr resolve(const std::string& host, int port, const exchange_deadline&
   return addrinfo_ptr(std::exchange(state->found, nullptr));
 }
 
-// Waits until `fd` is ready for `events`; false on silence past the wait or the deadline.
-bool wait_ready(int fd, short events, int wait_ms, const exchange_deadline& deadline) {
-  while (true) {
-    const int ms = deadline.remaining_ms(wait_ms);
+// Waits until `fd` is ready for `events`; false on silence past the wait (the deadline when
+// `wait_ms` is 0), past the deadline, or when another thread asked to stop.
+bool wait_ready(int fd, short events, int wait_ms, const exchange_deadline& deadline,
+                const std::atomic<bool>* stop) {
+  const exchange_deadline silence(std::chrono::milliseconds(
+      wait_ms > 0 ? std::min(wait_ms, deadline.remaining_ms()) : deadline.remaining_ms()));
+  while (!stop_requested(stop)) {
+    int ms = std::min(silence.remaining_ms(), deadline.remaining_ms());
     if (ms == 0) return false;
+    if (stop) ms = std::min(ms, static_cast<int>(stop_check_interval.count()));
     pollfd p{fd, events, 0};
     const int ready = ::poll(&p, 1, ms);
     if (ready > 0) return true;
-    if (ready == 0) return false;
-    if (errno != EINTR) return false;
+    if (ready < 0 && errno != EINTR) return false;
   }
+  return false;
 }
 
 // A connected, non-blocking TCP socket to one of the addresses, or an invalid one.
-unique_fd connect_tcp(const addrinfo* list, const exchange_deadline& deadline) {
+unique_fd connect_tcp(const addrinfo* list, const exchange_deadline& deadline,
+                      const std::atomic<bool>* stop) {
   for (const addrinfo* a = list; a; a = a->ai_next) {
     unique_fd fd(
         ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol));
@@ -163,7 +191,7 @@ unique_fd connect_tcp(const addrinfo* list, const exchange_deadline& deadline) {
     ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (::connect(fd.get(), a->ai_addr, a->ai_addrlen) == 0) return fd;
     if (errno != EINPROGRESS) continue;
-    if (!wait_ready(fd.get(), POLLOUT, 0, deadline)) continue;
+    if (!wait_ready(fd.get(), POLLOUT, 0, deadline, stop)) continue;
     int error = 0;
     socklen_t size = sizeof error;
     if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) return fd;
@@ -185,8 +213,9 @@ struct tls_connection::state {
   unique_fd fd;
   ssl_ptr ssl;
   std::string target_key;
-  const exchange_deadline* deadline = nullptr;
+  exchange_deadline deadline{std::chrono::milliseconds(0)};
   int wait_ms = default_wait_ms;
+  const std::atomic<bool>* stop = nullptr;  // while opening: another thread may ask to give up
 
   // Runs one TLS step until it succeeds; false when it fails or the peer keeps us waiting.
   template <typename Step>
@@ -196,10 +225,10 @@ struct tls_connection::state {
       if (result > 0) return result;
       switch (SSL_get_error(ssl.get(), result)) {
         case SSL_ERROR_WANT_READ:
-          if (!wait_ready(fd.get(), POLLIN, wait_ms, *deadline)) return -1;
+          if (!wait_ready(fd.get(), POLLIN, wait_ms, deadline, stop)) return -1;
           break;
         case SSL_ERROR_WANT_WRITE:
-          if (!wait_ready(fd.get(), POLLOUT, wait_ms, *deadline)) return -1;
+          if (!wait_ready(fd.get(), POLLOUT, wait_ms, deadline, stop)) return -1;
           break;
         case SSL_ERROR_ZERO_RETURN:
           return 0;
@@ -214,19 +243,20 @@ tls_connection::tls_connection(std::unique_ptr<state> s) : state_(std::move(s)) 
 tls_connection::~tls_connection() = default;
 
 std::unique_ptr<tls_connection> tls_connection::open(const std::string& host,
-                                                     const exchange_deadline& deadline,
-                                                     int wait_ms) {
+                                                     const exchange_deadline& deadline, int wait_ms,
+                                                     const std::atomic<bool>* stop) {
   const host_port target = split_host_port(host);
   if (target.host.empty() || target.port == 0) return nullptr;
   SSL_CTX* context = run_context();
   if (!context) return nullptr;
 
   auto s = std::make_unique<state>();
-  s->deadline = &deadline;
+  s->deadline = deadline;
   s->wait_ms = wait_ms > 0 ? wait_ms : default_wait_ms;
-  const addrinfo_ptr addresses = resolve(target.host, target.port, deadline);
+  s->stop = stop;
+  const addrinfo_ptr addresses = resolve(target.host, target.port, deadline, stop);
   if (!addresses) return nullptr;
-  s->fd = connect_tcp(addresses.get(), deadline);
+  s->fd = connect_tcp(addresses.get(), deadline, stop);
   if (!s->fd.valid()) return nullptr;
 
   s->ssl.reset(SSL_new(context));
@@ -242,9 +272,12 @@ std::unique_ptr<tls_connection> tls_connection::open(const std::string& host,
   }
 
   s->target_key = target.host + ":" + std::to_string(target.port);
-  session_cache& sessions = run_sessions();
-  if (sessions.session && sessions.target == s->target_key)
-    SSL_set_session(s->ssl.get(), sessions.session.get());
+  {
+    session_cache& sessions = run_sessions();
+    const std::lock_guard<std::mutex> lock(sessions.mutex);
+    const auto found = sessions.by_target.find(s->target_key);
+    if (found != sessions.by_target.end()) SSL_set_session(s->ssl.get(), found->second.get());
+  }
 
   SSL* ssl = s->ssl.get();
   const bool verified = s->drive([ssl] { return SSL_connect(ssl); }) == 1 &&
@@ -252,6 +285,7 @@ std::unique_ptr<tls_connection> tls_connection::open(const std::string& host,
                         SSL_get0_peer_certificate(ssl) != nullptr;
   ERR_clear_error();
   if (!verified) return nullptr;
+  s->stop = nullptr;
   return std::unique_ptr<tls_connection>(new tls_connection(std::move(s)));
 }
 
@@ -270,14 +304,39 @@ bool tls_connection::write_all(std::string_view data) {
   return true;
 }
 
+void tls_connection::set_deadline(const exchange_deadline& deadline, int wait_ms) {
+  state_->deadline = deadline;
+  state_->wait_ms = wait_ms > 0 ? wait_ms : default_wait_ms;
+}
+
+bool tls_connection::found_closed() {
+  pollfd p{state_->fd.get(), POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&p, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready == 0) return false;
+  if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return true;
+  // Something arrived unasked. Messages of the TLS layer (session tickets) are taken in and leave
+  // the connection usable; the close alert, the end of the stream or any data is the end of it.
+  SSL* ssl = state_->ssl.get();
+  char byte = 0;
+  const int n = SSL_read(ssl, &byte, 1);
+  const bool open = n <= 0 && SSL_get_error(ssl, n) == SSL_ERROR_WANT_READ;
+  ERR_clear_error();
+  return !open;
+}
+
 std::ptrdiff_t tls_connection::read_some(char* buffer, std::size_t size) {
   SSL* ssl = state_->ssl.get();
   const int piece = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
-  if (state_->deadline->passed()) return -1;
+  if (state_->deadline.passed()) return -1;
   const int n = state_->drive([ssl, buffer, piece] { return SSL_read(ssl, buffer, piece); });
   if (n < 0) ERR_clear_error();
   return n;
 }
+
+bool prepare_tls_context() { return run_context() != nullptr; }
 
 bool tls_connection::resumed() const { return SSL_session_reused(state_->ssl.get()) == 1; }
 
@@ -287,8 +346,11 @@ void tls_connection::finish() {
   ssl_session_ptr session(SSL_get1_session(ssl));
   if (session && SSL_SESSION_is_resumable(session.get()) == 1) {
     session_cache& sessions = run_sessions();
-    sessions.target = state_->target_key;
-    sessions.session = std::move(session);
+    const std::lock_guard<std::mutex> lock(sessions.mutex);
+    if (sessions.by_target.size() >= max_cached_sessions &&
+        !sessions.by_target.contains(state_->target_key))
+      sessions.by_target.clear();
+    sessions.by_target[state_->target_key] = std::move(session);
   }
   // Tell the server we are done without waiting for its reply.
   SSL_shutdown(ssl);

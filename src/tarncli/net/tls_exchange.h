@@ -1,6 +1,7 @@
 #pragma once
 // Requests over fresh, verified TLS connections, each exchange bounded in time.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -29,25 +30,37 @@ class exchange_deadline {
   std::chrono::steady_clock::time_point end_;
 };
 
+// Makes the run's one TLS context (trust setting included) now instead of at the first
+// connection. Connections are opened on two threads at once only after this; false when there
+// is no context (no connection could be opened either).
+bool prepare_tls_context();
+
 // One TLS connection to a server whose certificate has been verified for its name, also for
 // callers that frame their answers themselves (the downloads). Opened exactly as
 // exchange_over_tls opens its connections: the run's one context and trust setting, the run's
 // last session of that server resumed. Every step waits at most `wait_ms` for the peer and never
-// past the deadline.
+// past the deadline (kept from open() until set_deadline gives a new one).
 class tls_connection {
  public:
   // Resolves `host` ("name", "name:port", "[v6]:port"; port 443 when none is given), connects,
   // runs the handshake with the name sent as SNI (not for an IP address) and verifies the chain
   // against the system's trusted roots plus the endpoint setting ca_file, and the name or IP
   // address against the certificate. Nothing when any of it fails or the deadline passes; then
-  // nothing has been sent but the handshake.
-  [[nodiscard]] static std::unique_ptr<tls_connection> open(const std::string& host,
-                                                            const exchange_deadline& deadline,
-                                                            int wait_ms);
+  // nothing has been sent but the handshake. When `stop` is given, another thread may set it to
+  // end the opening early (within a few tens of milliseconds), also without a connection.
+  [[nodiscard]] static std::unique_ptr<tls_connection> open(
+      const std::string& host, const exchange_deadline& deadline, int wait_ms,
+      const std::atomic<bool>* stop = nullptr);
   ~tls_connection();
   tls_connection(const tls_connection&) = delete;
   tls_connection& operator=(const tls_connection&) = delete;
 
+  // The bounds of the next exchange on a connection that is kept open.
+  void set_deadline(const exchange_deadline& deadline, int wait_ms);
+  // Looks, without waiting, whether the peer has closed the connection (its close alert, the end
+  // of the stream, a reset) or sent something nobody asked for; either way it can carry no
+  // request. Messages of the TLS layer alone (session tickets) leave it open.
+  [[nodiscard]] bool found_closed();
   // Writes all of `data`; false when the connection failed or the time was up.
   [[nodiscard]] bool write_all(std::string_view data);
   // Bytes read (more than 0), 0 when the peer closed the connection with its TLS close alert,

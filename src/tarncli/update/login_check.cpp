@@ -2,6 +2,7 @@
 
 #include "common/apitypes.h"
 #include "tarncli/commands/api_call.h"
+#include "tarncli/net/api_connection.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/update/version_check.h"
@@ -13,14 +14,19 @@ namespace {
 // The login check shared by check_login and check_auth; `announce` chooses debug.check_auth.
 bool run_login_check(const std::string& server_name, const std::string& login_name,
                      const std::string& password, api_client& client, bool announce) {
-  if (check_client_version(true) != client_version::current) {
-    report_failure(connection_failed_text);
-    return false;
-  }
   serverdata entry;
   {
     const serverlist list;
     list.find_server(server_name, entry);
+  }
+  // The API connection's round trips of TCP and TLS overlap the version file's. No byte of a
+  // request goes out before the gate has passed; a failed gate closes the connection unused.
+  if (client.connection && !entry.host.empty())
+    client.connection->open_ahead(entry.host, api_client::answer_wait_ms);
+  if (check_client_version(true) != client_version::current) {
+    if (client.connection) client.connection->close();
+    report_failure(connection_failed_text);
+    return false;
   }
   // An unknown server name leaves no host: there is nobody to send the login data to.
   bool ok = false;
@@ -31,7 +37,7 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
                   : client.debug_get_api_version(entry.host, entry.path, login_name, password);
   }
   if (ok) {
-    write_text_form_line("\r\nConnection successful!\r\n");
+    write_login_success();
     return true;
   }
   if (!report_answer_fault(parse_members(client.answer_body)))
@@ -40,6 +46,9 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
 }
 
 }  // namespace
+
+// Written in the text form only: a JSON document has no login lines.
+void write_login_success() { write_text_form_line(login_success_text); }
 
 bool check_login(const std::string& server_name, const std::string& login_name,
                  const std::string& password, api_client& client) {

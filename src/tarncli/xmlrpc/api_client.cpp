@@ -1,6 +1,7 @@
 #include "tarncli/xmlrpc/api_client.h"
 
 #include "common/text.h"
+#include "tarncli/net/api_connection.h"
 #include "tarncli/net/tls_exchange.h"
 #include "tarncli/xmlrpc/codepage.h"
 #include "tarncli/xmlrpc/xml_parse.h"
@@ -58,7 +59,7 @@ api_client::~api_client() {
 void api_client::set_up(const std::string& host_, const std::string& path_,
                         const std::string& login_, const std::string& password_) {
   user_agent = "laz_unt_vantel_api/r1";
-  timeout_ms = 5000;
+  timeout_ms = answer_wait_ms;
   host = host_;
   path = path_;
   login = login_;
@@ -182,7 +183,9 @@ void api_client::send_request() {
   // The body is converted to UTF-8 piece by piece as it arrives, so that it is held once.
   static const body_form in_utf8{append_cp1252_text_as_utf8, utf8_room_for_cp1252};
   http_answer answer =
-      exchange_over_tls(host, request_text, timeout_ms, exchange_time_limit, in_utf8);
+      connection
+          ? connection->exchange(host, request_text, timeout_ms, exchange_time_limit, in_utf8)
+          : exchange_over_tls(host, request_text, timeout_ms, exchange_time_limit, in_utf8);
   answer_head = std::move(answer.head);
   answer_body = std::move(answer.body);
   answer_complete = answer.complete;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+class api_connection;
+
 struct request_param {
   std::string name;   // lower case
   std::string value;  // unchanged
@@ -31,6 +33,12 @@ class api_client {
   // The last exchange brought the whole answer as its framing declares it, within the bounds of
   // size and time. False when nothing arrived or the answer was cut short or too big.
   bool answer_complete = false;
+  // The run's or session's kept-alive connection to the API server; without one, every request
+  // goes over a connection of its own.
+  api_connection* connection = nullptr;
+
+  // The longest wait for each piece of an answer.
+  static constexpr std::int32_t answer_wait_ms = 5000;
 
   api_client() = default;
   api_client(const api_client&) = default;
@@ -50,8 +58,9 @@ class api_client {
   bool add_param(std::string_view name, std::string_view value);
   void build_request_body();
   void build_request_head();
-  // Builds the request and exchanges it with the server over a fresh verified TLS connection.
-  // Never fails to its caller: a connection, certificate or sending failure leaves answer_head and
+  // Builds the request and exchanges it with the server over `connection` (the rules of
+  // api_connection.h), or over a fresh verified TLS connection when there is none. Never fails
+  // to its caller: a connection, certificate or sending failure leaves answer_head and
   // answer_body empty (nothing is sent then); a server that goes silent or closes early leaves
   // what arrived, with answer_complete false. The answer is read by its framing, so an open
   // connection costs no waiting; the whole exchange ends within exchange_time_limit.

@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""What round trips cost: tarncli actions against the provider sandbox through a proxy that gives
+loopback the round-trip time of a real link.
+
+    latency.py BUILD_DIR [--rounds N] [--rtt MS ...] [--only TEXT ...]
+
+The proxy (LATENCY_PROXY, else ../shared/tools/latency_proxy.py beside the source tree) adds half a
+round trip per direction and one round trip per new connection. Each action (a row of ROWS) runs
+at every round-trip time, ROUNDS times, the rows interleaved; printed are the medians, the
+action's extra time over the one at 0 ms divided by the round-trip time ("RTT"), the number of TCP
+connections the sandbox accepted for it, and the floor: one kept-alive TLS connection, 2 round
+trips to set it up, 1 for the login check, 1 per call.
+
+A row is a name, the number of API calls it makes, the round trips its setup needs at the floor,
+and a function run(ctx) giving the measured seconds. ctx.program(argv) runs a program and times
+it; a program that times only a part of its run (a GUI that logs in first) prints a line
+"measured_ms=<ms>" and clears the connection count when its measured part starts
+(POST $TARN_BENCH_CONTROL/connections/clear), so rows that drive tarnwick itself fit in beside.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEFAULT_PROXY = os.path.join(os.path.dirname(ROOT), "shared", "tools", "latency_proxy.py")
+
+SERVER = "'srv_id'=>'4711';"
+MAIN_IP = "198.51.100.23"
+IPV6 = "2001:db8:1:4711::2"
+
+
+def server_load(temp):
+    """The nine commands of tarnwick's server load (command, parameters, extra options)."""
+    runs = [("server.get_details", SERVER, ""),
+            ("server.ipv6addr_get_reverse", SERVER + " 'ipv6_address'=>'%s';" % IPV6, "")]
+    for mode, name in enumerate(("day", "week", "month", "year")):
+        runs.append(("server.get_traffic_graph", SERVER + " 'graph_mode'=>'%d';" % mode,
+                     " 'output_file'=>'%s';" % os.path.join(temp, "graph_%s.png" % name)))
+    runs += [("server.ipaddr_get_reverse", SERVER + " 'ip_address'=>'%s';" % MAIN_IP, ""),
+             ("server.get_server_status", SERVER, ""),
+             ("server.get_possible_os_images", SERVER, "")]
+    return runs
+
+
+class Context:
+    """What a row runs against: tool, settings and endpoints through the proxy of one RTT."""
+
+    def __init__(self, build, folder, endpoints, control_url):
+        self.tarncli = os.path.join(build, "bin", "tarncli")
+        self.build = build
+        self.temp = folder
+        self.settings = os.path.join(folder, "config.ini")
+        self.options = "'config_file'=>'%s';" % self.settings
+        self.control_url = control_url
+        self.env = dict(os.environ, TARNWICK_ENDPOINTS=endpoints,
+                        XDG_DATA_HOME=os.path.join(folder, "data"), TEMP=folder,
+                        TARN_BENCH_CONTROL=control_url)
+
+    def clear_connections(self):
+        control(self.control_url, "POST", "/connections/clear")
+
+    def program(self, argv, stdin=b""):
+        """Runs argv to its end; its own measured_ms line if it prints one, else the wall time."""
+        start = time.monotonic()
+        done = subprocess.run(argv, input=stdin, stdout=subprocess.PIPE, env=self.env, check=False)
+        elapsed = time.monotonic() - start
+        check(done.returncode == 0 and b"error: " not in done.stdout, argv, done.stdout)
+        for line in done.stdout.decode("utf-8", "replace").splitlines():
+            if line.startswith("measured_ms="):
+                return float(line.split("=", 1)[1]) / 1000.0
+        return elapsed
+
+    def single_runs(self, runs):
+        elapsed = 0.0
+        for command, params, options in runs:
+            elapsed += self.program([self.tarncli, command, params, self.options + options])
+        return elapsed
+
+
+class Session:
+    """One `tarncli --session`: requests written one at a time, each answer read before the next."""
+
+    def __init__(self, ctx):
+        self.ctx = ctx
+        self.child = subprocess.Popen([ctx.tarncli, "--session", ctx.options], stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, env=ctx.env)
+
+    def request(self, command, params, options):
+        parts = [command.encode(), params.encode(), (self.ctx.options + options).encode()]
+        self.child.stdin.write(b"run %d %d %d\n" % tuple(len(p) for p in parts) + b"".join(parts))
+        self.child.stdin.flush()
+        head = self.child.stdout.readline().split()
+        check(len(head) == 3 and head[0] == b"done", [command], b" ".join(head))
+        answer = self.child.stdout.read(int(head[2]))
+        check(head[1] == b"0" and b"error: " not in answer, [command], answer)
+
+    def end(self):
+        self.child.stdin.close()
+        check(self.child.wait(timeout=30) == 0, ["--session"], b"exit status")
+        self.child.stdout.close()
+
+
+def fresh_session(runs):
+    def run(ctx):
+        start = time.monotonic()
+        session = Session(ctx)
+        for request in runs(ctx):
+            session.request(*request)
+        elapsed = time.monotonic() - start
+        session.end()
+        return elapsed
+    return run
+
+
+def running_session(runs):
+    """The requests on a session that has passed the version gate and the login check before."""
+    def run(ctx):
+        session = Session(ctx)
+        session.request("server.list_servers", "", "")
+        ctx.clear_connections()
+        start = time.monotonic()
+        for request in runs(ctx):
+            session.request(*request)
+        elapsed = time.monotonic() - start
+        session.end()
+        return elapsed
+    return run
+
+
+class Row:
+    def __init__(self, name, calls, run, setup_round_trips=3, target=None):
+        self.name = name
+        self.calls = calls
+        self.run = run
+        self.floor = setup_round_trips + calls
+        self.target = target  # (round trips, at RTT ms): the most this row may cost
+        self.seconds = {}      # rtt -> [seconds]
+        self.connections = {}  # rtt -> [count]
+
+
+ROWS = [
+    Row("one tarncli server.list_servers", 1,
+        lambda ctx: ctx.single_runs([("server.list_servers", "", "")]), target=(5, 50)),
+    Row("server load: nine tarncli runs", 9, lambda ctx: ctx.single_runs(server_load(ctx.temp))),
+    Row("server load: new tarncli --session", 9, fresh_session(lambda ctx: server_load(ctx.temp)),
+        target=(14, 50)),
+    Row("server load: running tarncli --session", 9,
+        running_session(lambda ctx: server_load(ctx.temp)), setup_round_trips=0),
+]
+
+
+def check(ok, argv, output):
+    if not ok:
+        sys.stderr.write("latency bench: %s failed:\n%s\n" % (argv[0] if len(argv) == 1 else " ".join(argv[:2]),
+                                                               output.decode("utf-8", "replace")[:2000]))
+        sys.exit(1)
+
+
+def control(url, method, path):
+    request = urllib.request.Request(url + path, method=method, data=b"" if method == "POST" else None)
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return answer.read().decode("ascii")
+
+
+def connection_count(url):
+    counts = dict(line.split("=") for line in control(url, "GET", "/connections").split())
+    return int(counts["api"]) + int(counts["download"])
+
+
+def start_line(argv, prefix, **kwargs):
+    """Starts a helper process and waits for its ready line."""
+    child = subprocess.Popen(argv, stdout=subprocess.PIPE, text=True, **kwargs)
+    line = child.stdout.readline().strip()
+    if not line.startswith(prefix):
+        child.kill()
+        sys.exit("latency bench: %s did not start: %r" % (argv[1], line))
+    return child, line
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rtt", type=int, action="append")
+    parser.add_argument("--only", action="append", help="only the rows whose name holds this text")
+    args = parser.parse_args()
+    if args.only:
+        ROWS[:] = [row for row in ROWS if any(text in row.name for text in args.only)]
+    rtts = args.rtt or [0, 20, 50]
+    if 0 not in rtts:
+        rtts.insert(0, 0)
+    proxy_script = os.environ.get("LATENCY_PROXY", DEFAULT_PROXY)
+    if not os.path.exists(proxy_script):
+        print("latency table skipped: no latency proxy at %s (set LATENCY_PROXY)" % proxy_script)
+        return 0
+
+    with tempfile.TemporaryDirectory(prefix="tarn-latency-") as folder:
+        sandbox, ready = start_line(
+            [sys.executable, os.path.join(ROOT, "sandbox", "provider.py"), "--state-dir",
+             os.path.join(folder, "sandbox"), "--exit-with-stdin"], "sandbox ready", stdin=subprocess.PIPE)
+        fields = dict(item.split("=", 1) for item in ready.split()[2:])
+        control_url = "http://127.0.0.1:%s" % fields["control"]
+        state = os.path.join(folder, "sandbox")
+        proxies = []
+        contexts = {}
+        try:
+            for rtt in rtts:
+                proxy, line = start_line([sys.executable, proxy_script, str(rtt),
+                                          "0:%s" % fields["api"], "0:%s" % fields["download"]], "proxy ready")
+                proxies.append(proxy)
+                api_port, download_port = (pair.split(":")[0] for pair in line.split()[2:4])
+                here = os.path.join(folder, "rtt%d" % rtt)
+                os.makedirs(os.path.join(here, "data"))
+                endpoints = os.path.join(here, "endpoints.ini")
+                with open(endpoints, "w") as f:
+                    f.write("[endpoints]\nlive_host = localhost:%s\nsandbox_host = localhost:%s\n"
+                            "devel_host = localhost:%s\ndownload_base = https://localhost:%s/ressources/tarnwick/\n"
+                            "ca_file = %s\nupdate_signer_key = %s\n"
+                            % (api_port, api_port, api_port, download_port, os.path.join(state, "ca.pem"),
+                               os.path.join(state, "signer-pub.pem")))
+                with open(os.path.join(here, "config.ini"), "w") as f:
+                    f.write("[login]\nname=demo\npass=demo\nserv=Sandbox\n")
+                contexts[rtt] = Context(args.build, here, endpoints, control_url)
+
+            for row in ROWS:
+                row.run(contexts[0])  # warm the page cache and the sandbox's threads
+            for rtt in rtts:
+                for round_no in range(args.rounds):
+                    for k in range(len(ROWS)):
+                        row = ROWS[(k + round_no) % len(ROWS)]
+                        contexts[rtt].clear_connections()
+                        row.seconds.setdefault(rtt, []).append(row.run(contexts[rtt]))
+                        row.connections.setdefault(rtt, []).append(connection_count(control_url))
+        finally:
+            for proxy in proxies:
+                proxy.terminate()
+                proxy.wait()
+            sandbox.stdin.close()
+            sandbox.wait()
+
+    report(rtts, args.rounds)
+    return 0
+
+
+def report(rtts, rounds):
+    print("latency through the proxy, medians of %d; RTT = the action's extra time over 0 ms "
+          "divided by the round-trip time;\nfloor = one kept-alive TLS connection: 2 round trips to "
+          "set it up + 1 for the login check + 1 per call" % rounds)
+    head = "%-40s %5s %11s" % ("action", "calls", "connections")
+    for rtt in rtts:
+        head += " %9s" % ("%d ms" % rtt)
+    for rtt in rtts[1:]:
+        head += " %9s" % ("RTT@%d" % rtt)
+    print(head + " %6s" % "floor")
+    targets = []
+    for row in ROWS:
+        medians = {rtt: statistics.median(row.seconds[rtt]) for rtt in rtts}
+        counts = sorted({c for rtt in rtts for c in row.connections[rtt]})
+        line = "%-40s %5d %11s" % (row.name, row.calls,
+                                   str(counts[0]) if len(counts) == 1 else "%d-%d" % (counts[0], counts[-1]))
+        for rtt in rtts:
+            line += " %9s" % ("%.0f ms" % (medians[rtt] * 1000))
+        trips = {rtt: (medians[rtt] - medians[0]) * 1000 / rtt for rtt in rtts[1:]}
+        for rtt in rtts[1:]:
+            line += " %9.1f" % trips[rtt]
+        print(line + " %6d" % row.floor)
+        if row.target and row.target[1] in trips:
+            most, at = row.target
+            targets.append("  %-40s at most %d RTT at %d ms: %.1f  %s"
+                           % (row.name, most, at, trips[at], "met" if trips[at] <= most else "NOT MET"))
+    if targets:
+        print("targets")
+        print("\n".join(targets))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,39 @@
+#include "tarncli/api_link.h"
+
+#include "common/text.h"
+
+api_link::~api_link() { clear_login_data(); }
+
+const api_client* api_link::logged_in(const std::string& server_name, const std::string& login_name,
+                                      const std::string& password) const {
+  if (!client_ || server_name != server_name_ || login_name != login_name_ || password != password_)
+    return nullptr;
+  return &*client_;
+}
+
+void api_link::remember_login(const std::string& server_name, const std::string& login_name,
+                              const std::string& password, const api_client& client) {
+  clear_login_data();
+  client_.emplace(client);
+  client_->params.clear();
+  client_->answer_head.clear();
+  client_->answer_body.clear();
+  client_->answer_complete = false;
+  client_->connection = nullptr;
+  server_name_ = server_name;
+  login_name_ = login_name;
+  password_.reserve(password.size());
+  password_.assign(password);
+}
+
+void api_link::forget_login() {
+  clear_login_data();
+  connection.close();
+}
+
+void api_link::clear_login_data() {
+  client_.reset();
+  server_name_.clear();
+  login_name_.clear();
+  wipe(password_);
+}

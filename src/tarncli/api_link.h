@@ -1,0 +1,43 @@
+#pragma once
+// What the commands of one run, or of one session, share on their way to the API: the kept-alive
+// connection and the client of the passed login check. A single run makes one for its command;
+// a session keeps it from request to request, so that the version gate and the login check run
+// once and every later call costs one round trip.
+
+#include <optional>
+#include <string>
+
+#include "tarncli/net/api_connection.h"
+#include "tarncli/xmlrpc/api_client.h"
+
+class api_link {
+ public:
+  api_connection connection;
+
+  api_link() = default;
+  ~api_link();
+  api_link(const api_link&) = delete;
+  api_link& operator=(const api_link&) = delete;
+
+  // The client as the login check left it when it passed for exactly these login data (server
+  // name, login name, password): ready for a command's call, without parameters or answer.
+  // Nothing before a login check passed, or for other login data.
+  [[nodiscard]] const api_client* logged_in(const std::string& server_name,
+                                            const std::string& login_name,
+                                            const std::string& password) const;
+  // Keeps the client of a login check that passed for these login data.
+  void remember_login(const std::string& server_name, const std::string& login_name,
+                      const std::string& password, const api_client& client);
+  // Forgets the passed login check and ends the connection: the next command runs the version
+  // gate and the login check again.
+  void forget_login();
+
+ private:
+  // Forgets the login data, wiping the password.
+  void clear_login_data();
+
+  std::optional<api_client> client_;  // wipes its password when it goes
+  std::string server_name_;
+  std::string login_name_;
+  std::string password_;
+};

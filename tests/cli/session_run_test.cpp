@@ -1,0 +1,329 @@
+// tarncli --session and single runs against a TLS server that stands in for the API (the sandbox
+// serves the version file): requests on one kept-alive connection, servers that end connections
+// in every way, requests that are never sent twice, a failed version gate that sends nothing,
+// and answers whose bytes equal the single runs' output.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+
+#include <chrono>
+#include <thread>
+
+#include "login_run.h"
+#include "support/canned_tls_server.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using raw_answer = canned_tls_server::raw_answer;
+
+std::string response(const std::string& members) {
+  return "<?xml version=\"1.0\"?><methodResponse><params><param><value><struct>" + members +
+         "</struct></value></param></params></methodResponse>";
+}
+std::string str(const std::string& name, const std::string& value) {
+  return "<member><name>" + name + "</name><value><string>" + value + "</string></value></member>";
+}
+const std::string login_document = response(str("status", "100"));
+const std::string list_document =
+    response(str("status", "100") + "<member><name>server_list_data</name><value><struct>" +
+             "<member><name>1001</name><value><struct>" + str("srv_id", "4711") +
+             str("srv_name", "alpha") + "</struct></value></member></struct></value></member>");
+const std::string details_document =
+    response(str("status", "100") + str("srv_id", "4711") + str("srv_name", "alpha"));
+
+std::string http_reply(const std::string& body, const std::string& extra_headers = {}) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+         extra_headers + "\r\n" + body;
+}
+
+const std::string connected = "\r\nConnection successful!\r\n\r\n";
+const std::string unable = "\r\nerror: Unable to connect to the server!\r\n\r\n";
+
+struct request {
+  std::string command;
+  std::string params;
+};
+
+std::string request_bytes(const request& r, const std::string& options) {
+  return "run " + std::to_string(r.command.size()) + " " + std::to_string(r.params.size()) + " " +
+         std::to_string(options.size()) + "\n" + r.command + r.params + options;
+}
+
+struct frame {
+  int status = -1;
+  std::string text;
+};
+
+// A tarncli --session child driven one request at a time, as tarnwick drives it.
+class session_child {
+ public:
+  session_child(const std::vector<std::string>& argv,
+                const std::vector<std::pair<std::string, std::string>>& env,
+                const std::string& cwd) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe");
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    for (const auto& [k, v] : env) environment.push_back(k + "=" + v);
+    std::vector<std::string> args = argv;
+    std::vector<char*> c_args;
+    std::vector<char*> c_env;
+    for (std::string& a : args) c_args.push_back(a.data());
+    for (std::string& e : environment) c_env.push_back(e.data());
+    c_args.push_back(nullptr);
+    c_env.push_back(nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+      ::execve(c_args[0], c_args.data(), c_env.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_child_ = in[1];
+    from_child_ = out[0];
+  }
+  ~session_child() {
+    if (to_child_ >= 0) ::close(to_child_);
+    ::close(from_child_);
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  session_child(const session_child&) = delete;
+  session_child& operator=(const session_child&) = delete;
+
+  // Writes one request and reads its answer.
+  frame ask(const std::string& bytes) {
+    if (::write(to_child_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      return {};
+    std::string head;
+    char c = 0;
+    while (read_exact(&c, 1) && c != '\n') head += c;
+    frame f;
+    std::size_t size = 0;
+    if (std::sscanf(head.c_str(), "done %d %zu", &f.status, &size) != 2) return {};
+    f.text.resize(size);
+    if (!read_exact(f.text.data(), size)) return {};
+    return f;
+  }
+  // Ends the input and gives the exit status.
+  int end() {
+    ::close(to_child_);
+    to_child_ = -1;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  bool read_exact(char* out, std::size_t size) {
+    while (size > 0) {
+      pollfd p{from_child_, POLLIN, 0};
+      if (::poll(&p, 1, 20000) <= 0) return false;
+      const ssize_t n = ::read(from_child_, out, size);
+      if (n <= 0) return false;
+      out += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int to_child_ = -1;
+  int from_child_ = -1;
+  bool ended_ = false;
+};
+
+class session_run : public login_run {
+ protected:
+  void SetUp() override {
+    login_run::SetUp();
+    write_demo_config();
+    state = fs::path(sandbox->endpoints_path()).parent_path().string();
+  }
+  std::string options() const { return "'config_file'=>'" + config_path() + "';"; }
+  std::vector<std::pair<std::string, std::string>> environment() const {
+    return {
+        {"TARNWICK_ENDPOINTS", endpoints_path}, {"TEMP", temp}, {"XDG_DATA_HOME", dir + "/data"}};
+  }
+  std::unique_ptr<session_child> start_session() {
+    return std::make_unique<session_child>(
+        std::vector<std::string>{tarncli_path(), "--session", options()}, environment(), dir);
+  }
+  tool_result single_run(const request& r) {
+    return run_program({tarncli_path(), r.command, r.params, options()}, {}, environment(), dir);
+  }
+  // Waits until the server has seen `count` connections end (a few seconds at most).
+  static void wait_for_ends(const canned_tls_server& server, int count) {
+    for (int i = 0; i < 500 && server.connections_ended() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  std::string state;
+};
+
+// However the server handles its connections, every request of the session is answered with
+// the bytes a single run writes, each request reaches the server once, and a connection is only
+// used again while it is open. A session of the kept-open server makes one connection, as does
+// each single run, and ends it with the TLS close alert. (Where the server ends a connection
+// without saying so, the test waits until it has, before the next request: a request written
+// while the server is closing fails and is not sent again, the rule that the next test shows.)
+TEST_F(session_run, requests_on_kept_and_ended_connections) {
+  struct connection_case {
+    const char* what;
+    std::string login_headers;  // of the login check's answer
+    raw_answer command;         // the commands' answers: how they end, the body is added
+    int session_connections;    // for the login check and three commands
+  };
+  const std::string close_header = "Connection: close\r\n";
+  const connection_case cases[] = {
+      {"kept open", "", {.close_after = false}, 1},
+      {"ended with the close alert after each answer", close_header, {.close_after = true}, 4},
+      {"cut after each answer", close_header, {.close_after = true, .orderly = false}, 4},
+      {"answered with Connection: close, held open",
+       close_header,
+       {.bytes = close_header, .close_after = false},
+       4},
+  };
+  const std::vector<request> requests = {{"server.list_servers", ""},
+                                         {"check_login", "'pass'=>'demo';"},
+                                         {"server.get_details", "'srv_id'=>'4711';"},
+                                         {"server.list_servers", ""}};
+  for (const connection_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    canned_tls_server api(state + "/server.pem", state + "/server-key.pem");
+    const auto answer = [&c](const std::string& document) {
+      raw_answer a = c.command;
+      a.bytes = http_reply(document, c.command.bytes);
+      return std::vector<raw_answer>{a};
+    };
+    api.answer_raw("POST debug.get_api_version",
+                   {{.bytes = http_reply(login_document, c.login_headers), .close_after = false}});
+    api.answer_raw("POST server.list_servers", answer(list_document));
+    api.answer_raw("POST server.get_details", answer(details_document));
+    use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
+
+    std::vector<frame> frames;
+    {
+      const std::unique_ptr<session_child> session = start_session();
+      for (const request& r : requests) {
+        frames.push_back(session->ask(request_bytes(r, options())));
+        if (c.command.close_after) wait_for_ends(api, api.connections());
+      }
+      EXPECT_EQ(session->end(), 0);
+    }
+    wait_for_ends(api, api.connections());
+    EXPECT_EQ(api.connections(), c.session_connections);
+    EXPECT_EQ(api.requests_of("POST debug.get_api_version"), 1);
+    EXPECT_EQ(api.requests_of("POST server.list_servers"), 2);
+    EXPECT_EQ(api.requests_of("POST server.get_details"), 1);
+    if (c.session_connections == 1) {
+      EXPECT_EQ(api.close_alerts(), 1);
+    }
+
+    ASSERT_EQ(frames.size(), requests.size());
+    EXPECT_EQ(frames[1].status, 2);
+    EXPECT_TRUE(frames[1].text.starts_with("error: check_login cannot run in a session"));
+    for (std::size_t i : {0u, 2u, 3u}) {
+      const int connections_before = api.connections();
+      const tool_result single = single_run(requests[i]);
+      EXPECT_EQ(frames[i].status, single.exit_status) << requests[i].command;
+      EXPECT_EQ(frames[i].text, single.out) << requests[i].command;
+      EXPECT_TRUE(single.out.starts_with(connected + "status: 100\r\n")) << single.out;
+      if (c.session_connections == 1) {
+        EXPECT_EQ(api.connections() - connections_before, 1) << "login check and command share it";
+      }
+    }
+  }
+}
+
+// A request that was written is never written again, also when no answer comes back: the
+// request fails as it does today, and the next one goes over a new connection.
+TEST_F(session_run, written_request_is_never_sent_again) {
+  const std::string list = "POST server.list_servers";
+  const std::string half = http_reply(list_document).substr(0, 100);
+  struct lost_case {
+    const char* what;
+    raw_answer lost;
+  };
+  const lost_case cases[] = {
+      {"closed without an answer", {.bytes = ""}},
+      {"cut half way through the answer", {.bytes = half, .orderly = false}},
+  };
+  for (const lost_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    canned_tls_server api(state + "/server.pem", state + "/server-key.pem");
+    api.answer_call("debug.get_api_version", login_document);
+    use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
+
+    api.answer_raw(list, {c.lost, {.bytes = http_reply(list_document), .close_after = false}});
+    const std::unique_ptr<session_child> session = start_session();
+    const frame lost = session->ask(request_bytes({"server.list_servers", ""}, options()));
+    EXPECT_EQ(lost.text, connected + unable);
+    EXPECT_EQ(lost.status, 0);
+    EXPECT_EQ(api.requests_of(list), 1);
+    const frame next = session->ask(request_bytes({"server.list_servers", ""}, options()));
+    EXPECT_TRUE(next.text.starts_with(connected + "status: 100\r\n")) << next.text;
+    EXPECT_EQ(api.requests_of(list), 2);
+    EXPECT_EQ(session->end(), 0);
+
+    api.answer_raw(list, {c.lost});
+    const tool_result single = single_run({"server.list_servers", ""});
+    EXPECT_EQ(single.out, connected + unable);
+    EXPECT_EQ(api.requests_of(list), 1);
+  }
+}
+
+// No byte of an API request goes out before the version gate has passed: with an outdated tool
+// or no version file, the API connection opened meanwhile is closed unused, in a session (each
+// request tries again) and in a single run alike.
+TEST_F(session_run, failed_version_gate_sends_nothing) {
+  struct gate_case {
+    const char* what;
+    const char* switch_name;
+    const char* value;
+    std::string lines;
+  };
+  const gate_case cases[] = {
+      {"outdated", "version", "0.7_20130101",
+       "error: Current Version is outdated! Please update.\r\n" + unable},
+      {"no version file", "version_404", "1", unable},
+  };
+  for (const gate_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sandbox->reset();
+    sandbox->set_switch(c.switch_name, c.value);
+    canned_tls_server api(state + "/server.pem", state + "/server-key.pem");
+    api.answer_call("debug.get_api_version", login_document);
+    api.answer_call("server.list_servers", list_document);
+    use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
+
+    const std::unique_ptr<session_child> session = start_session();
+    for (int i = 0; i < 2; ++i) {
+      const frame f = session->ask(request_bytes({"server.list_servers", ""}, options()));
+      EXPECT_EQ(f.text, c.lines);
+    }
+    EXPECT_EQ(session->end(), 0);
+    EXPECT_EQ(single_run({"server.list_servers", ""}).out, c.lines);
+    wait_for_ends(api, api.connections());
+    EXPECT_EQ(api.requests(), 0);
+    EXPECT_EQ(api.connections_ended(), api.connections());
+  }
+  sandbox->reset();
+}
+
+}  // namespace

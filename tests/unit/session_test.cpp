@@ -1,0 +1,389 @@
+// The session's wire protocol in one process, with recording operations instead of the network:
+// requests in, answers out, refusals, malformed input and its bounds, the login check run once,
+// and the limits of idle time and lifetime. What the session sends over the network is shown by
+// tests/cli/session_run_test.cpp against TLS servers.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_tool.h"
+#include "tarncli/session.h"
+#include "tarncli/tool_failure.h"
+#include "tarncli/tool_output.h"
+#include "tarncli/update/login_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+std::string request(const std::string& command, const std::string& params,
+                    const std::string& options) {
+  return "run " + std::to_string(command.size()) + " " + std::to_string(params.size()) + " " +
+         std::to_string(options.size()) + "\n" + command + params + options;
+}
+
+std::string answer(int status, const std::string& text) {
+  return "done " + std::to_string(status) + " " + std::to_string(text.size()) + "\n" + text;
+}
+
+const std::string connected = "\r\nConnection successful!\r\n\r\n";
+const std::string usage_line = "syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"\r\n";
+
+struct session_run {
+  std::string output;  // everything the session wrote
+  int status = -1;
+  std::string unread;  // what the session left of its input
+  std::chrono::milliseconds took{};
+};
+
+class session_protocol : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = make_temp_folder("tarncli-session");
+    settings_ = folder_ + "/config.ini";
+    options_ = "'config_file' => '" + settings_ + "';";
+    old_xdg_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
+    write_settings("demo");
+
+    actions_.update_client = [this] { return calls_.push_back("update_client"), true; };
+    actions_.check_client_version = [this](bool) {
+      calls_.push_back("check_client_version");
+      write_line("No update needed.");
+      return client_version::current;
+    };
+    actions_.check_auth = [this](const std::string&, const std::string&, const std::string&,
+                                 api_client&) { return calls_.push_back("check_auth"), true; };
+    actions_.check_login = [this](const std::string& serv, const std::string& name,
+                                  const std::string& pass, api_client&) {
+      calls_.push_back("check_login " + serv + " " + name + " " + pass);
+      const bool passes = logins_failing_ == 0;
+      if (logins_failing_ > 0) --logins_failing_;
+      write_line(passes ? login_success_text : connection_failed_text);
+      return passes;
+    };
+    actions_.run_api_command = [this](int number, const std::vector<std::string>& values,
+                                      const std::string& output_path, api_client&) {
+      std::string line = "ran " + std::to_string(number);
+      for (const std::string& v : values) line += " " + v;
+      if (!output_path.empty()) line += " > " + output_path;
+      calls_.push_back(line);
+      write_line(line);
+      if (handler_) handler_();
+      return true;
+    };
+  }
+  void TearDown() override {
+    if (old_xdg_.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", old_xdg_.c_str(), 1);
+    fs::remove_all(folder_);
+  }
+
+  void write_settings(const std::string& password) {
+    std::ofstream(settings_) << "[login]\nname=demo\npass=" << password << "\nserv=Sandbox\n";
+  }
+
+  // Runs a session on `input`. With `keep_open` the input (a few requests at most) is in the pipe
+  // before the session starts and stays open after it: a caller that sends nothing more but does
+  // not end.
+  session_run run(const std::string& input, const session_limits& limits = {},
+                  bool keep_open = false) {
+    int in[2];
+    if (::pipe(in) != 0) throw std::runtime_error("pipe");
+    std::FILE* out = std::tmpfile();
+    const auto write_input = [&] {
+      for (std::string_view rest = input; !rest.empty();) {
+        const ssize_t n = ::write(in[1], rest.data(), rest.size());
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+      }
+    };
+    std::thread writer;
+    if (keep_open) {
+      write_input();
+    } else {
+      writer = std::thread([&] {
+        write_input();
+        ::close(in[1]);
+      });
+    }
+    session_run result;
+    const auto start = clock_type::now();
+    result.status = run_session(options_, in[0], fileno(out), limits, actions_);
+    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start);
+    if (keep_open) ::close(in[1]);
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(in[0], buffer, sizeof buffer)) > 0;)
+      result.unread.append(buffer, static_cast<std::size_t>(n));
+    if (writer.joinable()) writer.join();
+    ::close(in[0]);
+    std::rewind(out);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+      result.output.append(buffer, n);
+    std::fclose(out);
+    return result;
+  }
+
+  std::string folder_;
+  std::string settings_;
+  std::string options_;
+  std::string old_xdg_;
+  command_actions actions_;
+  std::vector<std::string> calls_;
+  int logins_failing_ = 0;
+  std::function<void()> handler_;
+};
+
+// Each answer holds what a single run would have written, in the order of the requests; the
+// login check runs at the first API command only, and its line stands in every answer.
+TEST_F(session_protocol, requests_answered_in_order) {
+  struct order_case {
+    const char* what;
+    std::string input;
+    std::string output;
+    std::vector<std::string> calls;
+  };
+  const std::string check = "check_login Sandbox demo demo";
+  const std::string details = "server.get_details";
+  const order_case cases[] = {
+      {"no request at all", "", "", {}},
+      {"API commands: one login check",
+       request(details, "'srv_id' => '4711';", options_) + request("server.list_servers", "", "") +
+           request(details, "'srv_id'=>'7';", options_),
+       answer(0, connected + "ran 10 4711\r\n") + answer(0, connected + "ran 8\r\n") +
+           answer(0, connected + "ran 10 7\r\n"),
+       {check, "ran 10 4711", "ran 8", "ran 10 7"}},
+      {"the tool's own commands and lines need no login",
+       request("check_client_version", "", options_) + request("", "", options_) +
+           request("server.list_servers ", "", ""),
+       answer(0, "No update needed.\r\n") + answer(0, usage_line) + answer(0, usage_line),
+       {"check_client_version"}},
+      {"output_file and other options beside the session's settings file",
+       request("server.get_traffic_graph", "'srv_id'=>'1'; 'graph_mode'=>'2';",
+               options_ + " 'output_file' => '/tmp/g.png'; 'output' => 'text';"),
+       answer(0, connected + "ran 15 1 2  > /tmp/g.png\r\n"),
+       {check, "ran 15 1 2  > /tmp/g.png"}},
+      {"a command name with a NUL byte is no command",
+       request(std::string("server.list_servers\0", 20), "", ""),
+       answer(0, usage_line),
+       {}},
+  };
+  for (const order_case& c : cases) {
+    calls_.clear();
+    const session_run r = run(c.input);
+    EXPECT_EQ(r.output, c.output) << c.what;
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.unread, "") << c.what;
+    EXPECT_EQ(calls_, c.calls) << c.what;
+  }
+}
+
+// Refused requests are answered with status 2 and one error line, run nothing, and the session
+// goes on with the next request.
+TEST_F(session_protocol, refusals_leave_the_session_running) {
+  struct refusal_case {
+    const char* what;
+    std::string refused;
+    std::string line;
+  };
+  const std::string password_line =
+      " cannot run in a session: it reads a password from standard "
+      "input\r\n";
+  const refusal_case cases[] = {
+      {"check_login", request("check_login", "'serv'=>'Sandbox'; 'name'=>'demo';", options_),
+       "error: check_login" + password_line},
+      {"check_login with its password in the parameters",
+       request("check_login", "'pass'=>'demo';", options_), "error: check_login" + password_line},
+      {"check_auth", request("check_auth", "", ""), "error: check_auth" + password_line},
+      {"update_client", request("update_client", "", options_),
+       "error: update_client cannot run in a session: the tool ends to start the setup "
+       "program\r\n"},
+      {"another settings file", request("server.list_servers", "", "'config_file'=>'other.ini';"),
+       "error: a request in a session cannot name another settings file\r\n"},
+      {"the same file named another way",
+       request("server.list_servers", "", "'config_file' => '" + folder_ + "/./config.ini';"),
+       "error: a request in a session cannot name another settings file\r\n"},
+  };
+  for (const refusal_case& c : cases) {
+    calls_.clear();
+    const session_run r = run(c.refused + request("server.list_servers", "", ""));
+    EXPECT_EQ(r.output, answer(2, c.line) + answer(0, connected + "ran 8\r\n")) << c.what;
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(calls_, (std::vector<std::string>{"check_login Sandbox demo demo", "ran 8"}))
+        << c.what;
+  }
+}
+
+// A malformed request ends the session: one answer with status 2 and an error line, exit
+// status 2, and nothing of the input read past it. A whole request before it is answered.
+TEST_F(session_protocol, malformed_input_ends_the_session) {
+  struct malformed_case {
+    const char* what;
+    std::string input;
+    std::string line;
+    std::string unread;
+  };
+  const std::string bad_line = "malformed request: expected \"run C P O\"";
+  const std::string cut = "input ended inside a request";
+  const std::string long_line = "run " + std::string(200, '1') + "\n";
+  const malformed_case cases[] = {
+      {"no request line", "hello\n", bad_line, request("", "", "")},
+      {"four counts", "run 0 0 0 0\n", bad_line, "x"},
+      {"two blanks", "run 0  0 0\n", bad_line, "x"},
+      {"a sign", "run +0 0 0\n", bad_line, "x"},
+      {"a count that is no number", "run 0 0x1 0\n", bad_line, "x"},
+      {"CR before the LF", "run 0 0 0\r\n", bad_line, "x"},
+      {"upper case", "RUN 0 0 0\n", bad_line, "x"},
+      {"empty line", "\n", bad_line, "run 0 0 0\n"},
+      {"count past any size", "run 99999999999999999999999 0 0\n", bad_line, "x"},
+      {"request line without end", "run 0 0 0", cut, ""},
+      {"bytes missing", "run 3 2 1\nabcde", cut, ""},
+      {"a line longer than any request line",
+       long_line.substr(0, max_session_request_line_bytes + 1), bad_line,
+       long_line.substr(max_session_request_line_bytes + 1)},
+      {"command name over 64 bytes", "run 65 0 0\n", "command name over 64 bytes",
+       std::string(65, 'a')},
+      {"parameter string over 1 MiB", "run 0 1048577 0\n", "parameter string over 1 MiB", "x"},
+      {"options string over 64 KiB", "run 0 0 65537\n", "options string over 64 KiB", "x"},
+  };
+  for (const malformed_case& c : cases) {
+    calls_.clear();
+    const std::string good = request("server.list_servers", "", "");
+    const session_run r = run(good + c.input + c.unread);
+    EXPECT_EQ(r.output, answer(0, connected + "ran 8\r\n") + answer(2, "error: " + c.line + "\r\n"))
+        << c.what;
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(r.unread, c.unread) << c.what;
+  }
+}
+
+// The bounds are inclusive: a request at each of them is served.
+TEST_F(session_protocol, requests_at_the_bounds_are_served) {
+  const std::string longest_command(max_session_command_bytes, 'a');
+  const std::string longest_params =
+      "'srv_id' => '4711';" + std::string(max_session_params_bytes - 19, ' ');
+  const std::string longest_options =
+      options_ + std::string(max_session_options_bytes - options_.size(), ' ');
+  const session_run r = run(request(longest_command, "", options_) +
+                            request("server.get_details", longest_params, longest_options));
+  EXPECT_EQ(r.output, answer(0, usage_line) + answer(0, connected + "ran 10 4711\r\n"));
+  EXPECT_EQ(r.status, 0);
+}
+
+// An unexpected failure of one command is that command's answer (the report, status 2), as a
+// single run reports it; the session goes on.
+TEST_F(session_protocol, a_failed_command_is_its_own_answer) {
+  int runs = 0;
+  handler_ = [&runs] {
+    if (++runs == 1) throw tool_failure("file error", "cannot create /nowhere/x.png");
+  };
+  const session_run r =
+      run(request("server.list_servers", "", "") + request("server.list_servers", "", ""));
+  EXPECT_EQ(r.output,
+            answer(2, connected + "ran 8\r\nerror: tarncli stopped on an unexpected failure\r\n"
+                                  "file error: cannot create /nowhere/x.png\r\n") +
+                answer(0, connected + "ran 8\r\n"));
+  EXPECT_EQ(r.status, 0);
+}
+
+// Until a login check passes, every request runs it again; once passed, it is run again only for
+// other login data (the settings file changed during the session).
+TEST_F(session_protocol, login_check_until_it_passes_and_for_new_login_data) {
+  const std::string list = request("server.list_servers", "", "");
+  logins_failing_ = 2;
+  session_run r = run(list + list + list + list);
+  EXPECT_EQ(r.output, answer(0, "\r\nerror: Unable to connect to the server!\r\n\r\n") +
+                          answer(0, "\r\nerror: Unable to connect to the server!\r\n\r\n") +
+                          answer(0, connected + "ran 8\r\n") + answer(0, connected + "ran 8\r\n"));
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "check_login Sandbox demo demo"), 3);
+
+  calls_.clear();
+  handler_ = [this] { write_settings("changed"); };
+  r = run(list + list + list);
+  EXPECT_EQ(calls_,
+            (std::vector<std::string>{"check_login Sandbox demo demo", "ran 8",
+                                      "check_login Sandbox demo changed", "ran 8", "ran 8"}));
+}
+
+// A session ends by itself after the idle time without a request and at the end of its lifetime
+// (exit status 0, nothing written). A request already waiting at the end of the lifetime is
+// answered with the login check run anew, and is the last one read.
+TEST_F(session_protocol, idle_time_and_lifetime_end_the_session) {
+  using std::chrono::milliseconds;
+  const std::string list = request("server.list_servers", "", "");
+  struct limit_case {
+    const char* what;
+    session_limits limits;
+    std::string input;
+    std::string output;
+    std::string unread;
+    milliseconds at_least;
+    milliseconds at_most;
+  };
+  const limit_case cases[] = {
+      {"idle from the start",
+       {milliseconds(300), milliseconds(60000)},
+       "",
+       "",
+       "",
+       milliseconds(300),
+       milliseconds(3000)},
+      {"idle after an answer",
+       {milliseconds(300), milliseconds(60000)},
+       list,
+       answer(0, connected + "ran 8\r\n"),
+       "",
+       milliseconds(300),
+       milliseconds(3000)},
+      {"lifetime",
+       {milliseconds(60000), milliseconds(400)},
+       list,
+       answer(0, connected + "ran 8\r\n"),
+       "",
+       milliseconds(400),
+       milliseconds(3000)},
+  };
+  for (const limit_case& c : cases) {
+    calls_.clear();
+    const session_run r = run(c.input, c.limits, true);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.output, c.output) << c.what;
+    EXPECT_EQ(r.unread, c.unread) << c.what;
+    EXPECT_GE(r.took, c.at_least) << c.what;
+    EXPECT_LE(r.took, c.at_most) << c.what;
+  }
+
+  // The first command outlasts the lifetime; the second request waits meanwhile and is the last.
+  calls_.clear();
+  handler_ = [this] {
+    if (calls_.size() == 2) std::this_thread::sleep_for(milliseconds(400));
+  };
+  session_run r = run(list + list + list, {milliseconds(60000), milliseconds(300)}, true);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, answer(0, connected + "ran 8\r\n") + answer(0, connected + "ran 8\r\n"));
+  EXPECT_EQ(r.unread, list);
+  EXPECT_EQ(calls_, (std::vector<std::string>{"check_login Sandbox demo demo", "ran 8",
+                                              "check_login Sandbox demo demo", "ran 8"}));
+  handler_ = nullptr;
+
+  // A request that stops arriving half way is malformed once the idle time has passed.
+  r = run("run 5 0 0\nab", {milliseconds(300), milliseconds(60000)}, true);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output, answer(2, "error: the request did not arrive whole in time\r\n"));
+}
+
+}  // namespace
