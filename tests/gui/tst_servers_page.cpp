@@ -109,6 +109,8 @@ class tst_servers_page : public QObject {
   void traffic_graph_types();
   void graph_that_is_no_picture_stays_empty();
   void fault_during_load_shows_usable_error_dialog();
+  void lasting_failure_ends_the_load_with_one_error_data();
+  void lasting_failure_ends_the_load_with_one_error();
   void ipv6_address_created_then_reverse_entry_changed();
   void reverse_entry_refused_data();
   void reverse_entry_refused();
@@ -486,6 +488,59 @@ void tst_servers_page::fault_during_load_shows_usable_error_dialog() {
   QVERIFY(usable);
   QCOMPARE(page()->sgrid_srv_live->text(0, 1), QString());
   QCOMPARE(page()->rg_stable->items().size(), 5);
+}
+
+void tst_servers_page::lasting_failure_ends_the_load_with_one_error_data() {
+  QTest::addColumn<bool>("unreachable");  // else the login is refused in the middle of the load
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("last_method");  // the last command that reached the server
+  QTest::newRow("server unreachable from the start") << true << "Unable to connect to the server!"
+                                                     << "";
+  QTest::newRow("login refused after the first pages were read")
+      << false << "Authentication failed: Invalid user data, please check your data!"
+      << "server.get_server_status";
+}
+
+// A failure that every further run would repeat ends the load at once: one error dialog, no
+// further run, and every page empty, also those read before it.
+void tst_servers_page::lasting_failure_ends_the_load_with_one_error() {
+  QFETCH(bool, unreachable);
+  QFETCH(QString, message);
+  QFETCH(QString, last_method);
+  open_window();
+  select_server(0);
+  if (unreachable)
+    sandbox_->set_switch("http500", "1");
+  else
+    sandbox_->set_canned(
+        "server.get_server_status",
+        "<?xml version=\"1.0\"?><methodResponse><fault><value><struct>"
+        "<member><name>faultCode</name><value><int>10033</int></value></member>"
+        "<member><name>faultString</name><value><string>refused</string></value></member>"
+        "</struct></value></fault></methodResponse>");
+  sandbox_->clear_calls();
+  QStringList messages;
+  auto seen = when_modal<ErrorDialog>([&](ErrorDialog* d) {
+    messages << d->StaticText1->text();
+    d->btn_ok->click();
+  });
+  select_server(1);
+  QCOMPARE(messages, QStringList{message});
+  const QStringList called = methods(*sandbox_);
+  if (unreachable)
+    QVERIFY(called.size() <= 1);  // at most the first command reached the server
+  else
+    QCOMPARE(called.last(), last_method);
+  ServersPage* p = page();
+  QCOMPARE(p->sel_srv_id, QStringLiteral("4712"));
+  QCOMPARE(p->sgrid_srv1->text(0, 1), QString());
+  QCOMPARE(p->sgrid_srv_reset->text(0, 1), QString());
+  QCOMPARE(p->sgrid_srv_ipv6->text(0, 1), QString());
+  QVERIFY(p->rg_stable->items().isEmpty());
+  for (QLabel* image : {p->Image1, p->Image2, p->Image3, p->Image4})
+    QVERIFY(image->pixmap().isNull());
+  QVERIFY(!LoadingDialog::current()->isVisible());
+  QVERIFY(window_->isEnabled());
 }
 
 void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {

@@ -100,6 +100,9 @@ void run_single(int command, const QString& params, const QString& options, cons
     return;
   }
   auto* process = new ToolProcess(program, {command_name(command), params, options}, input, limits);
+  // Owned by the caller's object (or the application), so that it goes also when the program
+  // ends before the run does.
+  process->setParent(context ? context : QCoreApplication::instance());
   std::erase_if(single_runs, [](const QPointer<ToolProcess>& p) { return p.isNull(); });
   single_runs.emplace_back(process);
   const auto finished = [process, program, hand_over] {
