@@ -3,7 +3,6 @@
 // to the login check and its handler. Everything goes to tool_out() as CR LF lines.
 
 #include <functional>
-#include <istream>
 #include <string>
 #include <vector>
 
@@ -41,10 +40,12 @@ inline constexpr std::string_view unexpected_failure_line =
 inline constexpr int unexpected_failure_status = 2;
 
 // Runs one command. `args` are the program's arguments without the program name (missing ones read
-// as empty, further ones are ignored); `in` is read for the password of check_login and check_auth
-// when the parameter string has no pass key. Gives the exit status: 0 in every handled case,
-// unexpected_failure_status after writing the report of an unexpected failure.
-[[nodiscard]] int run_command_line(const std::vector<std::string>& args, std::istream& in,
+// as empty, further ones are ignored); the file descriptor `input_fd` (standard input) is read for
+// the password of check_login and check_auth when the parameter string has no pass key: its first
+// line, at most 4096 bytes (a longer one is an unexpected failure), nothing after it. Gives the
+// exit status: 0 in every handled case, unexpected_failure_status after writing the report of an
+// unexpected failure.
+[[nodiscard]] int run_command_line(const std::vector<std::string>& args, int input_fd,
                                    const command_actions& actions = {});
 
 // Writes the two lines that report an unexpected failure.

@@ -27,7 +27,12 @@ std::optional<member> call_api(api_client& client, std::string_view method,
     write_line(unreadable_answer_text);
     return std::nullopt;
   }
-  member root = parse_members(client.answer_body);
-  if (check_fault(root)) return std::nullopt;
-  return root;
+  // A document that ends early shows no layout: its missing part could hold anything, a fault too.
+  answer_document document = read_answer_document(client.answer_body);
+  if (!document.whole()) {
+    write_line(unreadable_answer_text);
+    return std::nullopt;
+  }
+  if (check_fault(document.root)) return std::nullopt;
+  return std::move(document.root);
 }

@@ -24,7 +24,8 @@ struct api_param {
 // there is no answer to show; then its lines are already written and the handler writes nothing
 // else:
 // - the exchange failed (nothing arrived, cut short, too big, too slow): connection_failed_text;
-// - the answer arrived whole but is no XML-RPC response (an error page): unreadable_answer_text;
+// - the answer arrived whole but is no XML-RPC response (an error page), or its document ends
+//   early (cut before "</methodResponse>" inside a whole HTTP frame): unreadable_answer_text;
 // - the answer is a fault, whatever the HTTP status: the fault lines.
 // A response without members reads as an empty struct and is no fault.
 [[nodiscard]] std::optional<member> call_api(api_client& client, std::string_view method,

@@ -9,7 +9,7 @@
 
 struct http_head {
   int status = 0;
-  bool chunked = false;                 // the last transfer coding is chunked
+  bool chunked = false;                 // the transfer coding is chunked
   std::optional<std::uint64_t> length;  // Content-Length, when given
   std::string location;                 // the Location of a redirect
   [[nodiscard]] bool interim() const { return status >= 100 && status < 200; }
@@ -17,6 +17,7 @@ struct http_head {
 };
 
 // Reads a head (status line and header lines, each ended by CR LF). Nothing for a head that is
-// not an HTTP/1 answer or whose length cannot be told: a Content-Length that is no number, or
-// several that disagree.
+// not an HTTP/1 answer, that readers could take in two ways (a folded header line, a blank
+// between a header's name and its colon), or whose body's end cannot be told: a Content-Length
+// that is no number, several that disagree, or a transfer coding other than chunked alone.
 [[nodiscard]] std::optional<http_head> read_http_head(std::string_view head);

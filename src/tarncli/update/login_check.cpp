@@ -32,7 +32,9 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
     write_line("\r\nConnection successful!\r\n");
     return true;
   }
-  if (!check_fault(parse_members(client.answer_body))) write_line(connection_failed_text);
+  // Only a whole answer can carry the server's fault; a cut one is a failed exchange.
+  if (!client.answer_complete || !check_fault(parse_members(client.answer_body)))
+    write_line(connection_failed_text);
   return false;
 }
 
