@@ -10,7 +10,7 @@
 #include <vector>
 
 // The largest settings file read; a bigger one is not a settings file of ours.
-inline constexpr std::size_t max_ini_file_bytes = 1024 * 1024;
+inline constexpr std::size_t max_ini_file_bytes = std::size_t{1024} * 1024;
 
 class ini_file {
  public:

@@ -30,12 +30,12 @@ struct download_limits {
 
 // A version file or signature larger than 64 KiB is not one of ours. The version file is
 // fetched before every API command: its worst case stays short.
-inline constexpr download_limits text_download_limits{64 * 1024, std::chrono::seconds(15),
+inline constexpr download_limits text_download_limits{64ull * 1024, std::chrono::seconds(15),
                                                       std::chrono::seconds(15), 1};
 // A setup program may be large and the line slow, so the download only stops when it stalls
 // (under 1 KiB/s for 30 s), passes 512 MiB, or after a generous upper bound.
 inline constexpr download_limits setup_download_limits{
-    512ull * 1024 * 1024, std::chrono::minutes(15), std::chrono::seconds(30), 30 * 1024};
+    512ull * 1024 * 1024, std::chrono::minutes(15), std::chrono::seconds(30), 30ull * 1024};
 
 // GETs `url` (https only), giving the body to `sink` piece by piece. True when the whole body
 // of a 200 answer arrived within `limits` and the sink took all of it.
