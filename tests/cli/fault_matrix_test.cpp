@@ -39,11 +39,14 @@ const std::string server_list_lines =
     "\r\norder id: 1001\n\r\n  description   : \r\n  server id     : 4711\r\n"
     "  server main ip: \r\n  server name   : alpha\r\n  status        : \r\n\n" +
     std::string(80, '#') + "\r\n";
-// A 10 MB answer: the list above and a long member the layout does not show.
+// A 10 MB answer: the list above and a long member the layout does not show (its length is the
+// point of the row).
+// NOLINTBEGIN(bugprone-string-constructor)
 const std::string big_list =
     response(str("status", "100") + str("pad", std::string(10'000'000, 'x')) +
              "<member><name>server_list_data</name><value><struct>" + server_entry +
              "</struct></value></member>");
+// NOLINTEND(bugprone-string-constructor)
 
 std::string chunked(const std::string& body) {
   std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";

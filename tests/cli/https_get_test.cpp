@@ -117,7 +117,8 @@ TEST_F(https_get_test, reads_each_framing_whole_and_refuses_what_passes_a_bound)
       {"gzip coding", ok + "Transfer-Encoding: gzip\r\n\r\nhello", true, nullptr},
       {"redirect without a location", "HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n", true,
        nullptr},
-      {"endless head", ok + "X: " + std::string(70 * 1024, 'a') + "\r\n\r\n", true, nullptr},
+      {"endless head", ok + "X: " + std::string(std::size_t{70} * 1024, 'a') + "\r\n\r\n", true,
+       nullptr},
       {"not HTTP", "hello", true, nullptr},
   };
   const std::string url = "https://localhost:" + std::to_string(canned_->port()) + "/file";

@@ -164,6 +164,7 @@ void tst_runner::limits_end_the_run() {
   QFETCH(QString, run);
   QFETCH(int, failure);
   QFETCH(QString, message_part);
+  // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result): a constant
   set_tool_limits({std::chrono::milliseconds(700), 256 * 1024});
 
   QElapsedTimer clock;
