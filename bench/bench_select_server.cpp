@@ -49,11 +49,14 @@ std::vector<std::vector<std::string>> server_load_runs(const std::string& srv_id
       {tool, "server.ipv6addr_get_reverse", server + " 'ipv6_address'=>'" + ipv6 + "';", settings},
   };
   const char* files[] = {"day", "week", "month", "year"};
-  for (int mode = 0; mode < 4; ++mode)
-    runs.push_back(
-        {tool, "server.get_traffic_graph",
-         server + " 'graph_mode'=>'" + std::to_string(mode) + "';",
-         settings + " 'output_file'=>'" + temp + "bench_graph_" + files[mode] + ".png';"});
+  for (int mode = 0; mode < 4; ++mode) {
+    std::string params = server;
+    params.append(" 'graph_mode'=>'").append(std::to_string(mode)).append("';");
+    std::string options = settings;
+    options.append(" 'output_file'=>'").append(temp).append("bench_graph_");
+    options.append(files[mode]).append(".png';");
+    runs.push_back({tool, "server.get_traffic_graph", std::move(params), std::move(options)});
+  }
   runs.push_back(
       {tool, "server.ipaddr_get_reverse", server + " 'ip_address'=>'" + main_ip + "';", settings});
   runs.push_back({tool, "server.get_server_status", server, settings});

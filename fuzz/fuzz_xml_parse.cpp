@@ -37,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   walk(parse_members(text), 0);
+  // The whole-document reading stops where parse_members stops, and tells a place in the text.
+  const answer_document document = read_answer_document(text);
+  if (!document.whole() && document.cut_at > text.size()) __builtin_trap();
+  walk(document.root, 0);
   (void)decode_references(text.substr(0, 4096));
   (void)holds_method_response(text);
   api_client api;

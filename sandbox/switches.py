@@ -22,7 +22,9 @@ def _millis(text):
 
 
 def _version(text):
-    if "\r" in text or "\n" in text:
+    # A CR inside the line stays: a hostile version file may carry one (and other control
+    # characters), and the client must not show it as a line break.
+    if "\n" in text:
         raise ValueError("version must be one line")
     return text
 

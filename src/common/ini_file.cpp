@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "common/ascii.h"
 #include "common/text.h"
@@ -33,21 +33,51 @@ std::string single_line(std::string_view s) {
 
 }  // namespace
 
-bool ini_file::load(const std::string& path) {
+ini_file::~ini_file() { forget(); }
+
+void ini_file::forget() {
+  for (line& l : lines_) {
+    wipe(l.raw);
+    wipe(l.value);
+  }
   lines_.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  parse(buffer.str());
-  return true;
+}
+
+bool ini_file::load(const std::string& path) {
+  forget();
+  // Not blocking on open: a FIFO in the file's place must not stop the program.
+  const unique_fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return false;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) > max_ini_file_bytes)
+    return false;
+  // Read with read(2) into one buffer of the file's size (one byte more tells a file that grew),
+  // wiped after parsing: no stream buffer keeps a copy of a password stored in the clear.
+  std::string text;
+  text.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t size = 0;
+  bool ok = true;
+  while (size < text.size()) {
+    const ssize_t n = ::read(fd.get(), text.data() + size, text.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  // A file that grew past its size while being read is not taken in part.
+  const bool whole = ok && size < text.size();
+  if (whole) parse(std::string_view(text).substr(0, size));
+  wipe(text);
+  return whole;
 }
 
 void ini_file::parse(std::string_view text) {
-  lines_.clear();
+  forget();
   eol_ = "\n";
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  // Room for every line at once: a line is never moved, so no copy of it is left behind.
+  lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::string section;
   bool first = true;
   while (!text.empty()) {
@@ -60,7 +90,9 @@ void ini_file::parse(std::string_view text) {
     }
     first = false;
 
-    line l{std::string(raw), section, {}, {}};
+    line& l = lines_.emplace_back();
+    l.raw.assign(raw);
+    l.section = section;
     std::string_view t = trim_blanks(raw);
     if (t.starts_with('[')) {
       std::size_t close = t.find(']');
@@ -73,10 +105,9 @@ void ini_file::parse(std::string_view text) {
       std::size_t eq = t.find('=');
       if (eq != std::string_view::npos && eq > 0) {
         l.key = std::string(trim_blanks(t.substr(0, eq)));
-        l.value = std::string(trim_blanks(t.substr(eq + 1)));
+        l.value.assign(trim_blanks(t.substr(eq + 1)));
       }
     }
-    lines_.push_back(std::move(l));
   }
 }
 
@@ -90,6 +121,11 @@ std::string ini_file::get(std::string_view section, std::string_view key,
                           std::string_view fallback) const {
   const line* l = find(section, key);
   return l ? l->value : std::string(fallback);
+}
+
+std::string_view ini_file::view(std::string_view section, std::string_view key) const {
+  const line* l = find(section, key);
+  return l ? std::string_view(l->value) : std::string_view();
 }
 
 bool ini_file::has(std::string_view section, std::string_view key) const {

@@ -90,9 +90,9 @@ bool read_exact(int fd, unsigned char* out, std::size_t size) {
 }
 
 // Loads the key; refused unless it is a regular file of the user, closed to group and others,
-// of exactly the key's size.
+// of exactly the key's size. Opened without blocking, so that a FIFO in its place is refused too.
 std::optional<key_bytes> load_key(const fs::path& file) {
-  const unique_fd f(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  const unique_fd f(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!f.valid()) return std::nullopt;
   struct stat st {};
   if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||

@@ -1,6 +1,9 @@
 #include "tarncli/dispatch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
@@ -28,33 +31,46 @@ struct command_values {
   }
 };
 
-// Reads the first line of standard input, without its line end, into `line`; empty when input is
-// empty or closed. The line is read one character at a time into `line` itself, and a buffer
-// outgrown on the way is wiped, so the password stands nowhere else.
-void read_password_line(std::istream& in, std::string& line) {
+// The longest password line taken from standard input, line end aside.
+constexpr std::size_t max_password_line = 4096;
+
+// Reads the first line of `fd` (standard input), without its line end, straight into `line`,
+// whose buffer is made big enough once and never regrown: read(2) leaves no copy in a stdio
+// buffer, and one byte per read takes nothing after the line end from the input. Empty when the
+// input is empty or closed. A line longer than max_password_line is refused.
+void read_password_line(int fd, std::string& line) {
   wipe(line);
-  line.reserve(256);
+  line.reserve(max_password_line);
   char c = 0;
-  while (in.get(c) && c != '\n') {
-    if (line.size() == line.capacity()) {
-      std::string larger;
-      larger.reserve(line.capacity() * 2);
-      larger.append(line);
-      wipe(line);
-      line.swap(larger);
+  bool too_long = false;
+  while (true) {
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') break;
+    if (line.size() == max_password_line) {
+      too_long = true;
+      break;
     }
     line.push_back(c);
+  }
+  wipe_bytes(&c, sizeof c);
+  if (too_long) {
+    wipe(line);
+    throw tool_failure("input error", "the password line is longer than " +
+                                          std::to_string(max_password_line) + " bytes");
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
 }
 
+// Only a regular file counts: a FIFO or a device in its place would block the run or be read
+// without end.
 bool names_existing_file(const std::string& path) {
   std::error_code ec;
   const std::filesystem::file_status st = std::filesystem::status(path, ec);
-  return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+  return !ec && std::filesystem::is_regular_file(st);
 }
 
-int run(const std::vector<std::string>& args, std::istream& in, const command_actions& actions,
+int run(const std::vector<std::string>& args, int input_fd, const command_actions& actions,
         api_link& link, std::string_view default_settings_path) {
   const auto arg = [&](std::size_t i) -> const std::string& {
     static const std::string empty;
@@ -90,7 +106,8 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
         number == command_number::check_login || number == command_number::check_auth;
     if (login_command && !has_param("pass", param_text)) {
       const auto pass = std::find(entry->keys.begin(), entry->keys.end(), "pass");
-      read_password_line(in, values.items[static_cast<std::size_t>(pass - entry->keys.begin())]);
+      read_password_line(input_fd,
+                         values.items[static_cast<std::size_t>(pass - entry->keys.begin())]);
     }
   }
 
@@ -116,7 +133,8 @@ int run(const std::vector<std::string>& args, std::istream& in, const command_ac
     login.items.resize(3);
     login.items[0] = settings.get("login", "serv");
     login.items[1] = settings.get("login", "name");
-    unprotect_password_into(settings.get("login", "pass"), login.items[2]);
+    // The stored value is taken from the document's own (wiped) line, not copied.
+    unprotect_password_into(settings.view("login", "pass"), login.items[2]);
     // Once a login check has passed for these login data (earlier in a session), the command
     // goes out as the login check left the client, without repeating the check; the output is
     // what the check would write again.
@@ -164,17 +182,17 @@ void write_failure_report(std::string_view kind, std::string_view message) {
   tool_out().flush();
 }
 
-int run_command_line(const std::vector<std::string>& args, std::istream& in,
+int run_command_line(const std::vector<std::string>& args, int input_fd,
                      const command_actions& actions) {
   api_link link;
-  return run_command_line(args, in, actions, link, "config.ini");
+  return run_command_line(args, input_fd, actions, link, "config.ini");
 }
 
-int run_command_line(const std::vector<std::string>& args, std::istream& in,
+int run_command_line(const std::vector<std::string>& args, int input_fd,
                      const command_actions& actions, api_link& link,
                      std::string_view default_settings_path) {
   try {
-    const int status = run(args, in, actions, link, default_settings_path);
+    const int status = run(args, input_fd, actions, link, default_settings_path);
     tool_out().flush();
     return status;
   } catch (const tool_failure& failure) {

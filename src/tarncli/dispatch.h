@@ -3,7 +3,6 @@
 // to the login check and its handler. Everything goes to tool_out() as CR LF lines.
 
 #include <functional>
-#include <istream>
 #include <string>
 #include <vector>
 
@@ -42,18 +41,19 @@ inline constexpr std::string_view unexpected_failure_line =
 inline constexpr int unexpected_failure_status = 2;
 
 // Runs one command. `args` are the program's arguments without the program name (missing ones read
-// as empty, further ones are ignored); `in` is read for the password of check_login and check_auth
-// when the parameter string has no pass key. Gives the exit status. Text form: 0 in every handled
-// case, unexpected_failure_status after writing the report of an unexpected failure. JSON form
-// ('output' => 'json'; in the options): 0 with the answer's document, json_failure_status with an
-// error document. Both: usage_error_status for an options string that cannot be used (nothing is
-// read, fetched or sent then).
-[[nodiscard]] int run_command_line(const std::vector<std::string>& args, std::istream& in,
+// as empty, further ones are ignored); the file descriptor `input_fd` (standard input) is read for
+// the password of check_login and check_auth when the parameter string has no pass key: its first
+// line, at most 4096 bytes (a longer one is an unexpected failure), nothing after it. Gives the
+// exit status. Text form: 0 in every handled case, unexpected_failure_status after writing the
+// report of an unexpected failure. JSON form ('output' => 'json'; in the options): 0 with the
+// answer's document, json_failure_status with an error document. Both: usage_error_status for an
+// options string that cannot be used (nothing is read, fetched or sent then).
+[[nodiscard]] int run_command_line(const std::vector<std::string>& args, int input_fd,
                                    const command_actions& actions = {});
 // The same on `link`, which a session keeps from command to command: its connection carries the
 // command's calls, and a login check that passed for the same login data is not run again. An
 // options string without config_file reads `default_settings_path` (the session's).
-[[nodiscard]] int run_command_line(const std::vector<std::string>& args, std::istream& in,
+[[nodiscard]] int run_command_line(const std::vector<std::string>& args, int input_fd,
                                    const command_actions& actions, api_link& link,
                                    std::string_view default_settings_path);
 

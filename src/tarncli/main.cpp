@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && answer_info_option(argv[1], std::cout)) return 0;
     std::vector<std::string> args;
     for (int i = 1; i < argc && i <= 3; ++i) args.emplace_back(argv[i]);
-    return run_command_line(args, std::cin);
+    return run_command_line(args, STDIN_FILENO);
   } catch (const std::exception& failure) {
     write_failure_report("internal error", failure.what());
   } catch (...) {

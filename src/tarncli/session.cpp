@@ -225,8 +225,9 @@ class session {
       return write_answer(out_fd_, 2,
                           error_line("a request in a session cannot name another settings file"));
     output_.clear();
-    std::istringstream no_input;  // standard input carries the requests, not a password
-    const int status = run_command_line(args, no_input, actions_, link_, settings_path_);
+    // Standard input carries the requests, never a password: the commands that read one are
+    // refused above, and no input descriptor is handed on.
+    const int status = run_command_line(args, -1, actions_, link_, settings_path_);
     tool_out().flush();
     return write_answer(out_fd_, status, output_.text());
   }

@@ -59,7 +59,7 @@ class standard_output_buffer : public std::streambuf {
     return written;
   }
 
-  std::array<char, 64 * 1024> buffer_{};
+  std::array<char, std::size_t{64} * 1024> buffer_{};
 };
 
 std::ostream* current = nullptr;

@@ -39,11 +39,14 @@ const std::string server_list_lines =
     "\r\norder id: 1001\n\r\n  description   : \r\n  server id     : 4711\r\n"
     "  server main ip: \r\n  server name   : alpha\r\n  status        : \r\n\n" +
     std::string(80, '#') + "\r\n";
-// A 10 MB answer: the list above and a long member the layout does not show.
+// A 10 MB answer: the list above and a long member the layout does not show (its length is the
+// point of the row).
+// NOLINTBEGIN(bugprone-string-constructor)
 const std::string big_list =
     response(str("status", "100") + str("pad", std::string(10'000'000, 'x')) +
              "<member><name>server_list_data</name><value><struct>" + server_entry +
              "</struct></value></member>");
+// NOLINTEND(bugprone-string-constructor)
 
 std::string chunked(const std::string& body) {
   std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -75,12 +78,23 @@ struct fault_case {
   int max_seconds = 12;
   test_certificate certificate = test_certificate::valid;
   bool sends_nothing = false;  // the server must receive no request at all
+  // The stand-in API's answer to the login call; a whole answer of status 100 when not given.
+  std::optional<raw_answer> login{};
 };
 
 const std::string list_body = server_list;
 const std::string half_answer =
     "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list_body.size()) + "\r\n\r\n" +
     list_body.substr(0, list_body.size() / 2);
+
+const std::string login_reply = http_reply("200 OK", login_document);
+// The login answer up to its status member and a little more, short of its declared length.
+const std::string cut_login_reply = login_reply.substr(0, login_reply.size() - 20);
+// The list's document, cut inside the list, and whole but for its closing tag; each sent in a
+// whole HTTP frame.
+const std::string list_cut_inside =
+    list_body.substr(0, list_body.find("<member><name>1001</name>") + 40);
+const std::string list_without_end = list_body.substr(0, list_body.rfind("</methodResponse>"));
 
 const std::vector<fault_case> fault_cases = {
     {"closed half way through the body", {.bytes = half_answer}, connected + unable},
@@ -139,6 +153,40 @@ const std::vector<fault_case> fault_cases = {
      12,
      test_certificate::expired,
      true},
+    {"certificate naming the host in its common name only",
+     {.bytes = http_reply("200 OK", server_list)},
+     unable,
+     12,
+     test_certificate::common_name_only,
+     true},
+    {.what = "login answer cut short of its length",
+     .command = {.bytes = http_reply("200 OK", server_list)},
+     .expected = unable,
+     .login = raw_answer{.bytes = cut_login_reply}},
+    {.what = "login answer without framing, connection cut",
+     .command = {.bytes = http_reply("200 OK", server_list)},
+     .expected = unable,
+     .login = raw_answer{.bytes = "HTTP/1.0 200 OK\r\n\r\n" + login_document, .orderly = false}},
+    {"document cut inside the list, in a whole frame",
+     {.bytes = http_reply("200 OK", list_cut_inside)},
+     connected + unreadable},
+    {"document without its closing tag, in a whole frame",
+     {.bytes = http_reply("200 OK", list_without_end)},
+     connected + unreadable},
+    {"header line folded",
+     {.bytes = http_reply("200 OK", list_body, "X-Note: one\r\n\ttwo\r\n")},
+     connected + unable},
+    {"blank between a header's name and its colon",
+     {.bytes = "HTTP/1.1 200 OK\r\nContent-Length : " + std::to_string(list_body.size()) +
+               "\r\n\r\n" + list_body},
+     connected + unable},
+    {"transfer coding chunked, then gzip",
+     {.bytes =
+          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip" + chunked(list_body).substr(43)},
+     connected + unable},
+    {"transfer coding gzip alone",
+     {.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n" + list_body},
+     connected + unable},
 };
 
 // Rows are named by their text in the test list and in failures.
@@ -169,7 +217,10 @@ TEST_P(fault_matrix, command_call_fails_visibly_and_within_bounds) {
     const certificate_files certificate = certificate_for(
         c.certificate, fs::path(sandbox->endpoints_path()).parent_path().string(), dir);
     canned_tls_server api(certificate.cert, certificate.key);
-    api.answer_call("debug.get_api_version", login_document);
+    if (c.login)
+      api.answer_raw("POST debug.get_api_version", {*c.login});
+    else
+      api.answer_call("debug.get_api_version", login_document);
     api.answer_raw(std::string("POST ") + command, {c.command});
     use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
     const file_state before = state_of(config_path());

@@ -223,22 +223,40 @@ TEST(golden_server_changes, traffic_graph_file) {
   }
 }
 
-// The image is the customer's: a new file is readable by its owner only, and a symbolic link in
-// its place is refused, not followed (the file it points to stays as it was).
+// The image is the customer's: a new file and an existing one are readable by their owner only,
+// and a symbolic link in its place is refused, not followed (the file it points to stays as it
+// was).
 TEST(golden_server_changes, traffic_graph_file_is_private_and_never_follows_a_link) {
   golden_tool tool;
   tool.set_canned("server.get_traffic_graph",
                   document({str("status", "100"),
                             base64("traffic_graph", base64_text(image_bytes(90, 5), "\n"))}));
-  const std::string path = tool.folder() + "/tmp_graph_new.png";
-  const mode_t old_mask = ::umask(0);
-  const tool_result created =
-      tool.run("server.get_traffic_graph", "'srv_id'=>'4711';", "'output_file'=>'" + path + "';");
-  ::umask(old_mask);
-  EXPECT_EQ(created.exit_status, 0);
-  struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  struct private_case {
+    const char* what;
+    const char* file;
+    std::optional<mode_t> existing_mode;  // the file exists before, with this mode
+  };
+  const private_case cases[] = {
+      {"new file", "tmp_graph_new.png", std::nullopt},
+      {"existing file open to others", "tmp_graph_old.png", 0644},
+      {"existing file others may write", "tmp_graph_shared.png", 0666},
+  };
+  for (const private_case& c : cases) {
+    const std::string path = tool.folder() + "/" + c.file;
+    if (c.existing_mode) {
+      std::ofstream(path) << "old content, longer than nothing";
+      ASSERT_EQ(::chmod(path.c_str(), *c.existing_mode), 0) << c.what;
+    }
+    const mode_t old_mask = ::umask(0);
+    const tool_result written =
+        tool.run("server.get_traffic_graph", "'srv_id'=>'4711';", "'output_file'=>'" + path + "';");
+    ::umask(old_mask);
+    EXPECT_EQ(written.exit_status, 0) << c.what;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << c.what;
+    EXPECT_EQ(file_content(path), image_bytes(90, 5)) << c.what;
+  }
 
   const std::string target = tool.folder() + "/someone_elses_file";
   const std::string link = tool.folder() + "/tmp_graph_link.png";
@@ -255,22 +273,27 @@ TEST(golden_server_changes, traffic_graph_file_is_private_and_never_follows_a_li
   EXPECT_EQ(file_content(target), "keep");
 }
 
-// A device that takes no data (a full disk) must not pass for a written image.
-TEST(golden_server_changes, traffic_graph_write_that_fails_ends_the_run) {
-  const std::string device = "/dev/full";
-  if (!std::filesystem::exists(device)) GTEST_SKIP() << device << " is missing";
+// Only a regular file takes the image: a device (one that takes no data, one that swallows it) or
+// a FIFO (which would block the run) ends the run with the file error, and nothing is written.
+TEST(golden_server_changes, traffic_graph_into_anything_but_a_file_ends_the_run) {
   golden_tool tool;
   tool.set_canned("server.get_traffic_graph",
                   document({str("status", "100"),
                             base64("traffic_graph", base64_text(image_bytes(9000, 13), "\n"))}));
-  const tool_result result =
-      tool.run("server.get_traffic_graph", "'srv_id'=>'4711';", "'output_file'=>'" + device + "';");
-  EXPECT_NE(result.exit_status, 0);
-  EXPECT_TRUE(
-      same_text(std::string(login_lines) +
-                    rows({"status: 100\r\n", std::string(unexpected_failure_line),
-                          "file error: cannot write \"" + device + "\": No space left on device"}),
-                result.out));
+  const std::string fifo = tool.folder() + "/graph_fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/full"), std::string("/dev/null"), fifo}) {
+    if (!std::filesystem::exists(path)) continue;
+    const tool_result result =
+        tool.run("server.get_traffic_graph", "'srv_id'=>'4711';", "'output_file'=>'" + path + "';");
+    EXPECT_NE(result.exit_status, 0) << path;
+    EXPECT_TRUE(
+        same_text(std::string(login_lines) +
+                      rows({"status: 100\r\n", std::string(unexpected_failure_line),
+                            "file error: cannot create \"" + path + "\": not a regular file"}),
+                  result.out))
+        << path;
+  }
 }
 
 }  // namespace

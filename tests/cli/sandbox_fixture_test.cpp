@@ -43,9 +43,10 @@ std::string call_with_openssl(const sandbox_process& sb, const std::string& meth
                               const param_list& members) {
   std::string body = "<?xml version=\"1.0\"?>\r\n<methodCall>\r\n<methodName>" + method +
                      "</methodName>\r\n<params>\r\n<param>\r\n<value><struct>\r\n";
-  for (const auto& [name, value] : members)
-    body += "<member><name>" + name + "</name>\r\n<value><string>" + value +
-            "</string></value>\r\n</member>\r\n";
+  for (const auto& [name, value] : members) {
+    body.append("<member><name>").append(name).append("</name>\r\n<value><string>");
+    body.append(value).append("</string></value>\r\n</member>\r\n");
+  }
   body += "</struct></value>\r\n</param>\r\n</params>\r\n</methodCall>\r\n";
   std::string request =
       "POST /index.pl HTTP/1.1\r\nHOST: localhost:" + std::to_string(sb.api_port()) +

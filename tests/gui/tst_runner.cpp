@@ -157,6 +157,7 @@ void tst_runner::failed_request_is_told_and_never_sent_again() {
   QFETCH(QString, message_part);
   QFETCH(bool, child_ends);
   // Time enough for a busy machine to start the stand-in.
+  // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result): a constant
   set_tool_limits({std::chrono::milliseconds(5000), 256 * 1024});
   if (run == "missing") set_tool_path(dir_->filePath("no-such-tool"));
   QVERIFY(ask({"warm"}).size() == 1 || run == "missing");

@@ -30,9 +30,10 @@ file_ptr open_file(const std::string& path, const char* mode) {
 }
 
 // A certificate for localhost and 127.0.0.1, valid from `from_days` to `to_days` (relative to
-// now), signed by `issuer`/`issuer_key`, or by itself when no issuer is given.
+// now), signed by `issuer`/`issuer_key`, or by itself when no issuer is given. Without
+// `alt_names` it names localhost in its subject's common name only.
 x509_ptr make_certificate(EVP_PKEY* key, X509* issuer, EVP_PKEY* issuer_key, long from_days,
-                          long to_days) {
+                          long to_days, bool alt_names = true) {
   x509_ptr cert(X509_new());
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), static_cast<long>(std::time(nullptr)));
@@ -43,12 +44,14 @@ x509_ptr make_certificate(EVP_PKEY* key, X509* issuer, EVP_PKEY* issuer_key, lon
                              reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
   X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
   X509_set_pubkey(cert.get(), key);
-  X509V3_CTX ctx;
-  X509V3_set_ctx(&ctx, issuer ? issuer : cert.get(), cert.get(), nullptr, nullptr, 0);
-  X509_EXTENSION* san =
-      X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
-  X509_add_ext(cert.get(), san, -1);
-  X509_EXTENSION_free(san);
+  if (alt_names) {
+    X509V3_CTX ctx;
+    X509V3_set_ctx(&ctx, issuer ? issuer : cert.get(), cert.get(), nullptr, nullptr, 0);
+    X509_EXTENSION* san =
+        X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+    X509_add_ext(cert.get(), san, -1);
+    X509_EXTENSION_free(san);
+  }
   X509_sign(cert.get(), issuer ? issuer_key : key, EVP_sha256());
   return cert;
 }
@@ -78,14 +81,17 @@ certificate_files certificate_for(test_certificate kind, const std::string& sand
       const x509_ptr cert = make_certificate(key.get(), nullptr, nullptr, -1, 30);
       return write_files(cert.get(), key.get(), folder, "unknown-ca");
     }
-    case test_certificate::expired: {
+    case test_certificate::expired:
+    case test_certificate::common_name_only: {
+      const bool expired = kind == test_certificate::expired;
       pkey_ptr key(EVP_EC_gen("P-256"));
       const x509_ptr ca(
           PEM_read_X509(open_file(from + "ca.pem", "rb").get(), nullptr, nullptr, nullptr));
       const pkey_ptr ca_key(PEM_read_PrivateKey(open_file(from + "ca-key.pem", "rb").get(), nullptr,
                                                 nullptr, nullptr));
-      const x509_ptr cert = make_certificate(key.get(), ca.get(), ca_key.get(), -30, -1);
-      return write_files(cert.get(), key.get(), folder, "expired");
+      const x509_ptr cert = make_certificate(key.get(), ca.get(), ca_key.get(), expired ? -30 : -1,
+                                             expired ? -1 : 30, expired);
+      return write_files(cert.get(), key.get(), folder, expired ? "expired" : "common-name-only");
     }
   }
   throw std::runtime_error("test certificate: unknown kind");

@@ -4,10 +4,12 @@
 #include <string>
 
 enum class test_certificate {
-  valid,       // the sandbox's certificate for localhost and 127.0.0.1
-  other_name,  // the sandbox's certificate for another host name
-  unknown_ca,  // a certificate for localhost, signed by a CA nobody trusts
-  expired,     // a certificate for localhost by the sandbox's CA, expired yesterday
+  valid,             // the sandbox's certificate for localhost and 127.0.0.1
+  other_name,        // the sandbox's certificate for another host name
+  unknown_ca,        // a certificate for localhost, signed by a CA nobody trusts
+  expired,           // a certificate for localhost by the sandbox's CA, expired yesterday
+  common_name_only,  // by the sandbox's CA, naming localhost in its common name only (no
+                     // subjectAltName)
 };
 
 struct certificate_files {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,28 @@
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/api_client.h"
+
+// Watches the memory given back through operator delete for one text: a password left in freed
+// memory is what a core file of the run shows. Not under AddressSanitizer, whose allocator must
+// see its own operator delete.
+namespace freed_memory {
+std::atomic<const std::string*> watched{nullptr};
+std::atomic<int> copies_found{0};
+}  // namespace freed_memory
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool freed_memory_watched = false;
+#else
+constexpr bool freed_memory_watched = true;
+
+void operator delete(void* block) noexcept {
+  const std::string* text = freed_memory::watched.load();
+  if (block && text && !text->empty() &&
+      ::memmem(block, ::malloc_usable_size(block), text->data(), text->size()))
+    ++freed_memory::copies_found;
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
+#endif
 
 namespace {
 
@@ -72,9 +98,25 @@ class dispatch_test : public ::testing::Test {
   void write_settings(const std::string& text) { std::ofstream(config_, std::ios::binary) << text; }
   std::string options() const { return "'config_file' => '" + config_ + "';"; }
 
-  int run(std::vector<std::string> args, const std::string& input = {}) {
-    std::istringstream in(input);
-    return run_command_line(args, in, actions_);
+  // Runs with `input` on a pipe as standard input; `unread` receives what the run left in it.
+  int run(std::vector<std::string> args, const std::string& input = {},
+          std::string* unread = nullptr) {
+    int ends[2];
+    if (::pipe(ends) != 0) throw std::runtime_error("pipe");
+    // The inputs are far smaller than a pipe's buffer: written whole before the run.
+    const bool written =
+        ::write(ends[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    ::close(ends[1]);
+    const int status = written ? run_command_line(args, ends[0], actions_) : -1;
+    if (unread) {
+      unread->clear();
+      char buffer[4096];
+      ssize_t n = 0;
+      while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0)
+        unread->append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(ends[0]);
+    return status;
   }
 
   std::string folder_;
@@ -109,7 +151,10 @@ TEST_F(dispatch_test, without_arguments_reports_the_default_settings_file_then_t
 // The settings file is looked for before anything runs, also for the commands that never read it.
 TEST_F(dispatch_test, missing_settings_file_stops_every_command) {
   fs::create_directory(folder_ + "/a_folder");
-  for (const std::string& path : {folder_ + "/absent.ini", folder_ + "/a_folder"}) {
+  // A FIFO that nobody writes to, and a device without end: neither may block or run on.
+  ASSERT_EQ(::mkfifo((folder_ + "/fifo.ini").c_str(), 0600), 0);
+  for (const std::string& path : {folder_ + "/absent.ini", folder_ + "/a_folder",
+                                  folder_ + "/fifo.ini", std::string("/dev/zero")}) {
     out_.str({});
     EXPECT_EQ(run({"update_client", "", "'config_file'=>'" + path + "';"}), 0);
     EXPECT_EQ(out_.str(), "config \"" + path + "\" not found\r\n");
@@ -137,7 +182,8 @@ TEST_F(dispatch_test, tool_commands_reach_their_operations) {
 }
 
 // The GUI passes the password on standard input; a pass pair on the command line, even empty,
-// keeps standard input unread.
+// keeps standard input unread. The password line is read up to its line end and no further, at
+// most 4096 bytes; a longer one is refused before any login.
 TEST_F(dispatch_test, login_commands_take_the_password_from_the_pair_or_standard_input) {
   struct login_case {
     const char* what;
@@ -145,23 +191,45 @@ TEST_F(dispatch_test, login_commands_take_the_password_from_the_pair_or_standard
     const char* params;
     std::string input;
     std::string expected_pass;
+    std::string unread;    // what stays in standard input
+    bool refused = false;  // no login; the run reports an input error
   };
-  const std::string long_password(1000, 'p');  // outgrows the first buffer twice
+  const std::string long_password(4096, 'p');
   const login_case cases[] = {
       {"pair given", "check_login", "'serv'=>'Sandbox';'name'=>'demo';'pass'=>'pw';", "typed\n",
-       "pw"},
-      {"empty pair", "check_login", "'serv'=>'Sandbox';'name'=>'demo';'pass'=>'';", "typed\n", ""},
+       "pw", "typed\n"},
+      {"empty pair", "check_login", "'serv'=>'Sandbox';'name'=>'demo';'pass'=>'';", "typed\n", "",
+       "typed\n"},
       {"no pair: first line", "check_login", "'serv'=>'Sandbox';'name'=>'demo';",
-       "typed\r\nsecond\n", "typed"},
-      {"no pair: no line end", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';", "typed", "typed"},
-      {"no pair: closed input", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';", "", ""},
-      {"no pair: long password", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';",
-       long_password + "\r\n", long_password},
+       "typed\r\nsecond\n", "typed", "second\n"},
+      {"no pair: no line end", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';", "typed", "typed",
+       ""},
+      {"no pair: closed input", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';", "", "", ""},
+      {"no pair: password of 4096 bytes", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';",
+       long_password + "\nnext", long_password, "next"},
+      {"no pair: 4096 bytes and CR", "check_auth", "'serv'=>'Sandbox';'name'=>'demo';",
+       long_password.substr(1) + "\r\n", long_password.substr(1), ""},
+      {"no pair: line of 4097 bytes", "check_login", "'serv'=>'Sandbox';'name'=>'demo';",
+       long_password + "q\n", "", "\n", true},
+      {"no pair: 4096 bytes, then CR", "check_login", "'serv'=>'Sandbox';'name'=>'demo';",
+       long_password + "\r\n", "", "\n", true},
   };
   write_settings("");
   for (const login_case& c : cases) {
     calls_.clear();
-    EXPECT_EQ(run({c.command, c.params, options()}, c.input), 0);
+    out_.str({});
+    std::string unread;
+    const int status = run({c.command, c.params, options()}, c.input, &unread);
+    EXPECT_EQ(unread, c.unread) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(status, unexpected_failure_status) << c.what;
+      EXPECT_TRUE(calls_.empty()) << c.what;
+      EXPECT_EQ(out_.str(), std::string(unexpected_failure_line) +
+                                "\r\ninput error: the password line is longer than 4096 bytes\r\n")
+          << c.what;
+      continue;
+    }
+    EXPECT_EQ(status, 0) << c.what;
     ASSERT_EQ(calls_.size(), 1u) << c.what;
     EXPECT_EQ(calls_[0].operation, c.command) << c.what;
     EXPECT_EQ(calls_[0].values, (std::vector<std::string>{"Sandbox", "demo", c.expected_pass}))
@@ -188,27 +256,53 @@ TEST_F(dispatch_test, api_command_logs_in_with_the_settings_then_runs_with_value
   EXPECT_EQ(calls_[1].output_path, graph);
 }
 
+// The password reaches the login check as stored, and no copy of it is left in freed memory on
+// the way (the settings file's buffer, its lines, the lookup).
 TEST_F(dispatch_test, settings_values_reach_the_login_check_as_stored) {
   struct settings_case {
     const char* what;
     std::string text;
     std::vector<std::string> expected;  // serv, name, pass
   };
+  const std::string protected_pass = protect_password("protected-secret-4711");
   const settings_case cases[] = {
       {"password in the clear from an older version",
-       "[login]\nname=demo\npass=plain\nserv=Devel\n",
-       {"Devel", "demo", "plain"}},
+       "[login]\nname=demo\npass=clear-secret-4711\nserv=Devel\n",
+       {"Devel", "demo", "clear-secret-4711"}},
+      {"short password in the clear", "[login]\r\npass=pw4711\r\n", {"", "", "pw4711"}},
+      {"protected password",
+       "[login]\nname=demo\npass=" + protected_pass + "\nserv=Sandbox\n",
+       {"Sandbox", "demo", "protected-secret-4711"}},
       {"no login section", "[window]\nleft=1\n", {"", "", ""}},
       {"damaged protected value",
        "[login]\nname=demo\npass=fk1:AAAA\nserv=Sandbox\n",
        {"Sandbox", "demo", ""}},
   };
+  // The login check looks at the password without copying it.
+  std::string pass_seen;
+  bool pass_matches = false;
+  actions_.check_login = [&](const std::string& s, const std::string& n, const std::string& p,
+                             api_client&) {
+    pass_matches = p == pass_seen;
+    calls_.push_back({"check_login", {s, n}, {}, 0});
+    return true;
+  };
   for (const settings_case& c : cases) {
     calls_.clear();
     write_settings(c.text);
+    pass_seen = c.expected[2];
+    pass_matches = false;
+    freed_memory::copies_found = 0;
+    freed_memory::watched = &pass_seen;
     EXPECT_EQ(run({"server.list_servers", "", options()}), 0);
+    freed_memory::watched = nullptr;
     ASSERT_FALSE(calls_.empty()) << c.what;
-    EXPECT_EQ(calls_[0].values, c.expected) << c.what;
+    EXPECT_EQ(calls_[0].values, std::vector<std::string>(c.expected.begin(), c.expected.end() - 1))
+        << c.what;
+    EXPECT_TRUE(pass_matches) << c.what;
+    if (freed_memory_watched) {
+      EXPECT_EQ(freed_memory::copies_found, 0) << c.what;
+    }
   }
 }
 
@@ -284,10 +378,10 @@ TEST_F(dispatch_test, output_usage_errors_stop_before_anything_runs) {
   in_folder here(folder_);  // no config.ini here: the usage error comes first
   for (const auto& c : cases) {
     out_.str({});
-    std::istringstream in("secret\n");
-    EXPECT_EQ(run_command_line(c.args, in, actions_), 2) << c.args[0];
+    std::string unread;
+    EXPECT_EQ(run(c.args, "secret\n", &unread), 2) << c.args[0];
     EXPECT_EQ(out_.str(), c.line) << c.args[0];
-    EXPECT_EQ(in.tellg(), 0) << c.args[0] << ": the password stays unread";
+    EXPECT_EQ(unread, "secret\n") << c.args[0] << ": the password stays unread";
   }
   EXPECT_TRUE(calls_.empty());
 }

@@ -110,4 +110,40 @@ TEST(ini_file, save_replaces_the_file_privately_and_load_reads_it_back) {
   fs::remove_all(folder);
 }
 
+// Only a regular file of at most 1 MiB is read: a FIFO must not block the reading, a device must
+// not be read without end, and a bigger file is no settings file of ours.
+TEST(ini_file, load_reads_regular_files_up_to_1_mib) {
+  const std::string folder = make_temp_folder("tarn-ini-load");
+  const std::string line = "[login]\nname=demo\n";
+  const auto file_of_size = [&](const std::string& name, std::size_t size) {
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary) << line << std::string(size - line.size(), ';');
+    return path;
+  };
+  ASSERT_EQ(::mkfifo((folder + "/fifo.ini").c_str(), 0600), 0);
+  fs::create_directory(folder + "/folder.ini");
+  struct load_case {
+    const char* what;
+    std::string path;
+    bool loads;
+  };
+  const load_case cases[] = {
+      {"small file", file_of_size("small.ini", line.size()), true},
+      {"file of 1 MiB", file_of_size("full.ini", max_ini_file_bytes), true},
+      {"file of 1 MiB and a byte", file_of_size("over.ini", max_ini_file_bytes + 1), false},
+      {"FIFO nobody writes to", folder + "/fifo.ini", false},
+      {"device without end", "/dev/zero", false},
+      {"folder", folder + "/folder.ini", false},
+      {"missing file", folder + "/absent.ini", false},
+  };
+  for (const load_case& c : cases) {
+    ini_file ini;
+    ini.parse("[login]\nname=before\n");
+    EXPECT_EQ(ini.load(c.path), c.loads) << c.what;
+    EXPECT_EQ(ini.get("login", "name"), c.loads ? "demo" : "") << c.what;
+    EXPECT_EQ(ini.view("login", "name"), c.loads ? "demo" : "") << c.what;
+  }
+  fs::remove_all(folder);
+}
+
 }  // namespace

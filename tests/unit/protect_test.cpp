@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "common/protect.h"
 #include "support/run_tool.h"
@@ -88,11 +89,34 @@ TEST_F(protect_test, values_that_cannot_be_opened_give_empty_text) {
   EXPECT_EQ(unprotect_password(stored), "demo");
 }
 
-TEST_F(protect_test, key_open_to_others_is_refused) {
-  const std::string stored = protect_password("demo");
-  ::chmod(key_path("first").c_str(), 0644);
-  EXPECT_EQ(unprotect_password(stored), "");
-  EXPECT_EQ(protect_password("demo"), "");
+// A key file that others can read, or something else than a regular file in its place, is
+// refused without blocking (a FIFO) and without reading on (a device), and no new key replaces it.
+TEST_F(protect_test, key_open_to_others_or_not_a_file_is_refused) {
+  struct key_case {
+    const char* what;
+    std::function<void(const std::string& key)> spoil;
+  };
+  const key_case cases[] = {
+      {"open to others", [](const std::string& key) { ::chmod(key.c_str(), 0644); }},
+      {"FIFO",
+       [](const std::string& key) {
+         fs::remove(key);
+         ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
+       }},
+      {"folder",
+       [](const std::string& key) {
+         fs::remove(key);
+         fs::create_directory(key);
+       }},
+  };
+  for (const key_case& c : cases) {
+    fs::remove_all(folder_ + "/first");
+    const std::string stored = protect_password("demo");
+    ASSERT_EQ(unprotect_password(stored), "demo") << c.what;
+    c.spoil(key_path("first"));
+    EXPECT_EQ(unprotect_password(stored), "") << c.what;
+    EXPECT_EQ(protect_password("demo"), "") << c.what;
+  }
 }
 
 TEST_F(protect_test, values_without_the_marker_are_used_as_they_stand) {

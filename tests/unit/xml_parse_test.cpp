@@ -109,35 +109,55 @@ TEST(xml_parse, far_closing_tags) {
   EXPECT_EQ(parse_members(types).children().size(), 32u);
 }
 
-// A document that does not close ends the reading with the members completed before it.
+// A document that does not close ends the reading with the members completed before it, and the
+// reader tells where it ended early: at the innermost member that does not close, or at the
+// text's end when the members close but no "</methodResponse>" follows them.
 TEST(xml_parse, malformed_documents_keep_what_was_complete) {
   const std::string good = scalar("ok", "string", "1");
+  const std::string struct_open = "<member><name>s</name><value><struct>";
+  constexpr std::size_t text_end = std::string::npos - 1;
   struct malformed_case {
     const char* what;
     std::string text;
     const char* expected;
+    std::size_t cut_at;  // text_end: the text's size
   };
   const malformed_case cases[] = {
-      {"name without its end", good + "<member><name>broken", "ok:string=1"},
-      {"no value element", good + "<member><name>n</name></member>", "ok:string=1"},
-      {"type element not closed", good + "<member><name>n</name><value><string", "ok:string=1"},
+      {"name without its end", good + "<member><name>broken", "ok:string=1", good.size()},
+      {"no value element", good + "<member><name>n</name></member>", "ok:string=1", good.size()},
+      {"type element not closed", good + "<member><name>n</name><value><string", "ok:string=1",
+       good.size()},
       {"value without its closing tag", good + "<member><name>n</name><value><string>v</value>",
-       "ok:string=1"},
+       "ok:string=1", good.size()},
       {"value element not closed", good + "<member><name>n</name><value><string>v</string>",
-       "ok:string=1"},
-      {"struct without its end", good + "<member><name>s</name><value><struct>" + good,
-       "ok:string=1"},
+       "ok:string=1", good.size()},
+      {"struct without its end", good + struct_open + good, "ok:string=1", good.size()},
       {"struct closed, member inside broken",
-       good + "<member><name>s</name><value><struct>" + good +
-           "<member><name>x</name></struct></value></member>" + good,
-       "ok:string=1 s:struct{ok:string=1}"},
+       good + struct_open + good + "<member><name>x</name></struct></value></member>" + good,
+       "ok:string=1 s:struct{ok:string=1}", 2 * good.size() + struct_open.size()},
       {"type name empty", good + "<member><name>n</name><value><>v</></value></member>" + good,
-       "ok:string=1 n:=v ok:string=1"},
+       "ok:string=1 n:=v ok:string=1", text_end},
       {"self-closing type", good + "<member><name>n</name><value><string/></value></member>" + good,
-       "ok:string=1"},
+       "ok:string=1", good.size()},
+      {"answer cut inside its list",
+       response(good + strukt("server_list_data", strukt("1001", good))).substr(0, 200),
+       "ok:string=1", response(good).find(good) + good.size()},
+      {"answer without its closing tag",
+       response(good + good).substr(0, response(good + good).rfind("</methodResponse>")),
+       "ok:string=1 ok:string=1", text_end},
   };
-  for (const malformed_case& c : cases)
+  for (const malformed_case& c : cases) {
     EXPECT_EQ(shape(parse_members(c.text)), c.expected) << c.what;
+    const answer_document document = read_answer_document(c.text);
+    EXPECT_FALSE(document.whole()) << c.what;
+    EXPECT_EQ(document.cut_at, c.cut_at == text_end ? c.text.size() : c.cut_at) << c.what;
+  }
+  // The same members in a whole answer, line ends after it or not.
+  for (const std::string& whole : {response(good), response(good) + "\r\n", response("")}) {
+    const answer_document document = read_answer_document(whole);
+    EXPECT_TRUE(document.whole()) << whole;
+    EXPECT_EQ(shape(document.root), shape(parse_members(whole))) << whole;
+  }
 }
 
 TEST(xml_parse, deep_nesting_ends_the_reading_instead_of_the_stack) {

@@ -57,9 +57,14 @@ std::optional<member> call_api(api_client& client, std::string_view method,
     show_as_json(client.answer_body, in_json_form);
     return std::nullopt;
   }
-  member root = parse_members(client.answer_body);
-  if (report_answer_fault(root)) return std::nullopt;
-  return root;
+  // A document that ends early shows no layout: its missing part could hold anything, a fault too.
+  answer_document document = read_answer_document(client.answer_body);
+  if (!document.whole()) {
+    report_failure(unreadable_answer_text);
+    return std::nullopt;
+  }
+  if (report_answer_fault(document.root)) return std::nullopt;
+  return std::move(document.root);
 }
 
 void report_fault(const api_fault& fault) {

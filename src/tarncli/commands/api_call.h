@@ -28,7 +28,8 @@ using answer_action = std::function<void(const member& root)>;
 // text layout, or nothing when the handler writes nothing; then the run's output already reports
 // the answer (run_output.h):
 // - the exchange failed (nothing arrived, cut short, too big, too slow): connection_failed_text;
-// - the answer arrived whole but is no XML-RPC response (an error page): unreadable_answer_text;
+// - the answer arrived whole but is no XML-RPC response (an error page), or its document ends
+//   early (cut before "</methodResponse>" inside a whole HTTP frame): unreadable_answer_text;
 // - the answer is a fault, whatever the HTTP status: the fault lines;
 // - JSON form: the answer's value as the run's document (after `in_json_form` ran on the answer's
 //   tree), or, for a fault or an answer that does not close properly, the failure.

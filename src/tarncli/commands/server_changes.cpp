@@ -3,6 +3,7 @@
 // automatic re-installation.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,13 +22,24 @@
 
 namespace {
 
-// Replaces the content of `path` with `bytes`: a new file (mode 0600: the image is the
-// customer's), or an existing one emptied first. A symbolic link is refused, not followed, so the
-// image cannot be sent to a file that the link's owner chose.
+// Replaces the content of `path` with `bytes`: a new file, or an existing one emptied first; either
+// gets mode 0600 (the image is the customer's). A symbolic link is refused, not followed, so the
+// image cannot be sent to a file that the link's owner chose; so is anything but a regular file (a
+// FIFO would block the run, a device would swallow the image), checked before opening, so that
+// no device is opened for writing, and again on what was opened.
 void write_graph_file(const std::string& path, const std::string& bytes) {
-  unique_fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file.valid())
-    throw tool_failure("file error", "cannot create \"" + path + "\": " + std::strerror(errno));
+  const auto refuse = [&path](const char* reason) {
+    throw tool_failure("file error", "cannot create \"" + path + "\": " + reason);
+  };
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    refuse("not a regular file");
+  unique_fd file(::open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  if (!file.valid()) refuse(std::strerror(errno));
+  if (::fstat(file.get(), &st) != 0) refuse(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) refuse("not a regular file");
+  if (::fchmod(file.get(), S_IRUSR | S_IWUSR) != 0) refuse(std::strerror(errno));
   std::string_view rest = bytes;
   while (!rest.empty()) {
     const ssize_t n = ::write(file.get(), rest.data(), rest.size());

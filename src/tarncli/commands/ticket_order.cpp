@@ -70,7 +70,7 @@ std::optional<std::int64_t> read_created_time(std::string_view text) {
 
   const std::chrono::sys_days first_day{std::chrono::year{1} / 1 / 1};
   const std::int64_t days = (std::chrono::sys_days{date} - first_day).count();
-  return days * 86400 + hours * 3600 + minutes * 60 + seconds;
+  return days * 86400 + std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60 + seconds;
 }
 
 std::vector<std::size_t> newest_first(const std::vector<std::int64_t>& times) {

@@ -22,10 +22,13 @@ constexpr std::size_t read_size = 16384;
 void prefer_huge_pages(std::string& body) {
   constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
   if (body.capacity() < 2 * huge_page) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(body.data());
-  const std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
-  const std::uintptr_t last = (begin + body.capacity()) & ~(huge_page - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  // The bounds are found as offsets from the buffer's start, so that the address handed on is
+  // the buffer's own pointer moved, not one made from a number.
+  char* const data = body.data();
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = ((begin + huge_page - 1) & ~(huge_page - 1)) - begin;
+  const std::uintptr_t last = ((begin + body.capacity()) & ~(huge_page - 1)) - begin;
+  if (last > first) ::madvise(data + first, last - first, MADV_HUGEPAGE);
 }
 
 void append_as_sent(std::string& body, std::string_view piece) { body.append(piece); }

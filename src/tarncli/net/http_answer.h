@@ -18,7 +18,7 @@
 
 #include "tarncli/net/http_head.h"
 
-inline constexpr std::size_t max_head_bytes = 64 * 1024;
+inline constexpr std::size_t max_head_bytes = std::size_t{64} * 1024;
 inline constexpr std::uint64_t max_body_bytes = 64ULL * 1024 * 1024;
 inline constexpr int max_interim_answers = 4;
 

@@ -18,19 +18,29 @@ std::optional<http_head> read_http_head(std::string_view head) {
     return std::nullopt;
   h.keep_alive = status.starts_with("HTTP/1.1 ");
   std::size_t at = status_end == npos ? head.size() : status_end + 2;
+  bool transfer_coding_seen = false;
   while (at < head.size()) {
     const std::size_t end = head.find("\r\n", at);
     const std::string_view line = head.substr(at, end == npos ? npos : end - at);
     at = end == npos ? head.size() : end + 2;
+    if (line.empty()) continue;
+    // A line that starts with a blank would continue the line before it (obsolete folding): a
+    // reader that takes it for a header of its own sees other headers than one that folds it, so
+    // the head is refused.
+    if (line.front() == ' ' || line.front() == '\t') return std::nullopt;
     const std::size_t colon = line.find(':');
     if (colon == npos) continue;
-    const std::string_view name = trim_blanks(line.substr(0, colon));
+    const std::string_view name = line.substr(0, colon);
+    // No blank may stand between a header's name and its colon ("Content-Length : 5"): readers
+    // disagree on whether it still names the header.
+    if (name.empty() || name.back() == ' ' || name.back() == '\t') return std::nullopt;
     const std::string_view value = trim_blanks(line.substr(colon + 1));
     if (ascii_iequals(name, "transfer-encoding")) {
-      // The last transfer coding decides; "gzip, chunked" is chunked too.
-      const std::size_t comma = value.rfind(',');
-      h.chunked =
-          ascii_iequals(trim_blanks(comma == npos ? value : value.substr(comma + 1)), "chunked");
+      // Only the chunked coding alone is understood. Another coding ("gzip", "chunked, gzip",
+      // "gzip, chunked") would hand on a body this client cannot read, or leave its end unknown.
+      if (transfer_coding_seen || !ascii_iequals(value, "chunked")) return std::nullopt;
+      transfer_coding_seen = true;
+      h.chunked = true;
     } else if (ascii_iequals(name, "content-length")) {
       std::uint64_t n = 0;
       const auto [end_ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);

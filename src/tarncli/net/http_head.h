@@ -9,7 +9,7 @@
 
 struct http_head {
   int status = 0;
-  bool chunked = false;                 // the last transfer coding is chunked
+  bool chunked = false;                 // the transfer coding is chunked
   std::optional<std::uint64_t> length;  // Content-Length, when given
   std::string location;                 // the Location of a redirect
   // The server keeps the connection open after this answer: HTTP/1.1 without "Connection: close"
@@ -20,6 +20,7 @@ struct http_head {
 };
 
 // Reads a head (status line and header lines, each ended by CR LF). Nothing for a head that is
-// not an HTTP/1 answer or whose length cannot be told: a Content-Length that is no number, or
-// several that disagree.
+// not an HTTP/1 answer, that readers could take in two ways (a folded header line, a blank
+// between a header's name and its colon), or whose body's end cannot be told: a Content-Length
+// that is no number, several that disagree, or a transfer coding other than chunked alone.
 [[nodiscard]] std::optional<http_head> read_http_head(std::string_view head);

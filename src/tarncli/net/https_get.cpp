@@ -55,6 +55,39 @@ bool is_redirect(int status) {
   return status == 301 || status == 302 || status == 307 || status == 308;
 }
 
+// A path without its "." and ".." segments (RFC 3986, section 5.2.4): "/a/b/../c/./d" gives
+// "/a/c/d"; ".." never climbs above the root.
+std::string remove_dot_segments(std::string_view input) {
+  std::string output;
+  const auto drop_last_segment = [&output] {
+    const std::size_t slash = output.rfind('/');
+    output.erase(slash == npos ? 0 : slash);
+  };
+  while (!input.empty()) {
+    if (input.starts_with("../")) {
+      input.remove_prefix(3);
+    } else if (input.starts_with("./") || input.starts_with("/./")) {
+      // "./" goes; "/./" becomes "/".
+      input.remove_prefix(2);
+    } else if (input == "/.") {
+      input = "/";
+    } else if (input.starts_with("/../")) {
+      input.remove_prefix(3);
+      drop_last_segment();
+    } else if (input == "/..") {
+      input = "/";
+      drop_last_segment();
+    } else if (input == "." || input == "..") {
+      input = {};
+    } else {
+      const std::size_t next = input.find('/', 1);
+      output += input.substr(0, next);
+      input.remove_prefix(next == npos ? input.size() : next);
+    }
+  }
+  return output;
+}
+
 }  // namespace
 
 std::optional<https_url> parse_https_url(std::string_view url) {
@@ -65,16 +98,40 @@ std::optional<https_url> parse_https_url(std::string_view url) {
 
 std::optional<https_url> follow_location(const https_url& from, std::string_view location) {
   if (location.empty()) return std::nullopt;
-  if (location.starts_with("//")) return parse_https_url("https:" + std::string(location));
+  location = location.substr(0, location.find('#'));
   const std::size_t scheme_end = location.find_first_of(":/?#");
-  if (scheme_end != npos && location[scheme_end] == ':') return parse_https_url(location);
-  // A path: absolute, or relative to the folder of the address that answered.
-  std::string path(location);
-  if (!path.starts_with('/')) {
-    const std::string_view base = std::string_view(from.target).substr(0, from.target.find('?'));
-    path.insert(0, base.substr(0, base.rfind('/') + 1));
+  const bool has_scheme = scheme_end != npos && location[scheme_end] == ':';
+  if (has_scheme || location.starts_with("//")) {
+    std::optional<https_url> url =
+        parse_https_url(has_scheme ? std::string(location) : "https:" + std::string(location));
+    if (!url) return std::nullopt;
+    const std::size_t query = url->target.find('?');
+    url->target = remove_dot_segments(std::string_view(url->target).substr(0, query)) +
+                  (query == npos ? std::string() : url->target.substr(query));
+    return url;
   }
-  return parse_https_url("https://" + from.host + path);
+  // A reference relative to the address that answered (RFC 3986, section 5.2.2): its path
+  // replaces the base's, is taken from the base's folder or, when empty, leaves the base's path
+  // and, without a query of its own, the base's query too.
+  const std::size_t query_at = location.find('?');
+  const std::string_view path = location.substr(0, query_at);
+  const std::size_t base_query_at = from.target.find('?');
+  const std::string_view base_path = std::string_view(from.target).substr(0, base_query_at);
+  std::string target;
+  if (path.empty()) {
+    target = base_path;
+    if (query_at != npos)
+      target += location.substr(query_at);
+    else if (base_query_at != npos)
+      target += std::string_view(from.target).substr(base_query_at);
+  } else {
+    std::string merged;
+    if (!path.starts_with('/')) merged = base_path.substr(0, base_path.rfind('/') + 1);
+    merged += path;
+    target = remove_dot_segments(merged);
+    if (query_at != npos) target += location.substr(query_at);
+  }
+  return parse_https_url("https://" + from.host + target);
 }
 
 download_answer read_download_answer(const download_source& source, const download_limits& limits,
@@ -100,7 +157,9 @@ download_answer read_download_answer(const download_source& source, const downlo
   download_answer answer{head->status, {}, false};
   if (is_redirect(head->status)) {
     answer.location = head->location;
-  } else if (head->status >= 200 && head->status <= 299) {
+  } else if (head->status == 200) {
+    // Only 200 carries the file itself: 206 is a part of it, 203 a changed copy, 202 and 204
+    // something else altogether.
     answer.complete = reader.read_body(*head, limits.max_bytes, sink);
   }
   return answer;

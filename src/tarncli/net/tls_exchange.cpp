@@ -265,7 +265,10 @@ std::unique_ptr<tls_connection> tls_connection::open(const std::string& host,
   if (is_ip_address(target.host)) {
     if (X509_VERIFY_PARAM_set1_ip_asc(param, target.host.c_str()) != 1) return nullptr;
   } else {
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // The name is looked for in the subjectAltName only, never in the subject's common name: a
+    // certificate without one names no host (RFC 6125).
+    X509_VERIFY_PARAM_set_hostflags(
+        param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
     if (X509_VERIFY_PARAM_set1_host(param, target.host.c_str(), 0) != 1 ||
         SSL_set_tlsext_host_name(s->ssl.get(), target.host.c_str()) != 1)
       return nullptr;

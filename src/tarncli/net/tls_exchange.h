@@ -45,9 +45,10 @@ class tls_connection {
   // Resolves `host` ("name", "name:port", "[v6]:port"; port 443 when none is given), connects,
   // runs the handshake with the name sent as SNI (not for an IP address) and verifies the chain
   // against the system's trusted roots plus the endpoint setting ca_file, and the name or IP
-  // address against the certificate. Nothing when any of it fails or the deadline passes; then
-  // nothing has been sent but the handshake. When `stop` is given, another thread may set it to
-  // end the opening early (within a few tens of milliseconds), also without a connection.
+  // address against the certificate's subjectAltName (its common name does not count). Nothing when
+  // any of it fails or the deadline passes; then nothing has been sent but the handshake. When
+  // `stop` is given, another thread may set it to end the opening early (within a few tens of
+  // milliseconds), also without a connection.
   [[nodiscard]] static std::unique_ptr<tls_connection> open(
       const std::string& host, const exchange_deadline& deadline, int wait_ms,
       const std::atomic<bool>* stop = nullptr);

@@ -40,7 +40,8 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
     write_login_success();
     return true;
   }
-  if (!report_answer_fault(parse_members(client.answer_body)))
+  // Only a whole answer can carry the server's fault; a cut one is a failed exchange.
+  if (!client.answer_complete || !report_answer_fault(parse_members(client.answer_body)))
     report_failure(connection_failed_text);
   return false;
 }

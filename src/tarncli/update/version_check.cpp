@@ -13,6 +13,16 @@ namespace {
 
 constexpr std::string_view version_file = "version.txt";
 
+// The version line as it may be shown: without control characters (CR, ESC, ...), which would
+// let the server's text start a line of its own in what tarnwick reads, or steer a terminal.
+std::string printable(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> fetch_published_version_line() {
@@ -34,7 +44,7 @@ client_version check_client_version(bool quiet) {
   }
   if (!quiet)
     write_line("Current version : " + std::string(apitypes::client_version) +
-               "\r\nLatest version  : " + *latest + "\r\n");
+               "\r\nLatest version  : " + printable(*latest) + "\r\n");
   if (is_newer_version(*numbers, current_version_numbers())) {
     if (quiet)
       report_failure("error: Current Version is outdated! Please update.");

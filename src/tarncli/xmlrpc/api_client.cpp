@@ -71,7 +71,9 @@ bool api_client::debug_get_api_version(const std::string& host_, const std::stri
   set_up(host_, path_, login_, password_);
   method_name = "debug.get_api_version";
   send_request();
-  return raw_member_value("status") == "100";
+  // A login answer counts only when it arrived whole: a status read from a cut answer is not
+  // the server's word.
+  return answer_complete && raw_member_value("status") == "100";
 }
 
 bool api_client::debug_check_auth(const std::string& host_, const std::string& path_,
@@ -83,7 +85,7 @@ bool api_client::debug_check_auth(const std::string& host_, const std::string& p
   add_param("client_name", client_name);
   add_param("client_version", client_version);
   send_request();
-  return raw_member_value("status") == "100";
+  return answer_complete && raw_member_value("status") == "100";
 }
 
 bool api_client::add_param(std::string_view name, std::string_view value) {

@@ -48,6 +48,7 @@ class api_client {
   // Wipes the password and the request texts that carry it.
   ~api_client();
 
+  // The login calls: true when the answer arrived whole with status 100.
   bool debug_get_api_version(const std::string& host, const std::string& path,
                              const std::string& login, const std::string& password);
   bool debug_check_auth(const std::string& host, const std::string& path, const std::string& login,

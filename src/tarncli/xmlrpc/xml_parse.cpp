@@ -103,6 +103,9 @@ class answer_reader {
   // gathered in that level's list, kept from struct to struct, and given to `parent` at once, in
   // a list of their exact number: the many short lists of a big answer are not regrown as they
   // are read.
+  // Where the reading stopped at a member that does not close; npos while it has not.
+  [[nodiscard]] std::size_t cut_at() const { return cut_at_; }
+
   bool read_members(std::size_t p, std::size_t end, member& parent, int depth) {
     std::vector<member>& level = levels_[static_cast<std::size_t>(depth)];
     const bool whole = read_level(p, end, level, depth);
@@ -124,19 +127,24 @@ class answer_reader {
       const std::size_t open = find(member_open_, p, end);
       if (open == npos) return true;
 
+      // The innermost member that does not close is where the document ended early.
+      const auto cut = [this, open] {
+        if (cut_at_ == npos) cut_at_ = open;
+        return false;
+      };
       member child;
       const std::size_t name_start = open + member_open.size();
       const std::size_t name_end = find(name_close_, name_start, end);
-      if (name_end == npos) return false;
+      if (name_end == npos) return cut();
       child.name_ = text_.data() + name_start;
       child.name_size_ = static_cast<std::uint32_t>(name_end - name_start);
       p = name_end + name_close.size();
 
       const std::size_t value_at = find(value_type_open_, p, end);
-      if (value_at == npos) return false;
+      if (value_at == npos) return cut();
       const std::size_t type_start = value_at + value_type_open.size();
       const std::size_t type_end = find(type_end_, type_start, end);
-      if (type_end == npos) return false;
+      if (type_end == npos) return cut();
       const std::string_view type = text_.substr(type_start, type_end - type_start);
       // The type element "<" + type + ">" opens here, so its content begins right after it.
       p = type_start - 1;
@@ -149,26 +157,26 @@ class answer_reader {
       if (type != struct_type) {
         // p stays at the type element: an array's inner values are read as members of this level.
         tag_search* closing = closing_tag(type);
-        if (!closing) return false;
+        if (!closing) return cut();
         const std::size_t value_end = find(*closing, content_start, end);
-        if (value_end == npos) return false;
+        if (value_end == npos) return cut();
         child.value_size_ = static_cast<std::uint32_t>(value_end - content_start);
         close_from = after_plain_scalar(p, value_end, type, closing->tag().size());
       } else {
-        if (depth >= max_depth) return false;
+        if (depth >= max_depth) return cut();
         const std::size_t content_end = matching_struct_close(p);
-        if (content_end == npos || content_end + struct_close.size() > end) return false;
+        if (content_end == npos || content_end + struct_close.size() > end) return cut();
         const bool whole = read_members(content_start, content_end, child, depth + 1);
         if (!whole) {
           level.push_back(std::move(child));
-          return false;
+          return cut();
         }
         p = content_end + struct_close.size();
         close_from = p;
       }
 
       const std::size_t value_end = find(value_close_, close_from, end);
-      if (value_end == npos) return false;
+      if (value_end == npos) return cut();
       p = value_end + value_close.size();
       level.push_back(std::move(child));
     }
@@ -258,6 +266,7 @@ class answer_reader {
   std::vector<tag_search> closing_tags_;
   bool struct_pairs_made_ = false;
   std::vector<struct_pair> struct_pairs_;
+  std::size_t cut_at_ = npos;
 };
 
 namespace {
@@ -310,6 +319,27 @@ member parse_members(std::string_view text, std::size_t start) {
     reader.read_members(start, text.size(), root, 0);
   }
   return root;
+}
+
+answer_document read_answer_document(std::string_view text) {
+  answer_document document;
+  if (text.size() > UINT32_MAX) {
+    document.cut_at = 0;
+    return document;
+  }
+  answer_reader reader(text);
+  if (!reader.read_members(0, text.size(), document.root, 0)) {
+    document.cut_at = reader.cut_at();
+    return document;
+  }
+  // Every member closed; the document is whole when its closing tag ends the text.
+  constexpr std::string_view closing = "</methodResponse>";
+  std::string_view rest = text;
+  while (!rest.empty() &&
+         (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r' || rest.back() == '\n'))
+    rest.remove_suffix(1);
+  if (!rest.ends_with(closing)) document.cut_at = text.size();
+  return document;
 }
 
 bool holds_method_response(std::string_view text) {

@@ -53,6 +53,21 @@ class member {
 // members completed so far. The tree views `text`.
 [[nodiscard]] member parse_members(std::string_view text, std::size_t start = 0);
 
+// An answer document read whole into a tree, and whether it was whole.
+struct answer_document {
+  member root;  // views the text, as parse_members' tree does
+  // Where the document ended early: the offset of the innermost member that does not close, or
+  // the text's size when every member closed but "</methodResponse>" does not end the text
+  // (blanks and line ends after it aside); npos when the document is whole.
+  std::size_t cut_at = std::string_view::npos;
+  [[nodiscard]] bool whole() const { return cut_at == std::string_view::npos; }
+};
+
+// Reads the members of the whole of `text`, as parse_members does, and tells where the document
+// ended early, if it did. An answer cut inside its frame reads as members that do not close, or
+// as members without the closing tag after them.
+[[nodiscard]] answer_document read_answer_document(std::string_view text);
+
 // True when `text` holds an XML-RPC response element (a result or a fault).
 [[nodiscard]] bool holds_method_response(std::string_view text);
 

@@ -33,6 +33,7 @@ class ToolProcess : public QObject {
  public:
   // Generous bounds: tarncli's own network steps are bounded well below them.
   static constexpr std::chrono::milliseconds default_time_limit{120'000};
+  // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result): a constant in range
   static constexpr qsizetype default_output_limit = 64 * 1024 * 1024;
   // Time a child gets to end after the polite request before it is killed.
   static constexpr std::chrono::milliseconds kill_grace{2'000};

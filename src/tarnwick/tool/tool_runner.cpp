@@ -136,6 +136,7 @@ QString tool_failure_message(const ToolResult& run) {
                  "The program \"%1\" sent more than %2 MiB of output and was stopped; nothing "
                  "of it was used.")
           .arg(program)
+          // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result): a constant
           .arg(limits.output / (1024 * 1024));
     case ToolFailure::crashed:
       return run.by_signal
