@@ -133,6 +133,12 @@ def running_session(runs):
     return run
 
 
+def window_action(action):
+    def run(ctx):
+        return ctx.program([os.path.join(ctx.build, "bin", "latency_window"), action])
+    return run
+
+
 class Row:
     def __init__(self, name, calls, run, setup_round_trips=3, target=None):
         self.name = name
@@ -152,6 +158,16 @@ ROWS = [
         target=(14, 50)),
     Row("server load: running tarncli --session", 9,
         running_session(lambda ctx: server_load(ctx.temp)), setup_round_trips=0),
+    # The real window (bench/latency_window.cpp), each action timed by the window itself. The
+    # login runs check_auth on a connection of its own, then the four lists on the window's
+    # session; the other actions find the session of the window's reload running.
+    Row("tarnwick: login, Enter to filled lists", 5, window_action("login"), target=(16, 50)),
+    Row("tarnwick: selecting a server", 9, window_action("select-server"), setup_round_trips=0,
+        target=(14, 50)),
+    Row("tarnwick: selecting a domain order", 3, window_action("select-domain"),
+        setup_round_trips=0, target=(8, 50)),
+    Row("tarnwick: changing a DNS record", 1, window_action("dns-change"), setup_round_trips=0,
+        target=(2, 50)),
 ]
 
 
@@ -192,6 +208,9 @@ def main():
     args = parser.parse_args()
     if args.only:
         ROWS[:] = [row for row in ROWS if any(text in row.name for text in args.only)]
+    if not os.path.exists(os.path.join(args.build, "bin", "latency_window")):
+        print("latency rows of the window skipped: build the target latency_window")
+        ROWS[:] = [row for row in ROWS if not row.name.startswith("tarnwick:")]
     rtts = args.rtt or [0, 20, 50]
     if 0 not in rtts:
         rtts.insert(0, 0)
