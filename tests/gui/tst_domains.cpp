@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -228,6 +229,8 @@ void tst_domains::list_shows_orders_with_status() {
 void tst_domains::selecting_order_fills_grids_and_boxes() {
   account_.sandbox().clear_calls();
   select_order("3101");
+  QVERIFY(page_->btn_dom_dns_cr->isEnabled());
+  QVERIFY(page_->btn_dom_red->isEnabled());
   QCOMPARE(page_->sel_domain_id, QStringLiteral("8801"));
   QCOMPARE(page_->cur_dom_data.domain_id, QStringLiteral("8801"));
   QCOMPARE(page_->cur_dom_data.order_status, QStringLiteral("1"));
@@ -310,6 +313,9 @@ void tst_domains::order_not_ready_shows_catalogue_message() {
 }
 
 void tst_domains::create_needs_a_selected_order() {
+  // "Create" is disabled until an order's details are loaded.
+  QVERIFY(!page_->btn_dom_dns_cr->isEnabled());
+  QVERIFY(!page_->btn_dom_red->isEnabled());
   bool opened = false;
   const auto watch = when_modal<QDialog>([&](QDialog*) { opened = true; });
   page_->btn_dom_dns_cr->click();
@@ -570,6 +576,8 @@ void tst_domains::failed_loads() {
   use_real_tool();
   QCOMPARE(page_->sgrid_dom_list->rowCount(), 0);
   QVERIFY(!page_->has_entries());
+  QVERIFY(!page_->btn_dom_dns_cr->isEnabled());
+  QVERIFY(!page_->btn_dom_red->isEnabled());
   QCOMPARE(box->shown, tool_missing);
   // A list that cannot be read is silent, unless no run can reach the server: that is told once.
   QCOMPARE(error->shown, !tool_missing);
@@ -936,11 +944,21 @@ void tst_domains::main_window_shows_domains_after_reload() {
   QCOMPARE(main->tab_domain->sgrid_dom_list->rowCount(), 3);
   QCOMPARE(main->focusWidget(), static_cast<QWidget*>(main->tab_domain->sgrid_dom_list));
   QCOMPARE(main->tab_sup->sgrid_sup->rowCount(), 5);
-  // The arrow keys load an order at once.
-  QTest::keyClick(main->tab_domain->sgrid_dom_list, Qt::Key_Down);
-  QVERIFY(tool_idle());
-  QVERIFY(main->tab_domain->sel_order_id != QStringLiteral("-1"));
-  QVERIFY(main->tab_domain->sgrid_dom_dns->rowCount() > 0);
+  // The arrow keys load an order at once, and after each load (and its loading dialog) the
+  // keyboard is still on the list: the next key goes to wherever the window's focus is.
+  QTableWidget* list = main->tab_domain->sgrid_dom_list;
+  main->activateWindow();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+  for (int row : {1, 2}) {
+    QSignalSpy shown(main->tab_domain, &DomainsPage::order_shown);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QVERIFY(tool_idle());
+    QVERIFY(!shown.isEmpty() || shown.wait(60000));
+    QCOMPARE(list->currentRow(), row);
+    QCOMPARE(main->tab_domain->sel_order_id, main->tab_domain->dom_entries[size_t(row)].order_id);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+  }
+  QVERIFY(main->tab_domain->btn_dom_dns_cr->isEnabled());
   QVERIFY(main->isEnabled());
 }
 

@@ -263,6 +263,7 @@ int DomainsPage::selected_row(const QTableWidget* grid) {
 void DomainsPage::clear() {
   sel_domain_id = QStringLiteral("-1");
   sel_order_id = QStringLiteral("-1");
+  order_loaded_ = false;
   dom_entries.clear();
   cur_dom_data = {};
   redirect_entries.clear();
@@ -321,6 +322,9 @@ void DomainsPage::domain_selection_changed() {
 }
 
 void DomainsPage::load_domain_details() {
+  order_loaded_ = false;
+  btn_dom_red->setEnabled(false);
+  btn_dom_dns_cr->setEnabled(false);
   cur_dom_data = {};
   redirect_entries.clear();
   dns_entries.clear();
@@ -351,6 +355,7 @@ void DomainsPage::load_domain_details() {
                          cur_dom_data.domain_name = output.value(u"domain name");
                          cur_dom_data.domain_name_idn = output.value(u"domain name idn");
                          cur_dom_data.order_status = output.value(u"order status");
+                         order_loaded_ = true;
                        }});
   steps.push_back({.command = command_number::domain_redirect_get_active_records,
                    .make = domain,
@@ -374,6 +379,7 @@ void DomainsPage::load_domain_details() {
                       [this](const StepOutcome& outcome) {
                         // A failure that every further run repeats leaves the pages empty.
                         if (outcome.end == StepOutcome::End::lasting_failure) {
+                          order_loaded_ = false;
                           cur_dom_data = {};
                           redirect_entries.clear();
                           dns_entries.clear();
@@ -382,6 +388,9 @@ void DomainsPage::load_domain_details() {
                       },
                   .done =
                       [this](const StepOutcome&) {
+                        // The dialog has closed; the keyboard goes back to the window and the
+                        // control it had (the domain list).
+                        if (LoadingDialog::current()) window()->activateWindow();
                         show_domain_records();
                         emit order_shown();
                       }},
@@ -390,6 +399,8 @@ void DomainsPage::load_domain_details() {
 
 void DomainsPage::show_domain_records() {
   setUpdatesEnabled(false);
+  btn_dom_red->setEnabled(order_loaded_);
+  btn_dom_dns_cr->setEnabled(order_loaded_);
   for (QComboBox* box : {cb_dom_red, cb_dom_dname}) {
     box->clear();
     box->addItem(cur_dom_data.domain_name);
@@ -439,7 +450,7 @@ void DomainsPage::replace_redirect_record(const RedirectRecord& record) {
 }
 
 void DomainsPage::create_dns_record() {
-  if (sel_domain_id == QStringLiteral("-1")) return;
+  if (!order_loaded_) return;
   form_dns_ch->set_domain(cur_dom_data);
   form_dns_ch->set_edit_mode(false);
   form_dns_ch->exec();
@@ -455,7 +466,7 @@ void DomainsPage::change_dns_record() {
 }
 
 void DomainsPage::create_redirect_record() {
-  if (sel_domain_id == QStringLiteral("-1")) return;
+  if (!order_loaded_) return;
   form_domain_red_ch->set_domain(cur_dom_data);
   form_domain_red_ch->set_edit_mode(false);
   form_domain_red_ch->exec();

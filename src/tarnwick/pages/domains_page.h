@@ -105,4 +105,8 @@ class DomainsPage : public QWidget {
   void domain_selection_changed();
   void fill_domain_list();
   [[nodiscard]] static int selected_row(const QTableWidget* grid);
+
+  // Whether the details of the selected order have been read by its load: only then can a
+  // record be created for its domain.
+  bool order_loaded_ = false;
 };

@@ -139,30 +139,30 @@ void ServersPage::build_ipv6_page() {
       QStringLiteral("Here you can see, create and configurate the IPv6 adresses and reverse DNS "
                      "of your server."),
       content));
-  sgrid_srv_ipv6 = new ValueGrid(3, 3, 165, QStringLiteral("IPv6 address"), content);
+  sgrid_srv_ipv6 = new ValueGrid(3, 2, 165, QStringLiteral("IPv6 address"), content);
   sgrid_srv_ipv6->setObjectName(QStringLiteral("sgrid_srv_ipv6"));
-  edit_rev_entry = new QLineEdit(sgrid_srv_ipv6);
+  layout->addWidget(sgrid_srv_ipv6);
+  // The controls stand in the page's own layout, each under its label, not inside the grid:
+  // screen readers and UI automation do not reach widgets placed in a grid's cells.
+  auto* entry_row = new QHBoxLayout;
+  auto* entry_label = new QLabel(QStringLiteral("New &reverse entry:"), content);
+  entry_label->setObjectName(QStringLiteral("lbl_rev_entry"));
+  edit_rev_entry = new QLineEdit(content);
   edit_rev_entry->setObjectName(QStringLiteral("edit_rev_entry"));
   edit_rev_entry->setAccessibleName(QStringLiteral("Reverse entry"));
-  btn_ch_rev_entry = new QPushButton(QStringLiteral("change"), sgrid_srv_ipv6);
+  entry_label->setBuddy(edit_rev_entry);
+  btn_ch_rev_entry = new QPushButton(QStringLiteral("change"), content);
   btn_ch_rev_entry->setObjectName(QStringLiteral("btn_ch_rev_entry"));
   // A screen reader names a button by its own text; the description says what it acts on.
   btn_ch_rev_entry->setAccessibleDescription(QStringLiteral("Change reverse entry"));
-  btn_set_ipv6 = new QPushButton(QStringLiteral("create"), sgrid_srv_ipv6);
+  entry_row->addWidget(entry_label);
+  entry_row->addWidget(edit_rev_entry, 1);
+  entry_row->addWidget(btn_ch_rev_entry);
+  layout->addLayout(entry_row);
+  btn_set_ipv6 = new QPushButton(QStringLiteral("create"), content);
   btn_set_ipv6->setObjectName(QStringLiteral("btn_set_ipv6"));
   btn_set_ipv6->setAccessibleDescription(QStringLiteral("Create IPv6 address"));
-  sgrid_srv_ipv6->setCellWidget(2, 1, edit_rev_entry);
-  // The grid shows every cell widget it lays out, so the two buttons, which come and go, stand
-  // inside a cell of their own.
-  for (const auto& [row, button] : {std::pair{2, btn_ch_rev_entry}, std::pair{0, btn_set_ipv6}}) {
-    auto* cell = new QWidget(sgrid_srv_ipv6);
-    auto* cell_layout = new QHBoxLayout(cell);
-    cell_layout->setContentsMargins(0, 0, 0, 0);
-    button->setParent(cell);
-    cell_layout->addWidget(button);
-    sgrid_srv_ipv6->setCellWidget(row, 2, cell);
-  }
-  layout->addWidget(sgrid_srv_ipv6);
+  layout->addWidget(btn_set_ipv6, 0, Qt::AlignLeft);
   connect(btn_set_ipv6, &QPushButton::clicked, this, &ServersPage::create_ipv6_address);
   connect(btn_ch_rev_entry, &QPushButton::clicked, this, &ServersPage::change_reverse_entry);
   // Enter in the box sends the change, also while "change" is hidden.
@@ -306,6 +306,7 @@ void ServersPage::build_install_page() {
 
 void ServersPage::clear() {
   sel_srv_id = QStringLiteral("-1");
+  server_loaded_ = false;
   srv_entries.clear();
   cur_srv_data = {};
   cur_ipv6_data = {};

@@ -131,6 +131,8 @@ class ServersPage : public QWidget {
   void fill_server_list();
   // Shows the graph type chosen in cb_graph from the graph files.
   void show_graph_type();
+  // The actions on a server can act only once its details have been read.
+  void enable_server_actions();
 
   void create_ipv6_address();
   void change_reverse_entry();
@@ -143,4 +145,6 @@ class ServersPage : public QWidget {
   // Starts the load of the selected row once the selecting event is over; selections in one
   // event come together into one load.
   QTimer* load_timer_;
+  // Whether the details of the selected server have been read by its load.
+  bool server_loaded_ = false;
 };
