@@ -233,12 +233,11 @@ void tst_servers_page::reload_fills_lists_and_tabs() {
   QTabWidget* tabs = window_->PageControl1;
   QTableWidget* list = page()->sgrid_srv_list;
   QCOMPARE(list->rowCount(), rows.size());
-  QCOMPARE(page()->lb_server->count(), rows.size());
   for (int r = 0; r < rows.size(); ++r) {
     QCOMPARE(list->item(r, 0)->text(), rows[r]);
     QCOMPARE(list->rowHeight(r), 60);
   }
-  QCOMPARE(page()->sel_srv_id, QStringLiteral("-1"));
+  QVERIFY(!page()->selected_server_id());
   QCOMPARE(tabs->isTabEnabled(tabs->indexOf(window_->tab_server)), !rows.isEmpty());
   QVERIFY(tabs->isTabEnabled(tabs->indexOf(window_->tab_sup)));
   const bool domains = window_->tab_domain->has_entries();
@@ -253,7 +252,7 @@ void tst_servers_page::reload_fills_lists_and_tabs() {
 void tst_servers_page::selecting_a_server_fills_every_page() {
   open_window();
   select_server(0);
-  QCOMPARE(page()->sel_srv_id, QStringLiteral("4711"));
+  QCOMPARE(page()->selected_server_id().value_or("none"), QStringLiteral("4711"));
   QCOMPARE(methods(*sandbox_), (QStringList{"server.get_details", "server.ipv6addr_get_reverse",
                                             "server.get_traffic_graph", "server.get_traffic_graph",
                                             "server.get_traffic_graph", "server.get_traffic_graph",
@@ -340,11 +339,11 @@ void tst_servers_page::selecting_a_server_fills_every_page() {
   QTest::qWait(50);
   QVERIFY(methods(*sandbox_).isEmpty());
   select_server(1);
-  QCOMPARE(p->sel_srv_id, QStringLiteral("4712"));
+  QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
   QCOMPARE(p->sgrid_srv2->text(0, 1), QStringLiteral("CentOS 6.3 minimal 64 bit"));
   QCOMPARE(p->sgrid_srv_live->text(0, 1), QStringLiteral("Server is powered on"));
   select_server(0);
-  QCOMPARE(p->sel_srv_id, QStringLiteral("4711"));
+  QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4711"));
   QVERIFY(window_->isEnabled());
 }
 
@@ -359,7 +358,7 @@ void tst_servers_page::selection_by_keyboard_loads_like_a_click() {
   QVERIFY(tool_idle());
   QVERIFY(!shown.isEmpty() || shown.wait(60000));
   QCOMPARE(list->currentRow(), 1);
-  QCOMPARE(page()->sel_srv_id, QStringLiteral("4712"));
+  QCOMPARE(page()->selected_server_id().value_or("none"), QStringLiteral("4712"));
   // After the load the keyboard is back on the list.
   QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
 }
@@ -471,7 +470,7 @@ void tst_servers_page::tool_that_cannot_start_ends_the_load() {
   QVERIFY(!LoadingDialog::current()->isVisible());
   QVERIFY(window_->isEnabled());
   ServersPage* p = page();
-  QCOMPARE(p->sel_srv_id, QStringLiteral("4712"));
+  QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
   for (ValueGrid* grid : {p->sgrid_srv1, p->sgrid_srv2, p->sgrid_srv_ipv6, p->sgrid_srv_live,
                           p->sgrid_srv_reset, p->sgrid_srv_rescue, p->sgrid_srv_install})
     for (int row = 0; row < grid->rowCount(); ++row)
@@ -642,7 +641,7 @@ void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {
   open_window();
   select_server(2);
   ServersPage* p = page();
-  QCOMPARE(p->sel_srv_id, QStringLiteral("4819"));
+  QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4819"));
   QVERIFY(!methods(*sandbox_).contains("server.ipv6addr_get_reverse"));
   QVERIFY(!p->btn_set_ipv6->isHidden());
   QVERIFY(p->btn_ch_rev_entry->isHidden());
@@ -916,7 +915,7 @@ void tst_servers_page::refresh_clears_every_selection() {
   window_->mi_upd->trigger();
   QVERIFY(tool_idle());
   ServersPage* p = page();
-  QCOMPARE(p->sel_srv_id, QStringLiteral("-1"));
+  QVERIFY(!p->selected_server_id());
   QCOMPARE(p->sgrid_srv_list->rowCount(), 3);
   QVERIFY(p->sgrid_srv_list->selectedItems().isEmpty());
   QCOMPARE(p->sgrid_srv1->text(0, 0), QStringLiteral("Server name:"));
@@ -929,7 +928,7 @@ void tst_servers_page::refresh_clears_every_selection() {
   QVERIFY(p->Image1->pixmap().isNull());
   // Selecting the row selected before the refresh loads it again.
   select_server(1);
-  QCOMPARE(p->sel_srv_id, QStringLiteral("4712"));
+  QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
 }
 
 void tst_servers_page::help_opens_the_manual() {

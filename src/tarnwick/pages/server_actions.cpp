@@ -55,8 +55,8 @@ void run_action(QWidget* window, int command, const ArgumentString& params,
 }  // namespace
 
 void ServersPage::create_ipv6_address() {
-  if (sel_srv_id == u"-1") return;
-  const QString server_id = sel_srv_id;
+  if (!selected_server_id_) return;
+  const QString server_id = *selected_server_id_;
   const auto server = [server_id](ArgumentString& params, ArgumentString&) {
     params.add(u"srv_id", server_id);
     return true;
@@ -105,9 +105,9 @@ void ServersPage::create_ipv6_address() {
 }
 
 void ServersPage::change_reverse_entry() {
-  if (sel_srv_id == u"-1") return;
+  if (!selected_server_id_) return;
   ArgumentString params;
-  params.add(u"srv_id", sel_srv_id)
+  params.add(u"srv_id", *selected_server_id_)
       .add_typed(u"reverse_entry", edit_rev_entry->text(), QStringLiteral("Reverse entry"))
       .add(u"ipv6_address", cur_ipv6_data.address);
   if (params.refused()) {
@@ -143,9 +143,9 @@ void ServersPage::change_reverse_entry() {
 }
 
 void ServersPage::reset_server() {
-  if (sel_srv_id == u"-1") return;
+  if (!selected_server_id_) return;
   ArgumentString params;
-  params.add(u"srv_id", sel_srv_id);
+  params.add(u"srv_id", *selected_server_id_);
   // A hard reset cuts the power: the question names the server it is about.
   if (!confirmed(window(), QStringLiteral("Really reset %1 (%2) now?")
                                .arg(cur_srv_data.server_name, cur_srv_data.main_ip)))
@@ -155,17 +155,18 @@ void ServersPage::reset_server() {
 }
 
 void ServersPage::activate_rescue_system() {
-  if (sel_srv_id == u"-1") return;
+  if (!selected_server_id_) return;
   cur_rescue_data.perform_reset =
       chb_reset->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
   ArgumentString params;
-  params.add(u"srv_id", sel_srv_id).add(u"srv_perform_reset", cur_rescue_data.perform_reset);
+  params.add(u"srv_id", *selected_server_id_)
+      .add(u"srv_perform_reset", cur_rescue_data.perform_reset);
   run_action(window(), command_number::server_rescue_activate, params,
              QStringLiteral("Rescue mode successfully activated!"));
 }
 
 void ServersPage::reinstall_server() {
-  if (sel_srv_id == u"-1") return;
+  if (!selected_server_id_) return;
   // Where more than one group holds a selection (the current OS preselected in two of them), the
   // later group wins: unstable over testing over stable.
   QString os_id = QStringLiteral("-1");
@@ -194,7 +195,9 @@ void ServersPage::reinstall_server() {
                      .arg(cur_srv_data.server_name, cur_srv_data.main_ip, os_name)))
     return;
   ArgumentString params;
-  params.add(u"srv_id", sel_srv_id).add(u"srv_os_id", os_id).add(u"srv_perform_reset", u"true");
+  params.add(u"srv_id", *selected_server_id_)
+      .add(u"srv_os_id", os_id)
+      .add(u"srv_perform_reset", u"true");
   run_action(window(), command_number::server_autoreinstall, params,
              QStringLiteral("Reinstallation succesfully started!"));
 }

@@ -68,7 +68,7 @@ void ServersPage::load_server_details() {
   // Every page starts from nothing: what a step does not read stays empty, never the previous
   // server's value.
   forget_server_details();
-  const QString server_id = sel_srv_id;
+  const QString server_id = selected_server_id_.value_or(QString());
   const auto server = [server_id](ArgumentString& params) { params.add(u"srv_id", server_id); };
   std::vector<ToolStep> steps;
 
@@ -277,7 +277,7 @@ void ServersPage::enable_server_actions() {
 
 // Which picture shows which graph file, by the type chosen; no tool runs.
 void ServersPage::show_graph_type() {
-  if (sel_srv_id == u"-1") return;
+  if (!selected_server_id_) return;
   const QString dir = temp_path();
   const int type = cb_graph->findText(cb_graph->currentText());
   const std::array<QLabel*, 4> images = {Image1, Image2, Image3, Image4};
