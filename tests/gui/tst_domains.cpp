@@ -8,8 +8,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -148,7 +148,7 @@ void tst_domains::select_order(const QString& order_id) {
       page_->sgrid_dom_list->selectRow(r);
       QVERIFY(tool_idle());
       QVERIFY(!loading_->isVisible());  // closed at 100 %
-      QCOMPARE(page_->sel_order_id, order_id);
+      QCOMPARE(page_->selected_order_id().value_or("none"), order_id);
       return;
     }
   QFAIL(qPrintable("no order " + order_id));
@@ -211,10 +211,10 @@ void tst_domains::list_shows_orders_with_status() {
   QCOMPARE(list->item(2, 0)->text(),
            QStringLiteral("3103\r\ntarnwick-umzug.example\r\ntransfer in process"));
   QCOMPARE(list->rowHeight(0), 60);
-  QCOMPARE(page_->lb_domain->count(), 3);
-  QCOMPARE(page_->lb_domain->item(2)->text(), QStringLiteral("3103"));
+  QCOMPARE(page_->dom_entries.size(), size_t(3));
+  QCOMPARE(page_->dom_entries[2].order_id, QStringLiteral("3103"));
   QVERIFY(page_->has_entries());
-  QCOMPARE(page_->sel_domain_id, QStringLiteral("-1"));
+  QVERIFY(!page_->selected_domain_id());
 
   // A customer without domain orders: an empty list, and nothing selected.
   account_.log_in_as("empty");
@@ -228,7 +228,9 @@ void tst_domains::list_shows_orders_with_status() {
 void tst_domains::selecting_order_fills_grids_and_boxes() {
   account_.sandbox().clear_calls();
   select_order("3101");
-  QCOMPARE(page_->sel_domain_id, QStringLiteral("8801"));
+  QVERIFY(page_->btn_dom_dns_cr->isEnabled());
+  QVERIFY(page_->btn_dom_red->isEnabled());
+  QCOMPARE(page_->selected_domain_id().value_or("none"), QStringLiteral("8801"));
   QCOMPARE(page_->cur_dom_data.domain_id, QStringLiteral("8801"));
   QCOMPARE(page_->cur_dom_data.order_status, QStringLiteral("1"));
   QCOMPARE(page_->cur_dom_data.domain_name_idn, QStringLiteral("sonnenschein-hosting.example"));
@@ -277,7 +279,7 @@ void tst_domains::selecting_order_fills_grids_and_boxes() {
 
   // A reload empties everything.
   page_->clear();
-  QCOMPARE(page_->sel_order_id, QStringLiteral("-1"));
+  QVERIFY(!page_->selected_order_id());
   QCOMPARE(page_->sgrid_dom_list->rowCount(), 0);
   QCOMPARE(dns->rowCount(), 0);
   QCOMPARE(page_->cb_dom_red->count(), 1);
@@ -310,6 +312,9 @@ void tst_domains::order_not_ready_shows_catalogue_message() {
 }
 
 void tst_domains::create_needs_a_selected_order() {
+  // "Create" is disabled until an order's details are loaded.
+  QVERIFY(!page_->btn_dom_dns_cr->isEnabled());
+  QVERIFY(!page_->btn_dom_red->isEnabled());
   bool opened = false;
   const auto watch = when_modal<QDialog>([&](QDialog*) { opened = true; });
   page_->btn_dom_dns_cr->click();
@@ -570,6 +575,8 @@ void tst_domains::failed_loads() {
   use_real_tool();
   QCOMPARE(page_->sgrid_dom_list->rowCount(), 0);
   QVERIFY(!page_->has_entries());
+  QVERIFY(!page_->btn_dom_dns_cr->isEnabled());
+  QVERIFY(!page_->btn_dom_red->isEnabled());
   QCOMPARE(box->shown, tool_missing);
   // A list that cannot be read is silent, unless no run can reach the server: that is told once.
   QCOMPARE(error->shown, !tool_missing);
@@ -862,7 +869,7 @@ void tst_domains::keyboard_and_screen_reader_access() {
   page_->sgrid_dom_list->setCurrentCell(1, 0, QItemSelectionModel::NoUpdate);
   QTest::keyClick(page_->sgrid_dom_list, Qt::Key_Up);
   QVERIFY(tool_idle());
-  QCOMPARE(page_->sel_order_id, QStringLiteral("3101"));
+  QCOMPARE(page_->selected_order_id().value_or("none"), QStringLiteral("3101"));
   QCOMPARE(page_->sgrid_dom_dns->rowCount(), 10);
 
   // Every record grid and the list carry a name; cells read as their text.
@@ -936,11 +943,22 @@ void tst_domains::main_window_shows_domains_after_reload() {
   QCOMPARE(main->tab_domain->sgrid_dom_list->rowCount(), 3);
   QCOMPARE(main->focusWidget(), static_cast<QWidget*>(main->tab_domain->sgrid_dom_list));
   QCOMPARE(main->tab_sup->sgrid_sup->rowCount(), 5);
-  // The arrow keys load an order at once.
-  QTest::keyClick(main->tab_domain->sgrid_dom_list, Qt::Key_Down);
-  QVERIFY(tool_idle());
-  QVERIFY(main->tab_domain->sel_order_id != QStringLiteral("-1"));
-  QVERIFY(main->tab_domain->sgrid_dom_dns->rowCount() > 0);
+  // The arrow keys load an order at once, and after each load (and its loading dialog) the
+  // keyboard is still on the list: the next key goes to wherever the window's focus is.
+  QTableWidget* list = main->tab_domain->sgrid_dom_list;
+  main->activateWindow();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+  for (int row : {1, 2}) {
+    QSignalSpy shown(main->tab_domain, &DomainsPage::order_shown);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QVERIFY(tool_idle());
+    QVERIFY(!shown.isEmpty() || shown.wait(60000));
+    QCOMPARE(list->currentRow(), row);
+    QCOMPARE(main->tab_domain->selected_order_id().value_or("none"),
+             main->tab_domain->dom_entries[size_t(row)].order_id);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+  }
+  QVERIFY(main->tab_domain->btn_dom_dns_cr->isEnabled());
   QVERIFY(main->isEnabled());
 }
 

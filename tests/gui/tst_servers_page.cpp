@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -88,6 +91,43 @@ QStringList visible_texts(const QWidget* root) {
   return texts;
 }
 
+// Answers every message box while it lives: a question (Yes and No) as `answer` says ("yes",
+// "no", "escape" by the key, "return" by the key, which takes the default button), any other
+// box with Ok; keeps captions and texts in order, and for each question whether No was its
+// default button.
+struct boxes_seen {
+  QStringList titles;
+  QStringList texts;
+  QList<bool> default_no;
+  std::unique_ptr<QTimer> watch;
+};
+std::unique_ptr<boxes_seen> answer_boxes(const QString& answer) {
+  auto seen = std::make_unique<boxes_seen>();
+  boxes_seen* s = seen.get();
+  s->watch = std::make_unique<QTimer>();
+  s->watch->setInterval(10);
+  QObject::connect(s->watch.get(), &QTimer::timeout, [s, answer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || box->property("answered").toBool()) return;
+    box->setProperty("answered", true);
+    s->titles << box->windowTitle();
+    s->texts << box->text();
+    if (!box->button(QMessageBox::Yes)) {
+      box->accept();
+      return;
+    }
+    s->default_no << (box->defaultButton() == box->button(QMessageBox::No));
+    if (answer == u"escape")
+      QTest::keyClick(box, Qt::Key_Escape);
+    else if (answer == u"return")
+      QTest::keyClick(box, Qt::Key_Return);
+    else
+      box->button(answer == u"yes" ? QMessageBox::Yes : QMessageBox::No)->click();
+  });
+  s->watch->start();
+  return seen;
+}
+
 }  // namespace
 
 class tst_servers_page : public QObject {
@@ -107,6 +147,8 @@ class tst_servers_page : public QObject {
   void closing_during_a_load_is_refused();
   void tool_that_cannot_start_ends_the_load();
   void traffic_graph_types();
+  void graph_type_chosen_from_the_open_list();
+  void ipv6_controls_in_the_accessibility_tree();
   void graph_that_is_no_picture_stays_empty();
   void fault_during_load_shows_usable_error_dialog();
   void lasting_failure_ends_the_load_with_one_error_data();
@@ -116,6 +158,11 @@ class tst_servers_page : public QObject {
   void reverse_entry_refused();
   void server_actions_data();
   void server_actions();
+  void erasing_actions_ask_first_data();
+  void erasing_actions_ask_first();
+  void actions_enabled_once_a_server_is_loaded();
+  void half_written_ticket_survives_data();
+  void half_written_ticket_survives();
   void reinstall_takes_the_one_choice();
   void os_names_shown_as_written();
   void refresh_clears_every_selection();
@@ -188,12 +235,11 @@ void tst_servers_page::reload_fills_lists_and_tabs() {
   QTabWidget* tabs = window_->PageControl1;
   QTableWidget* list = page()->sgrid_srv_list;
   QCOMPARE(list->rowCount(), rows.size());
-  QCOMPARE(page()->lb_server->count(), rows.size());
   for (int r = 0; r < rows.size(); ++r) {
     QCOMPARE(list->item(r, 0)->text(), rows[r]);
     QCOMPARE(list->rowHeight(r), 60);
   }
-  QCOMPARE(page()->sel_srv_id, QStringLiteral("-1"));
+  QVERIFY(!page()->selected_server_id());
   QCOMPARE(tabs->isTabEnabled(tabs->indexOf(window_->tab_server)), !rows.isEmpty());
   QVERIFY(tabs->isTabEnabled(tabs->indexOf(window_->tab_sup)));
   const bool domains = window_->tab_domain->has_entries();
@@ -208,7 +254,7 @@ void tst_servers_page::reload_fills_lists_and_tabs() {
 void tst_servers_page::selecting_a_server_fills_every_page() {
   open_window();
   select_server(0);
-  QCOMPARE(page()->sel_srv_id, QStringLiteral("4711"));
+  QCOMPARE(page()->selected_server_id().value_or("none"), QStringLiteral("4711"));
   QCOMPARE(methods(*sandbox_), (QStringList{"server.get_details", "server.ipv6addr_get_reverse",
                                             "server.get_traffic_graph", "server.get_traffic_graph",
                                             "server.get_traffic_graph", "server.get_traffic_graph",
@@ -242,7 +288,7 @@ void tst_servers_page::selecting_a_server_fills_every_page() {
       {p->sgrid_srv3, 6, "Hardware RAID level:", ""},
       {p->sgrid_srv_ipv6, 0, "IPv6 address:", "2001:db8:1:4711::2"},
       {p->sgrid_srv_ipv6, 1, "IPv6 gateway:", "fe80::1"},
-      {p->sgrid_srv_ipv6, 2, "Reverse entry:", ""},
+      {p->sgrid_srv_ipv6, 2, "Reverse entry:", "web01.sonnenschein-hosting.example"},
       {p->sgrid_srv_live, 0, "Server status:", "Server is powered on"},
       {p->sgrid_srv_live, 1, "Network status of the server:", "Server is reachable"},
       {p->sgrid_srv_reset, 0, "Server name:", "web01.sonnenschein-hosting.example"},
@@ -295,11 +341,11 @@ void tst_servers_page::selecting_a_server_fills_every_page() {
   QTest::qWait(50);
   QVERIFY(methods(*sandbox_).isEmpty());
   select_server(1);
-  QCOMPARE(p->sel_srv_id, QStringLiteral("4712"));
+  QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
   QCOMPARE(p->sgrid_srv2->text(0, 1), QStringLiteral("CentOS 6.3 minimal 64 bit"));
   QCOMPARE(p->sgrid_srv_live->text(0, 1), QStringLiteral("Server is powered on"));
   select_server(0);
-  QCOMPARE(p->sel_srv_id, QStringLiteral("4711"));
+  QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4711"));
   QVERIFY(window_->isEnabled());
 }
 
@@ -314,7 +360,7 @@ void tst_servers_page::selection_by_keyboard_loads_like_a_click() {
   QVERIFY(tool_idle());
   QVERIFY(!shown.isEmpty() || shown.wait(60000));
   QCOMPARE(list->currentRow(), 1);
-  QCOMPARE(page()->sel_srv_id, QStringLiteral("4712"));
+  QCOMPARE(page()->selected_server_id().value_or("none"), QStringLiteral("4712"));
   // After the load the keyboard is back on the list.
   QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
 }
@@ -408,9 +454,14 @@ void tst_servers_page::closing_during_a_load_is_refused() {
 }
 
 // A load whose tool cannot be started ends at that run: nothing more runs, the loading dialog
-// closes, the window is usable again and the failure is told once.
+// closes, the window is usable again and the failure is told once. No page keeps anything of
+// the server shown before, and no action can run under the new server's id.
 void tst_servers_page::tool_that_cannot_start_ends_the_load() {
   open_window();
+  select_server(0);
+  QCOMPARE(page()->sgrid_srv_reset->text(0, 1),
+           QStringLiteral("web01.sonnenschein-hosting.example"));
+  sandbox_->clear_calls();
   set_tool_path(home_.filePath("no-such-tarncli"));
   auto told = answer_message_box(QMessageBox::Ok);
   select_server(1);
@@ -420,8 +471,22 @@ void tst_servers_page::tool_that_cannot_start_ends_the_load() {
   QVERIFY(methods(*sandbox_).isEmpty());
   QVERIFY(!LoadingDialog::current()->isVisible());
   QVERIFY(window_->isEnabled());
-  QCOMPARE(page()->sel_srv_id, QStringLiteral("4712"));
-  QCOMPARE(page()->sgrid_srv1->text(0, 1), QString());
+  ServersPage* p = page();
+  QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
+  for (ValueGrid* grid : {p->sgrid_srv1, p->sgrid_srv2, p->sgrid_srv_ipv6, p->sgrid_srv_live,
+                          p->sgrid_srv_reset, p->sgrid_srv_rescue, p->sgrid_srv_install})
+    for (int row = 0; row < grid->rowCount(); ++row)
+      QVERIFY2(grid->text(row, 1).isEmpty(),
+               qPrintable(grid->objectName() + ": " + grid->text(row, 1)));
+  QCOMPARE(p->edit_rev_entry->text(), QString());
+  QVERIFY(p->cur_reset_data.main_ip.isEmpty());
+  QVERIFY(p->cur_ipv6_data.address.isEmpty());
+  for (OsRadioGroup* group : {p->rg_stable, p->rg_testing, p->rg_unstable})
+    QVERIFY(group->items().isEmpty());
+  for (QLabel* image : {p->Image1, p->Image2, p->Image3, p->Image4})
+    QVERIFY(image->pixmap().isNull());
+  for (QPushButton* button : {p->btn_reset, p->btn_activ_res, p->btn_reinstall, p->btn_set_ipv6})
+    QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
   auto again = answer_message_box(QMessageBox::Ok);
   QTest::qWait(200);
   QVERIFY(!again->shown);
@@ -445,8 +510,92 @@ void tst_servers_page::traffic_graph_types() {
   QVERIFY(methods(*sandbox_).isEmpty());
   // The year picture stands in the first place when "year" is chosen.
   QPixmap year(temp_path() + "tmp_graph_year.png");
+  QPixmap day(temp_path() + "tmp_graph_day.png");
+  QVERIFY(year.toImage() != day.toImage());
   p->cb_graph->setCurrentText("year");
   QCOMPARE(p->Image1->pixmap().toImage(), year.toImage());
+
+  // The graph shown after selecting another server is the one of the type chosen.
+  select_server(1);
+  QCOMPARE(p->cb_graph->currentText(), QStringLiteral("year"));
+  QCOMPARE(p->Image1->pixmap().toImage(), QPixmap(temp_path() + "tmp_graph_year.png").toImage());
+  for (QLabel* image : {p->Image2, p->Image3, p->Image4}) QVERIFY(image->isHidden());
+  p->cb_graph->setCurrentText("all");
+  select_server(0);
+  for (QLabel* image : {p->Image1, p->Image2, p->Image3, p->Image4})
+    QVERIFY(!image->isHidden() && !image->pixmap().isNull());
+  QCOMPARE(p->Image4->pixmap().toImage(), year.toImage());
+}
+
+// The drop-down takes a choice made in its open list, by a click and by typing with Return.
+void tst_servers_page::graph_type_chosen_from_the_open_list() {
+  open_window();
+  select_server(0);
+  ServersPage* p = page();
+  window_->PageControl1->setCurrentWidget(window_->tab_server);
+  p->PageControl2->setCurrentWidget(p->tab_srv_graph);
+  QComboBox* box = p->cb_graph;
+  const auto picture = [](const char* type) {
+    return QPixmap(temp_path() + "tmp_graph_" + type + ".png").toImage();
+  };
+
+  box->showPopup();
+  QAbstractItemView* list = box->view();
+  QTRY_VERIFY(list->isVisible());
+  // A release right after the list opened belongs to the click that opened it.
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  const QModelIndex month = box->model()->index(3, 0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(month).center());
+  QTRY_VERIFY(!list->isVisible());
+  QCOMPARE(box->currentText(), QStringLiteral("month"));
+  QCOMPARE(p->Image1->pixmap().toImage(), picture("month"));
+  QVERIFY(p->Image2->isHidden());
+
+  box->showPopup();
+  QTRY_VERIFY(list->isVisible());
+  QTest::keyClicks(list, "y");
+  QTest::keyClick(list, Qt::Key_Return);
+  QTRY_VERIFY(!list->isVisible());
+  QCOMPARE(box->currentText(), QStringLiteral("year"));
+  QCOMPARE(p->Image1->pixmap().toImage(), picture("year"));
+}
+
+// The edit box and the buttons of the IPv6 page are found where a screen reader looks: walking
+// the accessibility tree down from the window, each with its name; the grid holds values only.
+void tst_servers_page::ipv6_controls_in_the_accessibility_tree() {
+  open_window();
+  ServersPage* p = page();
+  window_->PageControl1->setCurrentWidget(window_->tab_server);
+  p->PageControl2->setCurrentWidget(p->tab_srv_ipv6);
+  const auto tree_names = [this] {
+    std::map<QString, QString> names;  // objectName: accessible name
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
+      if (!a || depth > 60) return;
+      if (const QObject* o = a->object(); o && !o->objectName().isEmpty())
+        names[o->objectName()] = a->text(QAccessible::Name);
+      for (int i = 0; i < a->childCount(); ++i) walk(a->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window_.get()), 0);
+    return names;
+  };
+  struct expected {
+    int row;
+    const char* control;
+    const char* name;
+  };
+  for (const expected& e :
+       {expected{2, "btn_set_ipv6", "create"}, expected{2, "edit_rev_entry", "Reverse entry"},
+        expected{0, "btn_ch_rev_entry", "change"},
+        expected{0, "edit_rev_entry", "Reverse entry"}}) {
+    if (p->sgrid_srv_list->currentRow() != e.row) select_server(e.row);
+    const std::map<QString, QString> names = tree_names();
+    const auto found = names.find(QLatin1String(e.control));
+    QVERIFY2(found != names.end(), e.control);
+    QCOMPARE(found->second, QLatin1String(e.name));
+  }
+  for (int r = 0; r < p->sgrid_srv_ipv6->rowCount(); ++r)
+    for (int c = 0; c < p->sgrid_srv_ipv6->columnCount(); ++c)
+      QVERIFY(!p->sgrid_srv_ipv6->cellWidget(r, c));
 }
 
 void tst_servers_page::graph_that_is_no_picture_stays_empty() {
@@ -547,7 +696,7 @@ void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {
   open_window();
   select_server(2);
   ServersPage* p = page();
-  QCOMPARE(p->sel_srv_id, QStringLiteral("4819"));
+  QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4819"));
   QVERIFY(!methods(*sandbox_).contains("server.ipv6addr_get_reverse"));
   QVERIFY(!p->btn_set_ipv6->isHidden());
   QVERIFY(p->btn_ch_rev_entry->isHidden());
@@ -576,6 +725,14 @@ void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {
                {"reverse_entry", "v6.test03.sonnenschein-hosting.example"},
                {"ipv6_address", "2001:db8:1:4819::2"}}));
   QVERIFY(window_->isEnabled());
+
+  // A later change the provider refuses puts back the entry stored now, not the one loaded.
+  p->edit_rev_entry->setText("not a host!");
+  auto error_seen = when_modal<ErrorDialog>([](ErrorDialog* d) { d->close(); });
+  p->btn_ch_rev_entry->click();
+  QVERIFY(tool_idle());
+  QVERIFY(!error_seen->isActive());
+  QCOMPARE(p->edit_rev_entry->text(), QStringLiteral("v6.test03.sonnenschein-hosting.example"));
 }
 
 void tst_servers_page::reverse_entry_refused_data() {
@@ -644,17 +801,12 @@ void tst_servers_page::server_actions() {
   QFETCH(QStringList, params);
   QFETCH(QString, message);
   open_window();
-  // With no server selected the buttons do nothing.
   auto* b = window_->findChild<QPushButton*>(button);
   QVERIFY(b);
-  b->click();
-  QVERIFY(tool_idle());
-  QVERIFY(methods(*sandbox_).isEmpty());
-
   select_server(0);
   sandbox_->clear_calls();
   page()->chb_reset->setChecked(reset_checked);
-  auto seen = answer_message_box(QMessageBox::Ok);
+  auto seen = answer_boxes("yes");
   b->click();
   QVERIFY(tool_idle());
   QCOMPARE(methods(*sandbox_), QStringList{method});
@@ -665,12 +817,106 @@ void tst_servers_page::server_actions() {
         if (name != "login" && name != "password")
           sent << QString::fromStdString(name + "=" + value);
   QCOMPARE(sent, params);
-  QVERIFY(seen->shown);
-  QCOMPARE(seen->text, message);
+  QVERIFY(!seen->texts.isEmpty());
+  QCOMPARE(seen->texts.back(), message);
   if (method == "server.rescue_activate")
     QCOMPARE(page()->cur_rescue_data.perform_reset, reset_checked ? "true" : "false");
   // Nothing is reloaded after an action.
   QCOMPARE(page()->sgrid_srv_rescue->text(3, 1), QStringLiteral("ready"));
+}
+
+// Reset and re-installation ask first, naming the server (and the OS); No is the default, and
+// Escape, Return and No send nothing.
+void tst_servers_page::erasing_actions_ask_first_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("answer");
+  QTest::addColumn<QString>("question");
+  QTest::addColumn<QString>("method");
+  const QString reset = "Really reset web01.sonnenschein-hosting.example (198.51.100.23) now?";
+  const QString reinstall =
+      "Really re-install web01.sonnenschein-hosting.example (198.51.100.23) with Debian 6.0 "
+      "(Squeeze) minimal 64 bit? All data on the server will be lost.";
+  QTest::newRow("reset, yes") << "btn_reset"
+                              << "yes" << reset << "server.reset";
+  QTest::newRow("reset, no") << "btn_reset"
+                             << "no" << reset << "";
+  QTest::newRow("reset, escape") << "btn_reset"
+                                 << "escape" << reset << "";
+  QTest::newRow("reset, return takes the default") << "btn_reset"
+                                                   << "return" << reset << "";
+  QTest::newRow("re-install, yes") << "btn_reinstall"
+                                   << "yes" << reinstall << "server.autoreinstall";
+  QTest::newRow("re-install, escape") << "btn_reinstall"
+                                      << "escape" << reinstall << "";
+  QTest::newRow("re-install, return takes the default") << "btn_reinstall"
+                                                        << "return" << reinstall << "";
+}
+
+void tst_servers_page::erasing_actions_ask_first() {
+  QFETCH(QString, button);
+  QFETCH(QString, answer);
+  QFETCH(QString, question);
+  QFETCH(QString, method);
+  open_window();
+  select_server(0);
+  sandbox_->clear_calls();
+  auto seen = answer_boxes(answer);
+  window_->findChild<QPushButton*>(button)->click();
+  QVERIFY(tool_idle());
+  QVERIFY(!seen->texts.isEmpty());
+  QCOMPARE(seen->titles.front(), QStringLiteral("Question"));
+  QCOMPARE(seen->texts.front(), question);
+  QCOMPARE(seen->default_no, QList<bool>{true});
+  QCOMPARE(methods(*sandbox_), method.isEmpty() ? QStringList() : QStringList{method});
+  QCOMPARE(seen->texts.size(), method.isEmpty() ? 1 : 2);
+}
+
+// The actions on a server are disabled until a server's details are loaded.
+void tst_servers_page::actions_enabled_once_a_server_is_loaded() {
+  open_window();
+  ServersPage* p = page();
+  const QList<QPushButton*> actions = {p->btn_reset, p->btn_activ_res, p->btn_reinstall,
+                                       p->btn_set_ipv6};
+  for (QPushButton* button : actions)
+    QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+  select_server(2);  // a server without IPv6 address: "create" is offered
+  for (QPushButton* button : actions)
+    QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+  QVERIFY(!p->btn_set_ipv6->isHidden());
+  window_->mi_upd->trigger();
+  QVERIFY(tool_idle());
+  for (QPushButton* button : actions)
+    QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+}
+
+// A ticket being written keeps its subject, text and queue through a refresh and a login
+// change; only a created ticket empties the form.
+void tst_servers_page::half_written_ticket_survives_data() {
+  QTest::addColumn<bool>("login_change");
+  QTest::newRow("refresh") << false;
+  QTest::newRow("login changed") << true;
+}
+
+void tst_servers_page::half_written_ticket_survives() {
+  QFETCH(bool, login_change);
+  open_window();
+  SupportPage* support = window_->tab_sup;
+  QCOMPARE(support->cb_sup_que->count(), 4);
+  support->cb_sup_que->setCurrentIndex(2);
+  support->edit_sup_sbj->setText("web01 down");
+  support->memo_sup_cont->setPlainText("Since 08:00.\nPlease look.");
+  if (login_change) {
+    window_->reload_pending = true;
+    window_->refresh_all();
+  } else {
+    window_->mi_upd->trigger();
+  }
+  QVERIFY(tool_idle());
+  QVERIFY(methods(*sandbox_).contains("support.get_possible_queues"));
+  QCOMPARE(support->edit_sup_sbj->text(), QStringLiteral("web01 down"));
+  QCOMPARE(support->memo_sup_cont->toPlainText(), QStringLiteral("Since 08:00.\nPlease look."));
+  QCOMPARE(support->cb_sup_que->count(), 4);
+  QCOMPARE(support->cb_sup_que->currentIndex(), 2);
 }
 
 void tst_servers_page::reinstall_takes_the_one_choice() {
@@ -686,10 +932,12 @@ void tst_servers_page::reinstall_takes_the_one_choice() {
   QCOMPARE(p->rg_stable->selected_index(), -1);
   sandbox_->clear_calls();
   {
-    auto seen = answer_message_box(QMessageBox::Ok);
+    auto seen = answer_boxes("yes");
     p->btn_reinstall->click();
     QVERIFY(tool_idle());
-    QCOMPARE(seen->text, QStringLiteral("Reinstallation succesfully started!"));
+    QCOMPARE(seen->texts.size(), 2);
+    QVERIFY(seen->texts.front().contains(" with openSUSE 12.2 64 bit? "));
+    QCOMPARE(seen->texts.back(), QStringLiteral("Reinstallation succesfully started!"));
   }
   QCOMPARE(last_params(*sandbox_, "server.autoreinstall").at("srv_os_id"), "140");
 
@@ -722,7 +970,7 @@ void tst_servers_page::refresh_clears_every_selection() {
   window_->mi_upd->trigger();
   QVERIFY(tool_idle());
   ServersPage* p = page();
-  QCOMPARE(p->sel_srv_id, QStringLiteral("-1"));
+  QVERIFY(!p->selected_server_id());
   QCOMPARE(p->sgrid_srv_list->rowCount(), 3);
   QVERIFY(p->sgrid_srv_list->selectedItems().isEmpty());
   QCOMPARE(p->sgrid_srv1->text(0, 0), QStringLiteral("Server name:"));
@@ -735,7 +983,7 @@ void tst_servers_page::refresh_clears_every_selection() {
   QVERIFY(p->Image1->pixmap().isNull());
   // Selecting the row selected before the refresh loads it again.
   select_server(1);
-  QCOMPARE(p->sel_srv_id, QStringLiteral("4712"));
+  QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
 }
 
 void tst_servers_page::help_opens_the_manual() {

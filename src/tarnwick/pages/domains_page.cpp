@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -90,7 +89,6 @@ DomainsPage::DomainsPage(QWidget* parent)
     : QWidget(parent),
       GroupBox2(new QGroupBox(QStringLiteral("Domain list"), this)),
       sgrid_dom_list(new QTableWidget(GroupBox2)),
-      lb_domain(new QListWidget(GroupBox2)),
       PageControl3(new QTabWidget(this)),
       tab_dom_redirect(new QWidget),
       cb_dom_red(new QComboBox),
@@ -109,7 +107,6 @@ DomainsPage::DomainsPage(QWidget* parent)
   setObjectName(QStringLiteral("DomainsPage"));
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
   sgrid_dom_list->setObjectName(QStringLiteral("sgrid_dom_list"));
-  lb_domain->setObjectName(QStringLiteral("lb_domain"));
   PageControl3->setObjectName(QStringLiteral("PageControl3"));
   tab_dom_redirect->setObjectName(QStringLiteral("tab_dom_redirect"));
   cb_dom_red->setObjectName(QStringLiteral("cb_dom_red"));
@@ -126,7 +123,6 @@ DomainsPage::DomainsPage(QWidget* parent)
 
   // The domain list: one column filling the grid, rows of 60 pixels holding three lines.
   make_contract_list(sgrid_dom_list, QStringLiteral("Domain list"));
-  lb_domain->hide();
   auto* list_layout = new QVBoxLayout(GroupBox2);
   list_layout->addWidget(sgrid_dom_list);
 
@@ -261,8 +257,9 @@ int DomainsPage::selected_row(const QTableWidget* grid) {
 }
 
 void DomainsPage::clear() {
-  sel_domain_id = QStringLiteral("-1");
-  sel_order_id = QStringLiteral("-1");
+  selected_order_id_.reset();
+  selected_domain_id_.reset();
+  order_loaded_ = false;
   dom_entries.clear();
   cur_dom_data = {};
   redirect_entries.clear();
@@ -274,13 +271,12 @@ void DomainsPage::clear() {
 void DomainsPage::fill_domain_list() {
   // The list is being rewritten: its selection signals are not the user's.
   const QSignalBlocker quiet(sgrid_dom_list);
-  lb_domain->clear();
+  selected_row_.reset();
   sgrid_dom_list->clearSelection();
   sgrid_dom_list->setRowCount(0);
   sgrid_dom_list->setRowCount(static_cast<int>(dom_entries.size()));
   for (int i = 0; i < sgrid_dom_list->rowCount(); ++i) {
     const DomainEntry& entry = dom_entries[static_cast<std::size_t>(i)];
-    lb_domain->addItem(entry.order_id);
     auto* item = new QTableWidgetItem(entry.order_id + QStringLiteral("\r\n") + entry.domain_name +
                                       QStringLiteral("\r\n") + domain_status_text(entry.status));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -307,26 +303,29 @@ ToolStep DomainsPage::list_step() {
 void DomainsPage::load_list() { run_busy_steps({.window = window()}, {list_step()}); }
 
 void DomainsPage::select_domain_row(int row) {
-  if (row < 0 || row >= lb_domain->count() || row == lb_domain->currentRow()) return;
-  lb_domain->setCurrentRow(row);
+  if (row < 0 || row >= static_cast<int>(dom_entries.size()) || selected_row_ == row) return;
+  selected_row_ = row;
   domain_selection_changed();
 }
 
 void DomainsPage::domain_selection_changed() {
-  const int i = lb_domain->currentRow();
-  if (i < 0 || i >= static_cast<int>(dom_entries.size())) return;
-  sel_domain_id = dom_entries[static_cast<std::size_t>(i)].domain_id;
-  sel_order_id = dom_entries[static_cast<std::size_t>(i)].order_id;
+  if (!selected_row_ || *selected_row_ >= static_cast<int>(dom_entries.size())) return;
+  const DomainEntry& entry = dom_entries[static_cast<std::size_t>(*selected_row_)];
+  selected_domain_id_ = entry.domain_id;
+  selected_order_id_ = entry.order_id;
   load_domain_details();
 }
 
 void DomainsPage::load_domain_details() {
+  order_loaded_ = false;
+  btn_dom_red->setEnabled(false);
+  btn_dom_dns_cr->setEnabled(false);
   cur_dom_data = {};
   redirect_entries.clear();
   dns_entries.clear();
-  const QString order_id = sel_order_id;
+  const QString order_id = selected_order_id_.value_or(QString());
   // The records are those of the list entry's domain id, not of the one just read.
-  const QString domain_id = sel_domain_id;
+  const QString domain_id = selected_domain_id_.value_or(QString());
   const auto domain = [domain_id](ArgumentString& params, ArgumentString&) {
     params.add(u"domain_id", domain_id);
     return true;
@@ -351,6 +350,7 @@ void DomainsPage::load_domain_details() {
                          cur_dom_data.domain_name = output.value(u"domain name");
                          cur_dom_data.domain_name_idn = output.value(u"domain name idn");
                          cur_dom_data.order_status = output.value(u"order status");
+                         order_loaded_ = true;
                        }});
   steps.push_back({.command = command_number::domain_redirect_get_active_records,
                    .make = domain,
@@ -374,6 +374,7 @@ void DomainsPage::load_domain_details() {
                       [this](const StepOutcome& outcome) {
                         // A failure that every further run repeats leaves the pages empty.
                         if (outcome.end == StepOutcome::End::lasting_failure) {
+                          order_loaded_ = false;
                           cur_dom_data = {};
                           redirect_entries.clear();
                           dns_entries.clear();
@@ -382,6 +383,9 @@ void DomainsPage::load_domain_details() {
                       },
                   .done =
                       [this](const StepOutcome&) {
+                        // The dialog has closed; the keyboard goes back to the window and the
+                        // control it had (the domain list).
+                        if (LoadingDialog::current()) window()->activateWindow();
                         show_domain_records();
                         emit order_shown();
                       }},
@@ -390,6 +394,8 @@ void DomainsPage::load_domain_details() {
 
 void DomainsPage::show_domain_records() {
   setUpdatesEnabled(false);
+  btn_dom_red->setEnabled(order_loaded_);
+  btn_dom_dns_cr->setEnabled(order_loaded_);
   for (QComboBox* box : {cb_dom_red, cb_dom_dname}) {
     box->clear();
     box->addItem(cur_dom_data.domain_name);
@@ -439,7 +445,7 @@ void DomainsPage::replace_redirect_record(const RedirectRecord& record) {
 }
 
 void DomainsPage::create_dns_record() {
-  if (sel_domain_id == QStringLiteral("-1")) return;
+  if (!order_loaded_) return;
   form_dns_ch->set_domain(cur_dom_data);
   form_dns_ch->set_edit_mode(false);
   form_dns_ch->exec();
@@ -455,7 +461,7 @@ void DomainsPage::change_dns_record() {
 }
 
 void DomainsPage::create_redirect_record() {
-  if (sel_domain_id == QStringLiteral("-1")) return;
+  if (!order_loaded_) return;
   form_domain_red_ch->set_domain(cur_dom_data);
   form_domain_red_ch->set_edit_mode(false);
   form_domain_red_ch->exec();

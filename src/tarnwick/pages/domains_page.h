@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "tarnwick/pages/domain_records.h"
@@ -16,7 +17,6 @@ class DnsRecordDialog;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -66,15 +66,19 @@ class DomainsPage : public QWidget {
   // What was loaded; row i of sgrid_dom_list is dom_entries[i], row r of a record grid is
   // entry r of its list.
   std::vector<DomainEntry> dom_entries;
-  QString sel_domain_id = QStringLiteral("-1");
-  QString sel_order_id = QStringLiteral("-1");
+  // The order and domain id of the list row selected last; none before a row is selected.
+  [[nodiscard]] const std::optional<QString>& selected_order_id() const {
+    return selected_order_id_;
+  }
+  [[nodiscard]] const std::optional<QString>& selected_domain_id() const {
+    return selected_domain_id_;
+  }
   DomainDetails cur_dom_data;
   std::vector<RedirectRecord> redirect_entries;
   std::vector<DnsRecord> dns_entries;
 
   QGroupBox* GroupBox2;
   QTableWidget* sgrid_dom_list;
-  QListWidget* lb_domain;  // hidden: the order ids, carrying the selected index
   QTabWidget* PageControl3;
 
   QWidget* tab_dom_redirect;
@@ -105,4 +109,11 @@ class DomainsPage : public QWidget {
   void domain_selection_changed();
   void fill_domain_list();
   [[nodiscard]] static int selected_row(const QTableWidget* grid);
+
+  // Whether the details of the selected order have been read by its load: only then can a
+  // record be created for its domain.
+  bool order_loaded_ = false;
+  std::optional<int> selected_row_;
+  std::optional<QString> selected_order_id_;
+  std::optional<QString> selected_domain_id_;
 };

@@ -1,7 +1,8 @@
 // The actions on the selected server: creating its main IPv6 address, changing the address's
 // reverse entry, hard reset, rescue system and automatic re-installation. None of them reloads
-// the server afterwards; the pages keep what was loaded when the server was selected. With no
-// server selected they do nothing.
+// the server afterwards; the pages keep what was loaded when the server was selected, apart
+// from what the action itself changed (the new address, the new reverse entry). Reset and
+// re-installation ask first. With no server loaded their buttons are disabled.
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -20,6 +21,16 @@ namespace {
 
 void tell(QWidget* parent, const QString& text) {
   QMessageBox::information(parent, QStringLiteral("Quellar Tarnwick"), text);
+}
+
+// Asks before an action that cannot be undone. No is the default button and Escape answers No,
+// so only a deliberate Yes runs the action.
+bool confirmed(QWidget* parent, const QString& question) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), question,
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 // Runs one action command with the main window busy; once the window is usable again, shows
@@ -44,8 +55,8 @@ void run_action(QWidget* window, int command, const ArgumentString& params,
 }  // namespace
 
 void ServersPage::create_ipv6_address() {
-  if (sel_srv_id == u"-1") return;
-  const QString server_id = sel_srv_id;
+  if (!selected_server_id_) return;
+  const QString server_id = *selected_server_id_;
   const auto server = [server_id](ArgumentString& params, ArgumentString&) {
     params.add(u"srv_id", server_id);
     return true;
@@ -85,7 +96,8 @@ void ServersPage::create_ipv6_address() {
              btn_set_ipv6->hide();
              sgrid_srv_ipv6->set_row(0, QStringLiteral("IPv6 address:"), cur_ipv6_data.address);
              sgrid_srv_ipv6->set_row(1, QStringLiteral("IPv6 gateway:"), cur_ipv6_data.gateway);
-             sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"), {});
+             sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"),
+                                     cur_ipv6_data.reverse_entry);
              edit_rev_entry->setText(cur_ipv6_data.reverse_entry);
              sgrid_srv_ipv6->fit();
            }},
@@ -93,9 +105,9 @@ void ServersPage::create_ipv6_address() {
 }
 
 void ServersPage::change_reverse_entry() {
-  if (sel_srv_id == u"-1") return;
+  if (!selected_server_id_) return;
   ArgumentString params;
-  params.add(u"srv_id", sel_srv_id)
+  params.add(u"srv_id", *selected_server_id_)
       .add_typed(u"reverse_entry", edit_rev_entry->text(), QStringLiteral("Reverse entry"))
       .add(u"ipv6_address", cur_ipv6_data.address);
   if (params.refused()) {
@@ -103,6 +115,7 @@ void ServersPage::change_reverse_entry() {
     return;
   }
   const QString text = params.text();
+  const QString entry = edit_rev_entry->text();
   run_busy_steps(
       {.window = window(),
        .done =
@@ -117,34 +130,47 @@ void ServersPage::change_reverse_entry() {
               return true;
             },
         .stop_on_error = true,
-        // The stored reverse entry stays as loaded either way; a refused change puts it back.
+        // A change that went through is what the provider stores from now on; a refused one
+        // puts the stored entry back into the box.
+        .read =
+            [this, entry](const OutputLines&) {
+              cur_ipv6_data.reverse_entry = entry;
+              sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"), entry);
+              sgrid_srv_ipv6->fit();
+            },
         .read_error =
             [this](const OutputLines&) { edit_rev_entry->setText(cur_ipv6_data.reverse_entry); }}});
 }
 
 void ServersPage::reset_server() {
-  if (sel_srv_id == u"-1") return;
+  if (!selected_server_id_) return;
   ArgumentString params;
-  params.add(u"srv_id", sel_srv_id);
+  params.add(u"srv_id", *selected_server_id_);
+  // A hard reset cuts the power: the question names the server it is about.
+  if (!confirmed(window(), QStringLiteral("Really reset %1 (%2) now?")
+                               .arg(cur_srv_data.server_name, cur_srv_data.main_ip)))
+    return;
   run_action(window(), command_number::server_reset, params,
              QStringLiteral("Server successfully reset!"));
 }
 
 void ServersPage::activate_rescue_system() {
-  if (sel_srv_id == u"-1") return;
+  if (!selected_server_id_) return;
   cur_rescue_data.perform_reset =
       chb_reset->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
   ArgumentString params;
-  params.add(u"srv_id", sel_srv_id).add(u"srv_perform_reset", cur_rescue_data.perform_reset);
+  params.add(u"srv_id", *selected_server_id_)
+      .add(u"srv_perform_reset", cur_rescue_data.perform_reset);
   run_action(window(), command_number::server_rescue_activate, params,
              QStringLiteral("Rescue mode successfully activated!"));
 }
 
 void ServersPage::reinstall_server() {
-  if (sel_srv_id == u"-1") return;
+  if (!selected_server_id_) return;
   // Where more than one group holds a selection (the current OS preselected in two of them), the
   // later group wins: unstable over testing over stable.
   QString os_id = QStringLiteral("-1");
+  QString os_name;
   const std::array<std::pair<const OsRadioGroup*, const std::vector<OsImage>*>, 3> groups = {{
       {rg_stable, &os_stable},
       {rg_testing, &os_testing},
@@ -152,14 +178,26 @@ void ServersPage::reinstall_server() {
   }};
   for (const auto& [group, images] : groups) {
     const int i = group->selected_index();
-    if (i >= 0 && std::size_t(i) < images->size()) os_id = (*images)[std::size_t(i)].os_id;
+    if (i >= 0 && std::size_t(i) < images->size()) {
+      os_id = (*images)[std::size_t(i)].os_id;
+      os_name = (*images)[std::size_t(i)].name;
+    }
   }
   if (os_id == u"-1") {
     tell(window(), QStringLiteral("No operating system selected!"));
     return;
   }
+  // The re-installation erases the server's disks, and the current OS is preselected: one click
+  // must not start it.
+  if (!confirmed(window(),
+                 QStringLiteral("Really re-install %1 (%2) with %3? All data on the server will "
+                                "be lost.")
+                     .arg(cur_srv_data.server_name, cur_srv_data.main_ip, os_name)))
+    return;
   ArgumentString params;
-  params.add(u"srv_id", sel_srv_id).add(u"srv_os_id", os_id).add(u"srv_perform_reset", u"true");
+  params.add(u"srv_id", *selected_server_id_)
+      .add(u"srv_os_id", os_id)
+      .add(u"srv_perform_reset", u"true");
   run_action(window(), command_number::server_autoreinstall, params,
              QStringLiteral("Reinstallation succesfully started!"));
 }

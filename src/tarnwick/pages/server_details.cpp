@@ -46,6 +46,8 @@ QStringList names_of(const std::vector<OsImage>& images) {
 }  // namespace
 
 void ServersPage::forget_server_details() {
+  server_loaded_ = false;
+  enable_server_actions();
   cur_srv_data = {};
   cur_ipv6_data = {};
   cur_reset_data = {};
@@ -66,7 +68,7 @@ void ServersPage::load_server_details() {
   // Every page starts from nothing: what a step does not read stays empty, never the previous
   // server's value.
   forget_server_details();
-  const QString server_id = sel_srv_id;
+  const QString server_id = selected_server_id_.value_or(QString());
   const auto server = [server_id](ArgumentString& params) { params.add(u"srv_id", server_id); };
   std::vector<ToolStep> steps;
 
@@ -82,6 +84,7 @@ void ServersPage::load_server_details() {
                        [this](const OutputLines& output) {
                          for (const RecordField<ServerDetails>& f : server_details_fields)
                            cur_srv_data.*(f.field) = output.value(f.label);
+                         server_loaded_ = true;
                        }});
 
   // The reverse entry of the IPv6 address, when the server has one; quietly empty otherwise.
@@ -102,11 +105,10 @@ void ServersPage::load_server_details() {
                          cur_ipv6_data.reverse_entry = output.value(u"reverse entry");
                        }});
 
-  // The four traffic graphs; the tool writes each graph file only when its call succeeds.
-  const std::array<QLabel*, 4> images = {Image1, Image2, Image3, Image4};
+  // The four traffic graphs; the tool writes each graph file only when its call succeeds. They
+  // are shown by the graph type chosen once the load is over.
   for (std::size_t mode = 0; mode < graph_files.size(); ++mode) {
     const QString file = temp_path() + graph_files[mode];
-    QLabel* image = images[mode];
     steps.push_back({.command = command_number::server_get_traffic_graph,
                      .make =
                          [server, mode, file](ArgumentString& params, ArgumentString& options) {
@@ -116,8 +118,7 @@ void ServersPage::load_server_details() {
                            return true;
                          },
                      .percent = mode == 0 ? 30 : -1,
-                     .progress = QStringLiteral("Loading traffic graphs"),
-                     .read = [image, file](const OutputLines&) { show_graph_file(image, file); }});
+                     .progress = QStringLiteral("Loading traffic graphs")});
   }
 
   steps.push_back({.command = command_number::server_ipaddr_get_reverse,
@@ -228,7 +229,7 @@ void ServersPage::show_server_details() {
 
   sgrid_srv_ipv6->set_row(0, QStringLiteral("IPv6 address:"), cur_ipv6_data.address);
   sgrid_srv_ipv6->set_row(1, QStringLiteral("IPv6 gateway:"), cur_ipv6_data.gateway);
-  sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"), {});
+  sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"), cur_ipv6_data.reverse_entry);
   edit_rev_entry->setText(cur_ipv6_data.reverse_entry);
   const bool has_ipv6 = !cur_ipv6_data.address.isEmpty();
   btn_ch_rev_entry->setVisible(has_ipv6);
@@ -264,12 +265,19 @@ void ServersPage::show_server_details() {
   for (ValueGrid* grid : {sgrid_srv1, sgrid_srv2, sgrid_srv3, sgrid_srv_ipv6, sgrid_srv_live,
                           sgrid_srv_reset, sgrid_srv_rescue, sgrid_srv_install})
     grid->fit();
+  show_graph_type();
+  enable_server_actions();
   setUpdatesEnabled(true);
+}
+
+void ServersPage::enable_server_actions() {
+  for (QPushButton* button : {btn_reset, btn_activ_res, btn_reinstall, btn_set_ipv6})
+    button->setEnabled(server_loaded_);
 }
 
 // Which picture shows which graph file, by the type chosen; no tool runs.
 void ServersPage::show_graph_type() {
-  if (sel_srv_id == u"-1") return;
+  if (!selected_server_id_) return;
   const QString dir = temp_path();
   const int type = cb_graph->findText(cb_graph->currentText());
   const std::array<QLabel*, 4> images = {Image1, Image2, Image3, Image4};

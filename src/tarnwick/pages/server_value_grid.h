@@ -1,8 +1,7 @@
 #pragma once
-// The value grids of the server pages: labels in column 0, values in column 1 (a third column
-// holds buttons on the IPv6 page), no header, no scroll bars, not editable, in Verdana 12. A grid
-// is as large as its rows and columns; a column is widened beyond its set width when its texts
-// need more, so no label or value is cut.
+// The value grids of the server pages: labels in column 0, values in column 1, no header, no scroll
+// bars, not editable, in Verdana 12. A grid is as large as its rows and columns; a column is
+// widened beyond its set width when its texts need more, so no label or value is cut.
 
 #include <QTableWidget>
 

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -55,17 +54,14 @@ ServersPage::ServersPage(QWidget* parent)
     : QWidget(parent),
       GroupBox1(new QGroupBox(QStringLiteral("Server list"), this)),
       sgrid_srv_list(new QTableWidget(GroupBox1)),
-      lb_server(new QListWidget(GroupBox1)),
       PageControl2(new QTabWidget(this)),
       load_timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("ServersPage"));
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   sgrid_srv_list->setObjectName(QStringLiteral("sgrid_srv_list"));
-  lb_server->setObjectName(QStringLiteral("lb_server"));
   PageControl2->setObjectName(QStringLiteral("PageControl2"));
 
   make_contract_list(sgrid_srv_list, QStringLiteral("Server list"));
-  lb_server->hide();
   auto* list_layout = new QVBoxLayout(GroupBox1);
   list_layout->addWidget(sgrid_srv_list);
 
@@ -92,7 +88,7 @@ ServersPage::ServersPage(QWidget* parent)
   if (auto* bar = PageControl2->findChild<QTabBar*>())
     for (QToolButton* arrow : bar->findChildren<QToolButton*>()) arrow->setFocusPolicy(Qt::NoFocus);
 
-  // The list's selection goes to lb_server; a change of its index loads that server. The load
+  // A change of the list's selected row loads that server. The load
   // is started once the selecting event is over rather than from inside it, so the list is not
   // left in the middle of a mouse press while the load serves events.
   connect(sgrid_srv_list, &QTableWidget::itemSelectionChanged, this,
@@ -100,9 +96,6 @@ ServersPage::ServersPage(QWidget* parent)
   load_timer_->setSingleShot(true);
   load_timer_->setInterval(0);
   connect(load_timer_, &QTimer::timeout, this, &ServersPage::load_selected_server);
-  connect(lb_server, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0) load_timer_->start();
-  });
 
   clear();
 }
@@ -139,30 +132,30 @@ void ServersPage::build_ipv6_page() {
       QStringLiteral("Here you can see, create and configurate the IPv6 adresses and reverse DNS "
                      "of your server."),
       content));
-  sgrid_srv_ipv6 = new ValueGrid(3, 3, 165, QStringLiteral("IPv6 address"), content);
+  sgrid_srv_ipv6 = new ValueGrid(3, 2, 165, QStringLiteral("IPv6 address"), content);
   sgrid_srv_ipv6->setObjectName(QStringLiteral("sgrid_srv_ipv6"));
-  edit_rev_entry = new QLineEdit(sgrid_srv_ipv6);
+  layout->addWidget(sgrid_srv_ipv6);
+  // The controls stand in the page's own layout, each under its label, not inside the grid:
+  // screen readers and UI automation do not reach widgets placed in a grid's cells.
+  auto* entry_row = new QHBoxLayout;
+  auto* entry_label = new QLabel(QStringLiteral("New &reverse entry:"), content);
+  entry_label->setObjectName(QStringLiteral("lbl_rev_entry"));
+  edit_rev_entry = new QLineEdit(content);
   edit_rev_entry->setObjectName(QStringLiteral("edit_rev_entry"));
   edit_rev_entry->setAccessibleName(QStringLiteral("Reverse entry"));
-  btn_ch_rev_entry = new QPushButton(QStringLiteral("change"), sgrid_srv_ipv6);
+  entry_label->setBuddy(edit_rev_entry);
+  btn_ch_rev_entry = new QPushButton(QStringLiteral("change"), content);
   btn_ch_rev_entry->setObjectName(QStringLiteral("btn_ch_rev_entry"));
   // A screen reader names a button by its own text; the description says what it acts on.
   btn_ch_rev_entry->setAccessibleDescription(QStringLiteral("Change reverse entry"));
-  btn_set_ipv6 = new QPushButton(QStringLiteral("create"), sgrid_srv_ipv6);
+  entry_row->addWidget(entry_label);
+  entry_row->addWidget(edit_rev_entry, 1);
+  entry_row->addWidget(btn_ch_rev_entry);
+  layout->addLayout(entry_row);
+  btn_set_ipv6 = new QPushButton(QStringLiteral("create"), content);
   btn_set_ipv6->setObjectName(QStringLiteral("btn_set_ipv6"));
   btn_set_ipv6->setAccessibleDescription(QStringLiteral("Create IPv6 address"));
-  sgrid_srv_ipv6->setCellWidget(2, 1, edit_rev_entry);
-  // The grid shows every cell widget it lays out, so the two buttons, which come and go, stand
-  // inside a cell of their own.
-  for (const auto& [row, button] : {std::pair{2, btn_ch_rev_entry}, std::pair{0, btn_set_ipv6}}) {
-    auto* cell = new QWidget(sgrid_srv_ipv6);
-    auto* cell_layout = new QHBoxLayout(cell);
-    cell_layout->setContentsMargins(0, 0, 0, 0);
-    button->setParent(cell);
-    cell_layout->addWidget(button);
-    sgrid_srv_ipv6->setCellWidget(row, 2, cell);
-  }
-  layout->addWidget(sgrid_srv_ipv6);
+  layout->addWidget(btn_set_ipv6, 0, Qt::AlignLeft);
   connect(btn_set_ipv6, &QPushButton::clicked, this, &ServersPage::create_ipv6_address);
   connect(btn_ch_rev_entry, &QPushButton::clicked, this, &ServersPage::change_reverse_entry);
   // Enter in the box sends the change, also while "change" is hidden.
@@ -305,7 +298,8 @@ void ServersPage::build_install_page() {
 }
 
 void ServersPage::clear() {
-  sel_srv_id = QStringLiteral("-1");
+  selected_server_id_.reset();
+  server_loaded_ = false;
   srv_entries.clear();
   cur_srv_data = {};
   cur_ipv6_data = {};
@@ -315,7 +309,7 @@ void ServersPage::clear() {
   os_stable.clear();
   os_testing.clear();
   os_unstable.clear();
-  lb_server->clear();
+  selected_row_.reset();
   sgrid_srv_list->setRowCount(0);
   {
     const QSignalBlocker quiet(cb_graph);
@@ -349,13 +343,11 @@ ToolStep ServersPage::list_step() {
 void ServersPage::load_list() { run_busy_steps({.window = window()}, {list_step()}); }
 
 void ServersPage::fill_server_list() {
-  const QSignalBlocker quiet_list(lb_server);
   const QSignalBlocker quiet_grid(sgrid_srv_list);
-  lb_server->clear();
+  selected_row_.reset();
   sgrid_srv_list->setRowCount(0);
   sgrid_srv_list->setColumnCount(1);
   for (const ServerContract& entry : srv_entries) {
-    lb_server->addItem(entry.order_id);
     const int row = sgrid_srv_list->rowCount();
     sgrid_srv_list->insertRow(row);
     sgrid_srv_list->setItem(
@@ -369,12 +361,15 @@ void ServersPage::pass_list_selection() {
   const QList<QTableWidgetItem*> selected = sgrid_srv_list->selectedItems();
   if (selected.isEmpty()) return;
   // Only a changed index reaches the load: the row already selected is not loaded again.
-  lb_server->setCurrentRow(selected.front()->row());
+  const int row = selected.front()->row();
+  if (selected_row_ == row) return;
+  selected_row_ = row;
+  load_timer_->start();
 }
 
 void ServersPage::load_selected_server() {
-  const int i = lb_server->currentRow();
-  if (i < 0 || std::size_t(i) >= srv_entries.size()) return;
-  sel_srv_id = srv_entries[std::size_t(i)].server_id;
+  if (!selected_row_ || *selected_row_ < 0 || std::size_t(*selected_row_) >= srv_entries.size())
+    return;
+  selected_server_id_ = srv_entries[std::size_t(*selected_row_)].server_id;
   load_server_details();
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "tarnwick/pages/server_records.h"
@@ -23,7 +24,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -49,7 +49,7 @@ class ServersPage : public QWidget {
   // Whether the list holds at least one server contract.
   [[nodiscard]] bool has_entries() const { return !srv_entries.empty(); }
 
-  // Loads everything about the server `sel_srv_id` (details, IPv6 reverse entry, the four
+  // Loads everything about the selected server (details, IPv6 reverse entry, the four
   // traffic graphs, reverse entry of the main address, live status, OS images), reporting each
   // step in the loading dialog, then writes it into the pages and emits server_shown. Returns
   // at once. Every page starts empty; a step that fails leaves its values empty and the load
@@ -63,8 +63,12 @@ class ServersPage : public QWidget {
   // Where the traffic graph of each type is kept (in the temporary folder).
   static const std::array<QString, 4> graph_files;
 
-  std::vector<ServerContract> srv_entries;    // row i of the list is entry i
-  QString sel_srv_id = QStringLiteral("-1");  // "-1": no server selected
+  // The server id of the list row selected last; none before a row is selected.
+  [[nodiscard]] const std::optional<QString>& selected_server_id() const {
+    return selected_server_id_;
+  }
+
+  std::vector<ServerContract> srv_entries;  // row i of the list is entry i
   ServerDetails cur_srv_data;
   Ipv6Data cur_ipv6_data;
   ResetData cur_reset_data;
@@ -76,7 +80,6 @@ class ServersPage : public QWidget {
 
   QGroupBox* GroupBox1;          // "Server list"
   QTableWidget* sgrid_srv_list;  // one row per contract
-  QListWidget* lb_server;        // hidden: the order ids, carries the selected index
   QTabWidget* PageControl2;
   QWidget* tab_srv_details;
   QWidget* tab_srv_ipv6;
@@ -122,7 +125,7 @@ class ServersPage : public QWidget {
   void build_live_page();
   void build_install_page();
 
-  // Passes the list's selected row on to lb_server; a changed index loads that server.
+  // Takes the list's selected row; a row other than the one selected before loads that server.
   void pass_list_selection();
   void load_selected_server();
   // Empties what was loaded about the selected server, its graph files included.
@@ -131,6 +134,8 @@ class ServersPage : public QWidget {
   void fill_server_list();
   // Shows the graph type chosen in cb_graph from the graph files.
   void show_graph_type();
+  // The actions on a server can act only once its details have been read.
+  void enable_server_actions();
 
   void create_ipv6_address();
   void change_reverse_entry();
@@ -143,4 +148,8 @@ class ServersPage : public QWidget {
   // Starts the load of the selected row once the selecting event is over; selections in one
   // event come together into one load.
   QTimer* load_timer_;
+  std::optional<int> selected_row_;
+  std::optional<QString> selected_server_id_;
+  // Whether the details of the selected server have been read by its load.
+  bool server_loaded_ = false;
 };

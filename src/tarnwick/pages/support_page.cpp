@@ -143,11 +143,20 @@ SupportPage::~SupportPage() = default;
 void SupportPage::cut_grid_to_header() { sgrid_sup->setRowCount(0); }
 
 void SupportPage::clear() {
+  const int queue = cb_sup_que->currentIndex();
+  if (queue >= 0 && queue < static_cast<int>(queue_entries.size()) &&
+      cb_sup_que->count() == static_cast<int>(queue_entries.size()))
+    chosen_queue_id_ = queue_entries[static_cast<std::size_t>(queue)].id;
   ticket_entries.clear();
   queue_entries.clear();
   cut_grid_to_header();
   cb_sup_que->clear();
   cb_sup_tstate->setCurrentIndex(0);
+}
+
+void SupportPage::clear_form() {
+  chosen_queue_id_.clear();
+  cb_sup_que->setCurrentIndex(0);
   edit_sup_sbj->clear();
   memo_sup_cont->clear();
 }
@@ -180,8 +189,12 @@ std::vector<ToolStep> SupportPage::ticket_steps(const QString& state) {
                    .read = [this](const OutputLines& output) {
                      queue_entries = read_records(output, queue_entry_fields);
                      cb_sup_que->clear();
-                     for (const QueueEntry& q : queue_entries) cb_sup_que->addItem(q.caption);
-                     cb_sup_que->setCurrentIndex(0);
+                     int chosen = 0;
+                     for (const QueueEntry& q : queue_entries) {
+                       if (q.id == chosen_queue_id_) chosen = cb_sup_que->count();
+                       cb_sup_que->addItem(q.caption);
+                     }
+                     cb_sup_que->setCurrentIndex(chosen);
                    }});
   return steps;
 }
@@ -253,6 +266,7 @@ void SupportPage::submit_ticket() {
                              QStringLiteral("Ticket successfully created.\r\nTicket no.: ") +
                                  *number);
                          clear();
+                         clear_form();
                        }});
   for (ToolStep& step : ticket_steps()) steps.push_back(std::move(step));
   run_busy_steps(

@@ -25,9 +25,12 @@ class SupportPage : public QWidget {
   explicit SupportPage(QWidget* parent = nullptr);
   ~SupportPage() override;
 
-  // Empties both lists, the grid (header only), the queue box, subject and text, and sets the
-  // filter back to "all".
+  // Empties both lists, the grid (header only) and the queue box, and sets the filter back to
+  // "all". A ticket not yet sent stays: its subject and text, and its queue, which is chosen
+  // again once the queues are loaded (if the provider still offers it).
   void clear();
+  // Empties the form of the new ticket (subject, text, queue choice): once it has been created.
+  void clear_form();
   // The steps that load the tickets (all of them, or those of one state: "1" new, "2" closed,
   // "3" in process) and the queues. Failed loads are silent: the grid keeps what the caller
   // left, the queue box its previous contents.
@@ -61,4 +64,7 @@ class SupportPage : public QWidget {
 
  private:
   void cut_grid_to_header();
+
+  // The queue chosen for the ticket being written, kept while the queues are loaded again.
+  QString chosen_queue_id_;
 };

@@ -1,0 +1,107 @@
+// What a screen reader and UI automation find of the server pages through the AT-SPI tree (not
+// through QAccessible in the program itself, which reaches widgets the tree does not): the
+// window runs against the provider sandbox on a real display with the accessibility bridge on,
+// and a separate AT-SPI client walks the tree down from the application.
+
+#include <QAccessible>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <stdexcept>
+
+#include "demo_window.h"
+#include "gui_test_helpers.h"
+#include "tarnwick/pages/servers_page.h"
+
+class tst_screen_reader_tree : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void ipv6_page_controls_in_the_tree_data();
+  void ipv6_page_controls_in_the_tree();
+
+ private:
+  // The lines "role TAB name" of every showing object of this program in the AT-SPI tree;
+  // empty when the program is not on the accessibility bus.
+  QStringList tree_lines();
+
+  std::unique_ptr<sandbox_process> sandbox_;
+  QTemporaryDir home_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+void tst_screen_reader_tree::initTestCase() {
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+      QGuiApplication::platformName() != QLatin1String("xcb"))
+    QSKIP("needs a session bus and a display (run through ctest)");
+  QVERIFY(home_.isValid());
+  try {
+    sandbox_ = std::make_unique<sandbox_process>();
+  } catch (const std::exception& e) {
+    QFAIL(e.what());
+  }
+  use_sandbox_profile(*sandbox_, home_);
+  QVERIFY(store_login());
+  window_ = open_loaded_window(QSize(1000, 700));
+  QVERIFY(window_);
+}
+
+void tst_screen_reader_tree::cleanupTestCase() {
+  window_.reset();
+  set_tool_path({});
+  sandbox_.reset();
+}
+
+QStringList tst_screen_reader_tree::tree_lines() {
+  // The client is asked while this program's event loop runs, so that it can answer.
+  QProcess client;
+  client.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(ATSPI_TREE), QString::number(QCoreApplication::applicationPid())});
+  if (!QTest::qWaitFor([&client] { return client.state() == QProcess::NotRunning; }, 60000)) {
+    client.kill();
+    client.waitForFinished();
+    return {};
+  }
+  // Exit status 2: the program is not on the bus yet (the bus starts with the first client).
+  if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
+    if (const QByteArray why = client.readAllStandardError(); !why.isEmpty())
+      qWarning("%s", why.constData());
+    return {};
+  }
+  return QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+void tst_screen_reader_tree::ipv6_page_controls_in_the_tree_data() {
+  QTest::addColumn<int>("row");
+  QTest::addColumn<QStringList>("expected");
+  QTest::newRow("server with IPv6 address")
+      << 0 << QStringList{"text\tReverse entry", "push button\tchange"};
+  QTest::newRow("server without IPv6 address")
+      << 2 << QStringList{"text\tReverse entry", "push button\tcreate"};
+}
+
+void tst_screen_reader_tree::ipv6_page_controls_in_the_tree() {
+  QFETCH(int, row);
+  QFETCH(QStringList, expected);
+  ServersPage* page = window_->tab_server;
+  window_->PageControl1->setCurrentWidget(page);
+  QSignalSpy shown(page, &ServersPage::server_shown);
+  page->sgrid_srv_list->selectRow(row);
+  QVERIFY(tool_idle());
+  QVERIFY(!shown.isEmpty() || shown.wait(60000));
+  page->PageControl2->setCurrentWidget(page->tab_srv_ipv6);
+  QTest::qWait(200);  // the bridge reports the page change from the event loop
+
+  QStringList lines;
+  QTRY_VERIFY_WITH_TIMEOUT(!(lines = tree_lines()).isEmpty(), 30000);
+  for (const QString& line : expected)
+    QVERIFY2(lines.contains(line), qPrintable(line + "\n--- tree:\n" + lines.join('\n')));
+}
+
+QTEST_MAIN(tst_screen_reader_tree)
+#include "tst_screen_reader_tree.moc"
