@@ -41,8 +41,8 @@ struct session_limits {
 // this many bytes and its LF; a longer one is malformed.
 inline constexpr std::size_t max_session_request_line_bytes = 4 + 3 * 20 + 2;
 inline constexpr std::size_t max_session_command_bytes = 64;
-inline constexpr std::size_t max_session_params_bytes = 1024 * 1024;
-inline constexpr std::size_t max_session_options_bytes = 64 * 1024;
+inline constexpr std::size_t max_session_params_bytes = std::size_t{1024} * 1024;
+inline constexpr std::size_t max_session_options_bytes = std::size_t{64} * 1024;
 
 // Serves the requests read from `in_fd`, writing the answers to `out_fd`; gives the exit status.
 // The commands run through run_command_line with `actions` (tests give their own).

@@ -37,7 +37,7 @@ bool confirmed(QWidget* parent, const QString& question) {
 // `success` (an error has been shown in the error dialog meanwhile).
 void run_action(QWidget* window, int command, const ArgumentString& params,
                 const QString& success) {
-  const QString text = params.text();
+  const QString& text = params.text();  // the steps below keep their own copy
   run_busy_steps({.window = window,
                   .done =
                       [window, success](const StepOutcome& outcome) {
@@ -114,7 +114,7 @@ void ServersPage::change_reverse_entry() {
     QMessageBox::warning(window(), QStringLiteral("Error"), params.refused_message());
     return;
   }
-  const QString text = params.text();
+  const QString& text = params.text();  // the steps below keep their own copy
   const QString entry = edit_rev_entry->text();
   run_busy_steps(
       {.window = window(),

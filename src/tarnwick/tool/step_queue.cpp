@@ -89,7 +89,7 @@ void StepQueue::take_answer(quint64 id, const ToolResult& result) {
   next();
 }
 
-void StepQueue::finish(StepOutcome outcome) {
+void StepQueue::finish(const StepOutcome& outcome) {
   if (ended_) return;
   ended_ = true;
   const QPointer<StepQueue> self(this);

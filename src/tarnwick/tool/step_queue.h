@@ -93,7 +93,7 @@ class StepQueue : public QObject {
  private:
   void next();
   void take_answer(quint64 id, const ToolResult& result);
-  void finish(StepOutcome outcome);
+  void finish(const StepOutcome& outcome);
 
   std::vector<ToolStep> steps_;
   QString settings_options_;

@@ -45,8 +45,8 @@ class ToolSession : public QObject {
   static constexpr std::chrono::milliseconds retire_age{9 * 60'000};
   // The bounds of the protocol: longer strings would end the session, so they are not sent.
   static constexpr qsizetype max_command = 64;
-  static constexpr qsizetype max_params = 1024 * 1024;
-  static constexpr qsizetype max_options = 64 * 1024;
+  static constexpr qsizetype max_params = qsizetype{1024} * 1024;
+  static constexpr qsizetype max_options = qsizetype{64} * 1024;
 
   explicit ToolSession(QObject* parent = nullptr);
   ~ToolSession() override;
