@@ -25,6 +25,7 @@
 #include "tarnwick/pages/domains_page.h"
 #include "tarnwick/pages/support_page.h"
 #include "tarnwick/tool/argument_string.h"
+#include "tarnwick/tool/tool_session.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
 namespace {
@@ -549,8 +550,11 @@ void tst_domains::failed_loads() {
   QFETCH(bool, tool_missing);
   if (tool_missing)
     set_tool_path(QStringLiteral("/nonexistent/tarncli"));
-  else
+  else {
+    // Met by a new session, whose login check cannot reach the API.
     account_.sandbox().set_switch("http500", "1");
+    ToolSession::instance()->end_session();
+  }
   auto box = answer_message_box(QMessageBox::Ok);
   auto error = catch_error_dialog();
   page_->sgrid_dom_list->selectRow(0);  // the order details fail

@@ -46,6 +46,7 @@
 #include "tarnwick/pages/support_page.h"
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/tool_session.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
 
@@ -658,9 +659,13 @@ void tst_servers_page::lasting_failure_ends_the_load_with_one_error() {
   QFETCH(QString, last_method);
   open_window();
   select_server(0);
-  if (unreachable)
+  // A server that answers only error pages from now on, met by a new session: its login check
+  // cannot reach the API. (A session that has logged in before reads an error page as an
+  // unreadable answer of that one command.)
+  if (unreachable) {
     sandbox_->set_switch("http500", "1");
-  else
+    ToolSession::instance()->end_session();
+  } else
     sandbox_->set_canned(
         "server.get_server_status",
         "<?xml version=\"1.0\"?><methodResponse><fault><value><struct>"
