@@ -58,7 +58,7 @@ x509_ptr make_certificate(EVP_PKEY* key, X509* issuer, EVP_PKEY* issuer_key, lon
 
 certificate_files write_files(const X509* cert, EVP_PKEY* key, const std::string& folder,
                               const std::string& name) {
-  const certificate_files files{folder + "/" + name + ".pem", folder + "/" + name + "-key.pem"};
+  certificate_files files{folder + "/" + name + ".pem", folder + "/" + name + "-key.pem"};
   if (PEM_write_X509(open_file(files.cert, "wb").get(), cert) != 1 ||
       PEM_write_PrivateKey(open_file(files.key, "wb").get(), key, nullptr, nullptr, 0, nullptr,
                            nullptr) != 1)

@@ -99,7 +99,7 @@ class dispatch_test : public ::testing::Test {
   std::string options() const { return "'config_file' => '" + config_ + "';"; }
 
   // Runs with `input` on a pipe as standard input; `unread` receives what the run left in it.
-  int run(std::vector<std::string> args, const std::string& input = {},
+  int run(const std::vector<std::string>& args, const std::string& input = {},
           std::string* unread = nullptr) {
     int ends[2];
     if (::pipe(ends) != 0) throw std::runtime_error("pipe");

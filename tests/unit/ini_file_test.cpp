@@ -116,7 +116,7 @@ TEST(ini_file, load_reads_regular_files_up_to_1_mib) {
   const std::string folder = make_temp_folder("tarn-ini-load");
   const std::string line = "[login]\nname=demo\n";
   const auto file_of_size = [&](const std::string& name, std::size_t size) {
-    const std::string path = folder + "/" + name;
+    std::string path = folder + "/" + name;
     std::ofstream(path, std::ios::binary) << line << std::string(size - line.size(), ';');
     return path;
   };
