@@ -686,7 +686,7 @@ void tst_servers_page::lasting_failure_ends_the_load_with_one_error() {
   else
     QCOMPARE(called.last(), last_method);
   ServersPage* p = page();
-  QCOMPARE(p->sel_srv_id, QStringLiteral("4712"));
+  QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
   QCOMPARE(p->sgrid_srv1->text(0, 1), QString());
   QCOMPARE(p->sgrid_srv_reset->text(0, 1), QString());
   QCOMPARE(p->sgrid_srv_ipv6->text(0, 1), QString());
