@@ -7,7 +7,7 @@
 //   std::vector<ToolStep> steps;
 //   steps.push_back({.command = command_number::server_get_details,
 //                    .make = [this](ArgumentString& params, ArgumentString&) {
-//                      params.add(u"srv_id", selected_server_id());
+//                      params.add(u"srv_id", *selected_server_id());
 //                      return true;
 //                    },
 //                    .percent = 0,
