@@ -3,8 +3,7 @@
 #include "common/command_table.h"
 #include "tarncli/params.h"
 
-run_options read_run_options(std::string_view option_text,
-                             std::string_view default_settings_path) {
+run_options read_run_options(std::string_view option_text, std::string_view default_settings_path) {
   run_options options;
   options.settings_path = default_settings_path;
   if (option_text.empty()) return options;

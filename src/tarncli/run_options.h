@@ -12,9 +12,9 @@
 struct command_entry;
 
 struct run_options {
-  std::string settings_path;                 // config_file
-  std::string output_path;                   // output_file, for server.get_traffic_graph
-  output_form output = output_form::text;    // output
+  std::string settings_path;               // config_file
+  std::string output_path;                 // output_file, for server.get_traffic_graph
+  output_form output = output_form::text;  // output
 };
 
 // config_file and output_file of `option_text`; an empty or missing config_file gives
