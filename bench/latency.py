@@ -68,7 +68,11 @@ class Context:
     def program(self, argv, stdin=b""):
         """Runs argv to its end; its own measured_ms line if it prints one, else the wall time."""
         start = time.monotonic()
-        done = subprocess.run(argv, input=stdin, stdout=subprocess.PIPE, env=self.env, check=False)
+        try:
+            done = subprocess.run(argv, input=stdin, stdout=subprocess.PIPE, env=self.env,
+                                  check=False, timeout=300)
+        except subprocess.TimeoutExpired:
+            sys.exit("latency bench: %s took over 5 minutes" % " ".join(argv[:2]))
         elapsed = time.monotonic() - start
         check(done.returncode == 0 and b"error: " not in done.stdout, argv, done.stdout)
         for line in done.stdout.decode("utf-8", "replace").splitlines():
