@@ -19,7 +19,7 @@ namespace {
 command_actions offline_actions() {
   command_actions actions;
   actions.update_client = [] { return false; };
-  actions.check_client_version = [](bool) { return true; };
+  actions.check_client_version = [](bool) { return client_version::outdated; };
   actions.check_login = [](const std::string&, const std::string&, const std::string&,
                            api_client&) {
     write_line(connection_failed_text);
