@@ -69,12 +69,12 @@ class Context:
         """Runs argv to its end; its own measured_ms line if it prints one, else the wall time."""
         start = time.monotonic()
         try:
-            done = subprocess.run(argv, input=stdin, stdout=subprocess.PIPE, env=self.env,
-                                  check=False, timeout=300)
+            done = subprocess.run(argv, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  env=self.env, check=False, timeout=300)
         except subprocess.TimeoutExpired:
             sys.exit("latency bench: %s took over 5 minutes" % " ".join(argv[:2]))
         elapsed = time.monotonic() - start
-        check(done.returncode == 0 and b"error: " not in done.stdout, argv, done.stdout)
+        check(done.returncode == 0 and b"error: " not in done.stdout, argv, done.stdout + done.stderr)
         for line in done.stdout.decode("utf-8", "replace").splitlines():
             if line.startswith("measured_ms="):
                 return float(line.split("=", 1)[1]) / 1000.0
@@ -162,12 +162,16 @@ ROWS = [
         target=(14, 50)),
     Row("server load: running tarncli --session", 9,
         running_session(lambda ctx: server_load(ctx.temp)), setup_round_trips=0),
-    # The real window (bench/latency_window.cpp), the action timed by the window itself; it finds
-    # the session of the window's reload running.
+    # The real window (bench/latency_window.cpp), each action timed by the window itself. The
+    # login runs check_auth on a connection of its own, then the four lists on the window's
+    # session; the other actions find the session of the window's reload running.
+    Row("tarnwick: login, Enter to filled lists", 5, window_action("login"), target=(16, 50)),
     Row("tarnwick: selecting a server", 9, window_action("select-server"), setup_round_trips=0,
         target=(14, 50)),
-    # latency_window also knows login, select-domain and dns-change; under the proxy those do
-    # not end yet, so they are not rows of the table until they do.
+    Row("tarnwick: selecting a domain order", 3, window_action("select-domain"),
+        setup_round_trips=0, target=(8, 50)),
+    Row("tarnwick: changing a DNS record", 1, window_action("dns-change"), setup_round_trips=0,
+        target=(2, 50)),
 ]
 
 

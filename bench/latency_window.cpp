@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTableWidget>
@@ -77,6 +78,23 @@ void clear_connection_count() {
   while (::read(fd, answer, sizeof answer) > 0) {
   }
   ::close(fd);
+}
+
+// Fails with the message of an error dialog that shows: a failed action is no figure, and its
+// modal dialog would otherwise wait for a click that never comes.
+void fail_on_error_dialog() {
+  static QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [] {
+    auto* dialog = qobject_cast<ErrorDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    QString text;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) text += label->text() + u' ';
+    std::fprintf(stderr, "latency_window: error shown: %s\n", qPrintable(text));
+    std::exit(1);
+  });
+  watch.start();
 }
 
 // Serves events until `done` holds; fails after a minute.
@@ -225,7 +243,7 @@ double measure_dns_change() {
   const auto save = on_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
     auto* ttl = dialog->findChild<QLineEdit*>(QStringLiteral("edit_dom_ttl"));
     if (ttl == nullptr) fail("the DNS record dialog has no TTL field");
-    ttl->setText(ttl->text() == u"3600" ? QStringLiteral("7200") : QStringLiteral("3600"));
+    ttl->setText(ttl->text() == u"86400" ? QStringLiteral("43200") : QStringLiteral("86400"));
     clear_connection_count();
     start = clock_type::now();
     QTest::keyClick(ttl, Qt::Key_Return);
@@ -257,6 +275,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(home.filePath("profile"));
   QApplication app(argc, argv);
   set_tool_path(QCoreApplication::applicationDirPath() + QStringLiteral("/tarncli"));
+  fail_on_error_dialog();
 
   double ms = 0;
   if (action == "login")
