@@ -122,15 +122,21 @@ void tst_long_lists::columns_fit_values_of_every_row_data() {
   QTest::newRow("TTL") << 3 << QStringLiteral("604800");
 }
 
-// The text of a cell far down the list shows whole, not shortened with an ellipsis.
+// The text of a cell far down the list shows whole, not shortened with an ellipsis: with that
+// row in view, the width the view itself asks for the column (text, the delegate's margins and
+// the grid line) fits into the column.
 void tst_long_lists::columns_fit_values_of_every_row() {
   QFETCH(int, column);
   QFETCH(QString, widest);
-  const int margins =
-      2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1);
-  const QFontMetrics metrics(grid_->font());
-  QCOMPARE(metrics.elidedText(widest, Qt::ElideRight, grid_->columnWidth(column) - margins),
-           widest);
+  const QList<QTableWidgetItem*> found = grid_->findItems(widest, Qt::MatchExactly);
+  QVERIFY(!found.isEmpty());
+  QVERIFY(found.first()->row() > 100);
+  grid_->scrollToItem(found.first(), QAbstractItemView::PositionAtTop);
+  QApplication::processEvents();
+  const int needed = static_cast<const QAbstractItemView*>(grid_)->sizeHintForColumn(column);
+  QVERIFY2(
+      needed <= grid_->columnWidth(column),
+      qPrintable(QStringLiteral("needs %1, has %2").arg(needed).arg(grid_->columnWidth(column))));
 }
 
 // A contract whose description wraps to several lines gets a row high enough for all of them,

@@ -85,19 +85,29 @@ void set_grid_rows(QTableWidget* grid, std::span<const GridColumn> columns,
     }
   }
   // The view's own size hint measures only the rows it has laid out (the first screenful), so a
-  // "CNAME" in row 2000 would be cut: every row's text is measured here instead. The margins are
-  // those the item delegate keeps on either side of a cell's text.
+  // "CNAME" in row 2000 would be cut: every row's text is measured here to find the widest, and
+  // the view sizes that cell as it would draw it (the delegate's margins), plus the grid line it
+  // draws inside the cell.
   QHeaderView* header = grid->horizontalHeader();
   const QFontMetrics metrics(grid->font());
-  const int margins =
-      2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+  const int grid_line = grid->showGrid() ? 1 : 0;
   for (int c = 0; c < static_cast<int>(columns.size()) && c < grid->columnCount(); ++c) {
     const GridColumn& column = columns[static_cast<std::size_t>(c)];
     if (!column.fits) continue;
     int widest = 0;
-    for (const QStringList& cells : rows)
-      if (c < cells.size()) widest = std::max(widest, metrics.horizontalAdvance(cells[c]));
-    grid->setColumnWidth(c, std::max({column.width, widest + margins, header->sectionSizeHint(c)}));
+    int widest_row = -1;
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      const QStringList& cells = rows[static_cast<std::size_t>(r)];
+      if (c >= cells.size()) continue;
+      const int advance = metrics.horizontalAdvance(cells[c]);
+      if (advance > widest) {
+        widest = advance;
+        widest_row = r;
+      }
+    }
+    const int cell =
+        widest_row < 0 ? 0 : grid->sizeHintForIndex(grid->model()->index(widest_row, c)).width();
+    grid->setColumnWidth(c, std::max({column.width, cell + grid_line, header->sectionSizeHint(c)}));
   }
   if (grid->rowCount() > 0) {
     grid->selectRow(std::clamp(selected, 0, grid->rowCount() - 1));
