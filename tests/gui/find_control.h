@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <initializer_list>
 #include <memory>
 #include <source_location>
 
@@ -31,4 +32,15 @@ template <typename T, typename Owner>
 [[nodiscard]] T* find_control(const std::unique_ptr<Owner>& root, const char* name,
                               std::source_location where = std::source_location::current()) {
   return find_control<T>(root.get(), name, where);
+}
+
+// The controls of type T named `names` below `root`, in that order; each as find_control finds
+// it.
+template <typename T>
+[[nodiscard]] QList<T*> find_controls(
+    const QObject* root, std::initializer_list<const char*> names,
+    std::source_location where = std::source_location::current()) {
+  QList<T*> found;
+  for (const char* name : names) found << find_control<T>(root, name, where);
+  return found;
 }

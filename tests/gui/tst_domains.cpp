@@ -144,12 +144,10 @@ void tst_domains::cleanup() {
 }
 
 void tst_domains::select_order(const QString& order_id) {
-  for (int r = 0; r < find_control<QTableWidget>(page_, "sgrid_dom_list")->rowCount(); ++r)
-    if (find_control<QTableWidget>(page_, "sgrid_dom_list")
-            ->item(r, 0)
-            ->text()
-            .startsWith(order_id + "\r\n")) {
-      find_control<QTableWidget>(page_, "sgrid_dom_list")->selectRow(r);
+  QTableWidget* domain_list_grid = find_control<QTableWidget>(page_, "sgrid_dom_list");
+  for (int r = 0; r < domain_list_grid->rowCount(); ++r)
+    if (domain_list_grid->item(r, 0)->text().startsWith(order_id + "\r\n")) {
+      domain_list_grid->selectRow(r);
       QVERIFY(tool_idle());
       QVERIFY(!loading_->isVisible());  // closed at 100 %
       QCOMPARE(page_->selected_order_id().value_or("none"), order_id);
@@ -238,8 +236,9 @@ void tst_domains::selecting_order_fills_grids_and_boxes() {
   QCOMPARE(page_->order_details().domain_id, QStringLiteral("8801"));
   QCOMPARE(page_->order_details().order_status, QStringLiteral("1"));
   QCOMPARE(page_->order_details().domain_name_idn, QStringLiteral("sonnenschein-hosting.example"));
-  for (const QComboBox* box : {find_control<QComboBox>(page_, "cb_dom_red"),
-                               find_control<QComboBox>(page_, "cb_dom_dname")}) {
+  QComboBox* redirect_domain_box = find_control<QComboBox>(page_, "cb_dom_red");
+  QComboBox* dns_domain_box = find_control<QComboBox>(page_, "cb_dom_dname");
+  for (const QComboBox* box : {redirect_domain_box, dns_domain_box}) {
     QCOMPARE(box->count(), 1);
     QCOMPARE(box->currentText(), QStringLiteral("sonnenschein-hosting.example"));
   }
@@ -274,38 +273,39 @@ void tst_domains::selecting_order_fills_grids_and_boxes() {
 
   // The same row again runs nothing; another order replaces everything.
   account_.sandbox().clear_calls();
-  find_control<QTableWidget>(page_, "sgrid_dom_list")->selectRow(0);
+  QTableWidget* domain_list_grid = find_control<QTableWidget>(page_, "sgrid_dom_list");
+  domain_list_grid->selectRow(0);
   QVERIFY(tool_idle());
   QVERIFY(account_.sandbox().calls().empty());
   select_order("3102");
-  QCOMPARE(find_control<QComboBox>(page_, "cb_dom_dname")->currentText(),
-           QStringLiteral("xn--mller-bckerei-hfb76a.example"));
+  QCOMPARE(dns_domain_box->currentText(), QStringLiteral("xn--mller-bckerei-hfb76a.example"));
   QCOMPARE(dns->rowCount(), 5);
   QCOMPARE(redirects->rowCount(), 1);
 
   // A reload empties everything.
   page_->clear();
   QVERIFY(!page_->selected_order_id());
-  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_dom_list")->rowCount(), 0);
+  QCOMPARE(domain_list_grid->rowCount(), 0);
   QCOMPARE(dns->rowCount(), 0);
-  QCOMPARE(find_control<QComboBox>(page_, "cb_dom_red")->count(), 1);
-  QCOMPARE(find_control<QComboBox>(page_, "cb_dom_red")->currentText(), QString());
+  QCOMPARE(redirect_domain_box->count(), 1);
+  QCOMPARE(redirect_domain_box->currentText(), QString());
 }
 
 void tst_domains::order_not_ready_shows_catalogue_message() {
   select_order("3103");
-  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_dom_dns")->rowCount(), 0);
+  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
+  QCOMPARE(dns_grid->rowCount(), 0);
 
   const auto error = catch_error_dialog();
   bool stayed_open = false;
   const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
     find_control<QLineEdit>(dialog, "edit_dom_resv")->setText("www");
-    find_control<QLineEdit>(dialog, "edit_dom_target")->setText("198.51.100.7");
+    QLineEdit* target_edit = find_control<QLineEdit>(dialog, "edit_dom_target");
+    target_edit->setText("198.51.100.7");
     find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
     find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
-    stayed_open = dialog->isVisible() &&
-                  find_control<QLineEdit>(dialog, "edit_dom_target")->text() == "198.51.100.7";
+    stayed_open = dialog->isVisible() && target_edit->text() == "198.51.100.7";
     find_control<QPushButton>(dialog, "btn_abort")->click();
     QVERIFY(tool_idle());
   });
@@ -315,18 +315,20 @@ void tst_domains::order_not_ready_shows_catalogue_message() {
   QCOMPARE(error->message,
            QStringLiteral("The order, which this domain belongs to, is not ready yet!"));
   QVERIFY(stayed_open);
-  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_dom_dns")->rowCount(), 0);
+  QCOMPARE(dns_grid->rowCount(), 0);
 }
 
 void tst_domains::create_needs_a_selected_order() {
   // "Create" is disabled until an order's details are loaded.
-  QVERIFY(!find_control<QPushButton>(page_, "btn_dom_dns_cr")->isEnabled());
-  QVERIFY(!find_control<QPushButton>(page_, "btn_dom_red")->isEnabled());
+  QPushButton* create_dns_button = find_control<QPushButton>(page_, "btn_dom_dns_cr");
+  QVERIFY(!create_dns_button->isEnabled());
+  QPushButton* create_redirect_button = find_control<QPushButton>(page_, "btn_dom_red");
+  QVERIFY(!create_redirect_button->isEnabled());
   bool opened = false;
   const auto watch = when_modal<QDialog>([&](QDialog*) { opened = true; });
-  find_control<QPushButton>(page_, "btn_dom_dns_cr")->click();
+  create_dns_button->click();
   QVERIFY(tool_idle());
-  find_control<QPushButton>(page_, "btn_dom_red")->click();
+  create_redirect_button->click();
   QVERIFY(tool_idle());
   QTest::qWait(50);
   QVERIFY(!opened);
@@ -344,19 +346,22 @@ void tst_domains::dns_create_adds_row_with_answered_id() {
   account_.sandbox().clear_calls();
   const auto box = answer_message_box(QMessageBox::Ok);
   const auto watch = when_modal<DnsRecordDialog>([](DnsRecordDialog* dialog) {
-    QVERIFY(find_control<QComboBox>(dialog, "cb_type")->isEnabled());
-    QVERIFY(!find_control<QLineEdit>(dialog, "edit_dom_resv")->isReadOnly());
-    QCOMPARE(find_control<QComboBox>(dialog, "cb_type")->currentText(), QStringLiteral("A"));
-    find_control<QLineEdit>(dialog, "edit_dom_resv")->setText("mail2");
-    find_control<QComboBox>(dialog, "cb_type")
-        ->setCurrentIndex(find_control<QComboBox>(dialog, "cb_type")->findText("MX"));
+    QComboBox* type_box = find_control<QComboBox>(dialog, "cb_type");
+    QVERIFY(type_box->isEnabled());
+    QLineEdit* name_edit = find_control<QLineEdit>(dialog, "edit_dom_resv");
+    QVERIFY(!name_edit->isReadOnly());
+    QCOMPARE(type_box->currentText(), QStringLiteral("A"));
+    name_edit->setText("mail2");
+    type_box->setCurrentIndex(type_box->findText("MX"));
     find_control<QLineEdit>(dialog, "edit_dom_target")->setText("mx3.backup-dienst.example");
     find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
-    find_control<QLineEdit>(dialog, "edit_dom_prio")->setText("30");
-    QTest::keyClick(find_control<QLineEdit>(dialog, "edit_dom_prio"), Qt::Key_Return);
+    QLineEdit* priority_edit = find_control<QLineEdit>(dialog, "edit_dom_prio");
+    priority_edit->setText("30");
+    QTest::keyClick(priority_edit, Qt::Key_Return);
     QVERIFY(tool_idle());
   });
-  find_control<QPushButton>(page_, "btn_dom_dns_cr")->click();
+  QPushButton* create_dns_button = find_control<QPushButton>(page_, "btn_dom_dns_cr");
+  create_dns_button->click();
   QVERIFY(tool_idle());
   QVERIFY(box->shown);
   QCOMPARE(box->text, QStringLiteral("DNS record successfully created!"));
@@ -381,15 +386,14 @@ void tst_domains::dns_create_adds_row_with_answered_id() {
   // An empty subdomain names the domain itself.
   const auto again = answer_message_box(QMessageBox::Ok);
   const auto watch2 = when_modal<DnsRecordDialog>([](DnsRecordDialog* dialog) {
-    QVERIFY(find_control<QLineEdit>(dialog, "edit_dom_resv")
-                ->text()
-                .isEmpty());  // nothing of the last use
+    // Nothing of the last use.
+    QVERIFY(find_control<QLineEdit>(dialog, "edit_dom_resv")->text().isEmpty());
     find_control<QLineEdit>(dialog, "edit_dom_target")->setText("198.51.100.99");
     find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
     find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
   });
-  find_control<QPushButton>(page_, "btn_dom_dns_cr")->click();
+  create_dns_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(page_->dns_records().back().name, QStringLiteral("sonnenschein-hosting.example"));
   QCOMPARE(call_param(account_.calls_of("domain.dns_create_record").back(), "dns_record_subdomain"),
@@ -398,27 +402,30 @@ void tst_domains::dns_create_adds_row_with_answered_id() {
 
 void tst_domains::dns_change_replaces_row_and_keeps_name() {
   select_order("3101");
-  const int row = row_of(find_control<QTableWidget>(page_, "sgrid_dom_dns"), 2,
-                         "2001:db8:1:4711::2");  // www AAAA
+  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
+  const int row = row_of(dns_grid, 2, "2001:db8:1:4711::2");  // www AAAA
   QVERIFY(row >= 0);
-  find_control<QTableWidget>(page_, "sgrid_dom_dns")->selectRow(row);
+  dns_grid->selectRow(row);
   QVERIFY(tool_idle());
-  find_control<QTableWidget>(page_, "sgrid_dom_dns")->setFocus();
+  dns_grid->setFocus();
   account_.sandbox().clear_calls();
   const auto box = answer_message_box(QMessageBox::Ok);
   const auto watch = when_modal<DnsRecordDialog>([](DnsRecordDialog* dialog) {
-    QCOMPARE(find_control<QLineEdit>(dialog, "edit_dom_resv")->text(), QStringLiteral("www"));
-    QVERIFY(find_control<QLineEdit>(dialog, "edit_dom_resv")->isReadOnly());
-    QVERIFY(!find_control<QComboBox>(dialog, "cb_type")->isEnabled());
-    QCOMPARE(find_control<QComboBox>(dialog, "cb_type")->currentText(), QStringLiteral("AAAA"));
-    QCOMPARE(find_control<QLineEdit>(dialog, "edit_dom_ttl")->text(), QStringLiteral("86400"));
+    QLineEdit* name_edit = find_control<QLineEdit>(dialog, "edit_dom_resv");
+    QCOMPARE(name_edit->text(), QStringLiteral("www"));
+    QVERIFY(name_edit->isReadOnly());
+    QComboBox* type_box = find_control<QComboBox>(dialog, "cb_type");
+    QVERIFY(!type_box->isEnabled());
+    QCOMPARE(type_box->currentText(), QStringLiteral("AAAA"));
+    QLineEdit* ttl_edit = find_control<QLineEdit>(dialog, "edit_dom_ttl");
+    QCOMPARE(ttl_edit->text(), QStringLiteral("86400"));
     find_control<QLineEdit>(dialog, "edit_dom_target")->setText("2001:db8:1:4711::9");
-    find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("43200");
+    ttl_edit->setText("43200");
     find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
   });
   // Enter on the focused grid opens the change.
-  QTest::keyClick(find_control<QTableWidget>(page_, "sgrid_dom_dns"), Qt::Key_Return);
+  QTest::keyClick(dns_grid, Qt::Key_Return);
   QVERIFY(tool_idle());
   QCOMPARE(box->text, QStringLiteral("DNS record successfully changed!"));
   const auto updated = account_.calls_of("domain.dns_update_record");
@@ -428,22 +435,21 @@ void tst_domains::dns_change_replaces_row_and_keeps_name() {
                                                     {"dns_record_prio", ""},
                                                     {"dns_record_ttl", "43200"}}));
   QCOMPARE(page_->dns_records().size(), size_t(10));
-  QCOMPARE(
-      row_texts(find_control<QTableWidget>(page_, "sgrid_dom_dns"), row),
-      (QStringList{"www.sonnenschein-hosting.example", "AAAA", "2001:db8:1:4711::9", "43200", ""}));
-  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_dom_dns")->currentRow(), row);
+  QCOMPARE(row_texts(dns_grid, row), (QStringList{"www.sonnenschein-hosting.example", "AAAA",
+                                                  "2001:db8:1:4711::9", "43200", ""}));
+  QCOMPARE(dns_grid->currentRow(), row);
 
   // A double click opens it too: the name of the domain itself gives an empty subdomain field.
-  const int apex = row_of(find_control<QTableWidget>(page_, "sgrid_dom_dns"), 2, "198.51.100.23");
+  const int apex = row_of(dns_grid, 2, "198.51.100.23");
   QString subdomain = "-";
   const auto watch2 = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
     subdomain = find_control<QLineEdit>(dialog, "edit_dom_resv")->text();
     QTest::keyClick(find_control<QLineEdit>(dialog, "edit_dom_target"), Qt::Key_Escape);
   });
-  find_control<QTableWidget>(page_, "sgrid_dom_dns")->selectRow(apex);
+  dns_grid->selectRow(apex);
   QVERIFY(tool_idle());
   // The grid's double click, as the view reports it.
-  emit find_control<QTableWidget>(page_, "sgrid_dom_dns")->cellDoubleClicked(apex, 0);
+  emit dns_grid->cellDoubleClicked(apex, 0);
   QTRY_COMPARE(subdomain, QString());
   QCOMPARE(account_.calls_of("domain.dns_update_record").size(),
            size_t(1));  // Escape sends nothing
@@ -461,7 +467,8 @@ void tst_domains::dns_delete_asks_first() {
   QFETCH(bool, yes);
   QFETCH(bool, by_key);
   select_order("3101");
-  find_control<QTableWidget>(page_, "sgrid_dom_dns")->selectRow(1);
+  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
+  dns_grid->selectRow(1);
   QVERIFY(tool_idle());
   account_.sandbox().clear_calls();
 
@@ -474,8 +481,8 @@ void tst_domains::dns_delete_asks_first() {
   });
   later.start(5);
   if (by_key) {
-    find_control<QTableWidget>(page_, "sgrid_dom_dns")->setFocus();
-    QTest::keyClick(find_control<QTableWidget>(page_, "sgrid_dom_dns"), Qt::Key_Delete);
+    dns_grid->setFocus();
+    QTest::keyClick(dns_grid, Qt::Key_Delete);
     QVERIFY(tool_idle());
   } else {
     find_control<QPushButton>(page_, "btn_dom_dns_del")->click();
@@ -487,31 +494,32 @@ void tst_domains::dns_delete_asks_first() {
   const auto deleted = account_.calls_of("domain.dns_delete_record");
   if (!yes) {
     QVERIFY(deleted.empty());
-    QCOMPARE(find_control<QTableWidget>(page_, "sgrid_dom_dns")->rowCount(), 10);
+    QCOMPARE(dns_grid->rowCount(), 10);
     return;
   }
   QCOMPARE(deleted.size(), size_t(1));
   QCOMPARE(command_params(deleted[0]), (params_list{{"dns_record_id", "500102"}}));
   QTRY_VERIFY(done && done->shown);
   QCOMPARE(done->text, QStringLiteral("DNS record succesfully deleted!"));
-  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_dom_dns")->rowCount(), 9);
+  QCOMPARE(dns_grid->rowCount(), 9);
   QCOMPARE(page_->dns_records()[1].id, QStringLiteral("500103"));  // the ones behind move up
 }
 
 void tst_domains::dns_fault_keeps_dialog_open_with_input() {
   select_order("3101");
-  find_control<QTableWidget>(page_, "sgrid_dom_dns")->selectRow(0);
+  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
+  dns_grid->selectRow(0);
   QVERIFY(tool_idle());
   const auto error = catch_error_dialog();
   QStringList after;
   const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
-    find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("600");
+    QLineEdit* ttl_edit = find_control<QLineEdit>(dialog, "edit_dom_ttl");
+    ttl_edit->setText("600");
     find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
     if (dialog->isVisible())
       after << find_control<QLineEdit>(dialog, "edit_dom_resv")->text()
-            << find_control<QLineEdit>(dialog, "edit_dom_target")->text()
-            << find_control<QLineEdit>(dialog, "edit_dom_ttl")->text();
+            << find_control<QLineEdit>(dialog, "edit_dom_target")->text() << ttl_edit->text();
     find_control<QPushButton>(dialog, "btn_abort")->click();
     QVERIFY(tool_idle());
   });
@@ -521,8 +529,7 @@ void tst_domains::dns_fault_keeps_dialog_open_with_input() {
   QCOMPARE(error->message, QStringLiteral("The given TTL is to low! It should be at least 43200."));
   QCOMPARE(after, (QStringList{"", "198.51.100.23", "600"}));
   QCOMPARE(page_->dns_records()[0].ttl, QStringLiteral("86400"));
-  QCOMPARE(row_texts(find_control<QTableWidget>(page_, "sgrid_dom_dns"), 0)[3],
-           QStringLiteral("86400"));
+  QCOMPARE(row_texts(dns_grid, 0)[3], QStringLiteral("86400"));
 }
 
 // The record was deleted elsewhere meanwhile: the API's refusal is shown and the row stays.
@@ -532,7 +539,8 @@ void tst_domains::failed_delete_keeps_record() {
       run_program({tarncli_path(), "domain.dns_delete_record", "'dns_record_id'=>'500101';",
                    settings_arguments().text().toStdString()});
   QVERIFY2(elsewhere.out.find("status: 100") != std::string::npos, elsewhere.out.c_str());
-  find_control<QTableWidget>(page_, "sgrid_dom_dns")->selectRow(0);
+  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
+  dns_grid->selectRow(0);
   QVERIFY(tool_idle());
   const auto question = answer_message_box(QMessageBox::Yes);
   std::unique_ptr<error_seen> error;
@@ -546,7 +554,7 @@ void tst_domains::failed_delete_keeps_record() {
   QTRY_VERIFY(error && error->shown);
   QCOMPARE(error->message, QStringLiteral("The DNS record was not found!"));
   QCOMPARE(page_->dns_records().size(), size_t(10));
-  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_dom_dns")->rowCount(), 10);
+  QCOMPARE(dns_grid->rowCount(), 10);
   QCOMPARE(page_->dns_records()[0].id, QStringLiteral("500101"));
 }
 
@@ -569,7 +577,8 @@ void tst_domains::failed_loads() {
   }
   auto box = answer_message_box(QMessageBox::Ok);
   auto error = catch_error_dialog();
-  find_control<QTableWidget>(page_, "sgrid_dom_list")->selectRow(0);  // the order details fail
+  QTableWidget* domain_list_grid = find_control<QTableWidget>(page_, "sgrid_dom_list");
+  domain_list_grid->selectRow(0);  // the order details fail
   QVERIFY(tool_idle());
   QVERIFY(!loading_->isVisible());
   QCOMPARE(page_->dns_records().size(), size_t(0));
@@ -589,7 +598,7 @@ void tst_domains::failed_loads() {
   page_->load_list();
   QVERIFY(tool_idle());
   use_real_tool();
-  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_dom_list")->rowCount(), 0);
+  QCOMPARE(domain_list_grid->rowCount(), 0);
   QVERIFY(!page_->has_entries());
   QVERIFY(!find_control<QPushButton>(page_, "btn_dom_dns_cr")->isEnabled());
   QVERIFY(!find_control<QPushButton>(page_, "btn_dom_red")->isEnabled());
@@ -620,16 +629,17 @@ void tst_domains::typed_values_checked_before_sending() {
   auto box = answer_message_box(QMessageBox::Ok);
   QString kept;
   const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
-    find_control<QComboBox>(dialog, "cb_type")
-        ->setCurrentIndex(find_control<QComboBox>(dialog, "cb_type")->findText("TXT"));
+    QComboBox* type_box = find_control<QComboBox>(dialog, "cb_type");
+    type_box->setCurrentIndex(type_box->findText("TXT"));
     find_control<QLineEdit>(dialog, "edit_dom_resv")->setText("note");
-    find_control<QLineEdit>(dialog, "edit_dom_target")->setText(target);
+    QLineEdit* target_edit = find_control<QLineEdit>(dialog, "edit_dom_target");
+    target_edit->setText(target);
     find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
     find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
     if (dialog->isVisible()) {
-      kept = find_control<QLineEdit>(dialog, "edit_dom_target")->text();
-      QCOMPARE(dialog->focusWidget(), find_control<QLineEdit>(dialog, "edit_dom_target"));
+      kept = target_edit->text();
+      QCOMPARE(dialog->focusWidget(), target_edit);
       find_control<QPushButton>(dialog, "btn_abort")->click();
       QVERIFY(tool_idle());
     }
@@ -663,10 +673,11 @@ void tst_domains::double_enter_and_double_click_create_one_record() {
   const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
     find_control<QLineEdit>(dialog, "edit_dom_resv")->setText("twice");
     find_control<QLineEdit>(dialog, "edit_dom_target")->setText("198.51.100.50");
-    find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
+    QLineEdit* ttl_edit = find_control<QLineEdit>(dialog, "edit_dom_ttl");
+    ttl_edit->setText("86400");
     // Both presses are queued before the first is handled, as from a quick user.
-    QWidget* target = click ? static_cast<QWidget*>(find_control<QPushButton>(dialog, "btn_save"))
-                            : find_control<QLineEdit>(dialog, "edit_dom_ttl");
+    QWidget* target =
+        click ? static_cast<QWidget*>(find_control<QPushButton>(dialog, "btn_save")) : ttl_edit;
     const QPoint at = target->rect().center();
     for (int i = 0; i < 2; ++i) {
       if (click) {
@@ -697,8 +708,9 @@ void tst_domains::enter_on_abort_does_not_save() {
   const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
     find_control<QLineEdit>(dialog, "edit_dom_target")->setText("198.51.100.51");
     find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
-    find_control<QPushButton>(dialog, "btn_abort")->setFocus();
-    QTest::keyClick(find_control<QPushButton>(dialog, "btn_abort"), Qt::Key_Return);
+    QPushButton* abort_button = find_control<QPushButton>(dialog, "btn_abort");
+    abort_button->setFocus();
+    QTest::keyClick(abort_button, Qt::Key_Return);
     QVERIFY(tool_idle());
     closed = !dialog->isVisible();
   });
@@ -759,13 +771,15 @@ void tst_domains::redirect_create_header_302() {
     QVERIFY(!find_control<QGroupBox>(dialog, "gb_frame")->isVisible());
     find_control<QLineEdit>(dialog, "edit_title")->setText("left in the hidden frame");
     find_control<QLineEdit>(dialog, "edit_headr_sub")->setText("Go");
-    find_control<QLineEdit>(dialog, "edit_headr_addr")->setText("https://www.example.org/start");
-    find_control<QComboBox>(dialog, "cb_headr_code")
-        ->setCurrentIndex(find_control<QComboBox>(dialog, "cb_headr_code")->findText("302"));
-    QTest::keyClick(find_control<QLineEdit>(dialog, "edit_headr_addr"), Qt::Key_Enter);
+    QLineEdit* header_address_edit = find_control<QLineEdit>(dialog, "edit_headr_addr");
+    header_address_edit->setText("https://www.example.org/start");
+    QComboBox* status_code_box = find_control<QComboBox>(dialog, "cb_headr_code");
+    status_code_box->setCurrentIndex(status_code_box->findText("302"));
+    QTest::keyClick(header_address_edit, Qt::Key_Enter);
     QVERIFY(tool_idle());
   });
-  find_control<QPushButton>(page_, "btn_dom_red")->click();
+  QPushButton* create_redirect_button = find_control<QPushButton>(page_, "btn_dom_red");
+  create_redirect_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(box->text, QStringLiteral("Redirect successfully created!"));
   const auto created = account_.calls_of("domain.redirect_create_record");
@@ -798,34 +812,36 @@ void tst_domains::redirect_create_header_302() {
     kind = find_control<QComboBox>(dialog, "cb_type")->currentText();
     dialog->reject();
   });
-  find_control<QPushButton>(page_, "btn_dom_red")->click();
+  create_redirect_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(kind, QStringLiteral("Header redirect"));
 }
 
 void tst_domains::redirect_change_frame_with_bare_favicon() {
   select_order("3101");
-  const int row = row_of(find_control<QTableWidget>(page_, "sgrid_dom_redirect"), 0,
-                         "sonnenschein-hosting.example");
+  QTableWidget* redirect_grid = find_control<QTableWidget>(page_, "sgrid_dom_redirect");
+  const int row = row_of(redirect_grid, 0, "sonnenschein-hosting.example");
   QVERIFY(row >= 0);
-  find_control<QTableWidget>(page_, "sgrid_dom_redirect")->selectRow(row);
+  redirect_grid->selectRow(row);
   QVERIFY(tool_idle());
   account_.sandbox().clear_calls();
   const auto box = answer_message_box(QMessageBox::Ok);
   QStringList seen;
   const auto watch = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
-    seen << find_control<QComboBox>(dialog, "cb_type")->currentText()
-         << find_control<QLineEdit>(dialog, "edit_subdomain")->text()
-         << find_control<QLineEdit>(dialog, "edit_icon")->text()
-         << find_control<QLineEdit>(dialog, "edit_title")->text()
+    QComboBox* type_box = find_control<QComboBox>(dialog, "cb_type");
+    QLineEdit* frame_subdomain_edit = find_control<QLineEdit>(dialog, "edit_subdomain");
+    QLineEdit* title_edit = find_control<QLineEdit>(dialog, "edit_title");
+    seen << type_box->currentText() << frame_subdomain_edit->text()
+         << find_control<QLineEdit>(dialog, "edit_icon")->text() << title_edit->text()
          << find_control<QLineEdit>(dialog, "edit_robots")->text();
-    QVERIFY(!find_control<QComboBox>(dialog, "cb_type")->isEnabled());
-    QVERIFY(!find_control<QLineEdit>(dialog, "edit_subdomain")->isEnabled());
-    find_control<QLineEdit>(dialog, "edit_title")->setText("O'Brien's Sonnenschein");
+    QVERIFY(!type_box->isEnabled());
+    QVERIFY(!frame_subdomain_edit->isEnabled());
+    title_edit->setText("O'Brien's Sonnenschein");
     find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
   });
-  find_control<QPushButton>(page_, "btn_dom_red_ch")->click();
+  QPushButton* change_redirect_button = find_control<QPushButton>(page_, "btn_dom_red_ch");
+  change_redirect_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(seen,
            (QStringList{"Frame redirect", "", "", "Sonnenschein Hosting", "noindex, nofollow"}));
@@ -845,13 +861,11 @@ void tst_domains::redirect_change_frame_with_bare_favicon() {
   QCOMPARE(page_->redirect_records()[size_t(row)].name,
            QStringLiteral("sonnenschein-hosting.example"));
   QCOMPARE(page_->redirect_records()[size_t(row)].title, QStringLiteral("O'Brien's Sonnenschein"));
-  QCOMPARE(row_texts(find_control<QTableWidget>(page_, "sgrid_dom_redirect"), row)[0],
-           QStringLiteral("sonnenschein-hosting.example"));
+  QCOMPARE(row_texts(redirect_grid, row)[0], QStringLiteral("sonnenschein-hosting.example"));
 
   // A header redirect shows its own kind, disabled.
-  const int header =
-      row_of(find_control<QTableWidget>(page_, "sgrid_dom_redirect"), 2, "Headerredirect");
-  find_control<QTableWidget>(page_, "sgrid_dom_redirect")->selectRow(header);
+  const int header = row_of(redirect_grid, 2, "Headerredirect");
+  redirect_grid->selectRow(header);
   QVERIFY(tool_idle());
   QStringList header_seen;
   const auto watch2 = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
@@ -861,16 +875,17 @@ void tst_domains::redirect_change_frame_with_bare_favicon() {
     QVERIFY(find_control<QGroupBox>(dialog, "gb_headr")->isVisible());
     dialog->reject();
   });
-  find_control<QPushButton>(page_, "btn_dom_red_ch")->click();
+  change_redirect_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(header_seen, (QStringList{"Header redirect", "shop", "301"}));
 }
 
 void tst_domains::redirect_delete_by_key() {
   select_order("3101");
-  find_control<QTableWidget>(page_, "sgrid_dom_redirect")->selectRow(0);
+  QTableWidget* redirect_grid = find_control<QTableWidget>(page_, "sgrid_dom_redirect");
+  redirect_grid->selectRow(0);
   QVERIFY(tool_idle());
-  find_control<QTableWidget>(page_, "sgrid_dom_redirect")->setFocus();
+  redirect_grid->setFocus();
   account_.sandbox().clear_calls();
   auto question = answer_message_box(QMessageBox::Yes);
   std::unique_ptr<message_box_seen> done;
@@ -879,34 +894,33 @@ void tst_domains::redirect_delete_by_key() {
     if (question->shown && !done) done = answer_message_box(QMessageBox::Ok);
   });
   later.start(5);
-  QTest::keyClick(find_control<QTableWidget>(page_, "sgrid_dom_redirect"), Qt::Key_Delete);
+  QTest::keyClick(redirect_grid, Qt::Key_Delete);
   QVERIFY(tool_idle());
   const auto deleted = account_.calls_of("domain.redirect_delete_record");
   QCOMPARE(deleted.size(), size_t(1));
   QCOMPARE(command_params(deleted[0]), (params_list{{"redirect_record_id", "600201"}}));
   QTRY_VERIFY(done && done->shown);
   QCOMPARE(done->text, QStringLiteral("Redirect succesfully deleted!"));
-  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_dom_redirect")->rowCount(), 2);
+  QCOMPARE(redirect_grid->rowCount(), 2);
   QCOMPARE(page_->redirect_records()[0].id, QStringLiteral("600202"));
 }
 
 void tst_domains::keyboard_and_screen_reader_access() {
   // The arrow keys in the list select and load like a click.
-  find_control<QTableWidget>(page_, "sgrid_dom_list")->setFocus();
-  find_control<QTableWidget>(page_, "sgrid_dom_list")
-      ->setCurrentCell(1, 0, QItemSelectionModel::NoUpdate);
-  QTest::keyClick(find_control<QTableWidget>(page_, "sgrid_dom_list"), Qt::Key_Up);
+  QTableWidget* domain_list_grid = find_control<QTableWidget>(page_, "sgrid_dom_list");
+  domain_list_grid->setFocus();
+  domain_list_grid->setCurrentCell(1, 0, QItemSelectionModel::NoUpdate);
+  QTest::keyClick(domain_list_grid, Qt::Key_Up);
   QVERIFY(tool_idle());
   QCOMPARE(page_->selected_order_id().value_or("none"), QStringLiteral("3101"));
-  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_dom_dns")->rowCount(), 10);
+  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
+  QCOMPARE(dns_grid->rowCount(), 10);
 
   // Every record grid and the list carry a name; cells read as their text.
-  for (const QTableWidget* grid : {find_control<QTableWidget>(page_, "sgrid_dom_list"),
-                                   find_control<QTableWidget>(page_, "sgrid_dom_dns"),
-                                   find_control<QTableWidget>(page_, "sgrid_dom_redirect")})
+  for (const QTableWidget* grid :
+       {domain_list_grid, dns_grid, find_control<QTableWidget>(page_, "sgrid_dom_redirect")})
     QVERIFY2(!grid->accessibleName().isEmpty(), qPrintable(grid->objectName()));
-  QAccessibleInterface* table =
-      QAccessible::queryAccessibleInterface(find_control<QTableWidget>(page_, "sgrid_dom_dns"));
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(dns_grid);
   QVERIFY(table && table->tableInterface());
   QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 2);
   QVERIFY(cell);
@@ -914,7 +928,8 @@ void tst_domains::keyboard_and_screen_reader_access() {
 
   // Tab goes down the DNS page: domain box, Create, Change, Delete, the grid.
   QStringList page_order;
-  find_control<QComboBox>(page_, "cb_dom_dname")->setFocus();
+  QComboBox* dns_domain_box = find_control<QComboBox>(page_, "cb_dom_dname");
+  dns_domain_box->setFocus();
   for (int i = 0; i < 5; ++i) {
     QWidget* focus = window_->focusWidget();
     QVERIFY(focus);
@@ -925,13 +940,12 @@ void tst_domains::keyboard_and_screen_reader_access() {
                                     "btn_dom_dns_del", "sgrid_dom_dns"}));
 
   // The domain boxes are named by their labels.
-  QCOMPARE(find_control<QComboBox>(page_, "cb_dom_dname")->accessibleName(),
-           QStringLiteral("New DNS record for"));
+  QCOMPARE(dns_domain_box->accessibleName(), QStringLiteral("New DNS record for"));
   const auto* label = page_->findChild<QLabel*>(QString(), Qt::FindChildrenRecursively);
   QVERIFY(label);
   bool buddy_found = false;
   for (const QLabel* l : page_->findChildren<QLabel*>())
-    buddy_found = buddy_found || l->buddy() == find_control<QComboBox>(page_, "cb_dom_dname");
+    buddy_found = buddy_found || l->buddy() == dns_domain_box;
   QVERIFY(buddy_found);
 
   // Both dialogs: every field has a label pointing at it and a name.
@@ -970,39 +984,30 @@ void tst_domains::keyboard_and_screen_reader_access() {
 void tst_domains::main_window_shows_domains_after_reload() {
   const std::unique_ptr<MainWindow> main = open_loaded_window();
   QVERIFY(main);
-  QCOMPARE(find_control<QTabWidget>(main, "PageControl1")->currentWidget(),
-           static_cast<QWidget*>(find_control<DomainsPage>(main, "tab_domain")));
-  QVERIFY(find_control<QTabWidget>(main, "PageControl1")
-              ->isTabEnabled(find_control<QTabWidget>(main, "PageControl1")
-                                 ->indexOf(find_control<DomainsPage>(main, "tab_domain"))));
-  QCOMPARE(
-      find_control<QTableWidget>(find_control<DomainsPage>(main, "tab_domain"), "sgrid_dom_list")
-          ->rowCount(),
-      3);
-  QCOMPARE(main->focusWidget(),
-           static_cast<QWidget*>(find_control<QTableWidget>(
-               find_control<DomainsPage>(main, "tab_domain"), "sgrid_dom_list")));
-  QCOMPARE(find_control<QTableWidget>(find_control<SupportPage>(main, "tab_sup"), "sgrid_sup")
-               ->rowCount(),
-           5);
+  QTabWidget* contract_tabs = find_control<QTabWidget>(main, "PageControl1");
+  DomainsPage* domains_page = find_control<DomainsPage>(main, "tab_domain");
+  QCOMPARE(contract_tabs->currentWidget(), static_cast<QWidget*>(domains_page));
+  QVERIFY(contract_tabs->isTabEnabled(contract_tabs->indexOf(domains_page)));
+  QTableWidget* list = find_control<QTableWidget>(domains_page, "sgrid_dom_list");
+  QCOMPARE(list->rowCount(), 3);
+  QCOMPARE(main->focusWidget(), static_cast<QWidget*>(list));
+  const auto* support_page = find_control<SupportPage>(main, "tab_sup");
+  QCOMPARE(find_control<QTableWidget>(support_page, "sgrid_sup")->rowCount(), 5);
   // The arrow keys load an order at once, and after each load (and its loading dialog) the
   // keyboard is still on the list: the next key goes to wherever the window's focus is.
-  QTableWidget* list =
-      find_control<QTableWidget>(find_control<DomainsPage>(main, "tab_domain"), "sgrid_dom_list");
   main->activateWindow();
   QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
   for (int row : {1, 2}) {
-    QSignalSpy shown(find_control<DomainsPage>(main, "tab_domain"), &DomainsPage::order_shown);
+    QSignalSpy shown(domains_page, &DomainsPage::order_shown);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QVERIFY(tool_idle());
     QVERIFY(!shown.isEmpty() || shown.wait(60000));
     QCOMPARE(list->currentRow(), row);
-    QCOMPARE(find_control<DomainsPage>(main, "tab_domain")->selected_order_id().value_or("none"),
-             find_control<DomainsPage>(main, "tab_domain")->domain_orders()[size_t(row)].order_id);
+    QCOMPARE(domains_page->selected_order_id().value_or("none"),
+             domains_page->domain_orders()[size_t(row)].order_id);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
   }
-  QVERIFY(find_control<QPushButton>(find_control<DomainsPage>(main, "tab_domain"), "btn_dom_dns_cr")
-              ->isEnabled());
+  QVERIFY(find_control<QPushButton>(domains_page, "btn_dom_dns_cr")->isEnabled());
   QVERIFY(main->isEnabled());
 }
 

@@ -117,14 +117,15 @@ void tst_login::open_with(const QString& name, const QString& password, const QS
   QVERIFY(QTest::qWaitForWindowExposed(login_.get()));
   find_control<QLineEdit>(login_, "edit_usrname")->setText(name);
   find_control<QLineEdit>(login_, "edit_pass")->setText(password);
-  find_control<QComboBox>(login_, "cb_apisrv")
-      ->setCurrentIndex(find_control<QComboBox>(login_, "cb_apisrv")->findText(server));
+  QComboBox* server_box = find_control<QComboBox>(login_, "cb_apisrv");
+  server_box->setCurrentIndex(server_box->findText(server));
 }
 
 void tst_login::success_stores_data_that_tarncli_uses() {
   QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
   open_with("demo", "demo", "Sandbox");
-  QTest::keyClick(find_control<QLineEdit>(login_, "edit_pass"), Qt::Key_Return);
+  QLineEdit* password_edit = find_control<QLineEdit>(login_, "edit_pass");
+  QTest::keyClick(password_edit, Qt::Key_Return);
   QVERIFY(tool_idle());
 
   QCOMPARE(succeeded.count(), 1);
@@ -157,14 +158,15 @@ void tst_login::success_stores_data_that_tarncli_uses() {
   // The next showing reads the stored data back into the fields.
   login_->show();
   QCOMPARE(find_control<QLineEdit>(login_, "edit_usrname")->text(), QStringLiteral("demo"));
-  QCOMPARE(find_control<QLineEdit>(login_, "edit_pass")->text(), QStringLiteral("demo"));
+  QCOMPARE(password_edit->text(), QStringLiteral("demo"));
   QCOMPARE(find_control<QComboBox>(login_, "cb_apisrv")->currentText(), QStringLiteral("Sandbox"));
 }
 
 void tst_login::refused_login_shows_message_and_code_link() {
   QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
   open_with("demo", "wrong", "Sandbox");
-  find_control<QPushButton>(login_, "btn_login")->click();
+  QPushButton* login_button = find_control<QPushButton>(login_, "btn_login");
+  login_button->click();
   QVERIFY(tool_idle());
 
   QVERIFY(login_->isVisible());
@@ -178,11 +180,11 @@ void tst_login::refused_login_shows_message_and_code_link() {
       QAccessible::queryAccessibleInterface(find_control<QLabel>(login_, "StaticText1"));
   QVERIFY(status);
   QCOMPARE(status->text(QAccessible::Name), find_control<QLabel>(login_, "StaticText1")->text());
-  QVERIFY(find_control<LinkLabel>(login_, "lbl_codelink")->isVisible());
-  QCOMPARE(find_control<LinkLabel>(login_, "lbl_codelink")->text(), QStringLiteral("Code: 10033"));
-  QCOMPARE(find_control<LinkLabel>(login_, "lbl_codelink")->toolTip(),
-           api_doc_page() + "#Authentication_Errors");
-  QTest::mouseClick(find_control<LinkLabel>(login_, "lbl_codelink"), Qt::LeftButton);
+  LinkLabel* code_link = find_control<LinkLabel>(login_, "lbl_codelink");
+  QVERIFY(code_link->isVisible());
+  QCOMPARE(code_link->text(), QStringLiteral("Code: 10033"));
+  QCOMPARE(code_link->toolTip(), api_doc_page() + "#Authentication_Errors");
+  QTest::mouseClick(code_link, Qt::LeftButton);
   QTest::mouseClick(find_control<LinkLabel>(login_, "lbl_helplink"), Qt::LeftButton);
   QCOMPARE(opened_,
            (QStringList{api_doc_page() + "#Authentication_Errors", manual_page() + "#Login"}));
@@ -190,14 +192,14 @@ void tst_login::refused_login_shows_message_and_code_link() {
   QVERIFY(setting("login", "pass").isEmpty());
 
   // A later failure without a code does not keep the old code beside its message.
-  find_control<QComboBox>(login_, "cb_apisrv")
-      ->setCurrentIndex(find_control<QComboBox>(login_, "cb_apisrv")->findText("Livesystem"));
+  QComboBox* server_box = find_control<QComboBox>(login_, "cb_apisrv");
+  server_box->setCurrentIndex(server_box->findText("Livesystem"));
   sandbox_->set_switch("http500", "1");
-  find_control<QPushButton>(login_, "btn_login")->click();
+  login_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(find_control<QLabel>(login_, "StaticText1")->text(),
            QStringLiteral("Error: Unable to connect to the server!"));
-  QVERIFY(!find_control<LinkLabel>(login_, "lbl_codelink")->isVisible());
+  QVERIFY(!code_link->isVisible());
 }
 
 void tst_login::incomplete_or_unsendable_data_runs_nothing_data() {
@@ -227,10 +229,11 @@ void tst_login::incomplete_or_unsendable_data_runs_nothing() {
   use_fake_tool();
 
   open_with(name, password, "Sandbox");
-  QTest::keyClick(find_control<QLineEdit>(login_, "edit_usrname"), Qt::Key_Enter);
+  QLineEdit* user_name_edit = find_control<QLineEdit>(login_, "edit_usrname");
+  QTest::keyClick(user_name_edit, Qt::Key_Enter);
   QCOMPARE(find_control<QLabel>(login_, "StaticText1")->text(), message);
   QVERIFY(login_->isVisible());
-  QCOMPARE(find_control<QLineEdit>(login_, "edit_usrname")->text(), name);
+  QCOMPARE(user_name_edit->text(), name);
   QVERIFY2(!QFile::exists(tool_dir.filePath("log")), "the tool was run");
 }
 
@@ -332,8 +335,9 @@ void tst_login::accepted_update_hands_over_to_tarncli() {
 // Enter on the focused "Help" link opens the manual instead of logging in.
 void tst_login::enter_on_a_link_opens_it() {
   open_with("demo", "demo", "Sandbox");
-  find_control<LinkLabel>(login_, "lbl_helplink")->setFocus();
-  QTest::keyClick(find_control<LinkLabel>(login_, "lbl_helplink"), Qt::Key_Return);
+  LinkLabel* help_link = find_control<LinkLabel>(login_, "lbl_helplink");
+  help_link->setFocus();
+  QTest::keyClick(help_link, Qt::Key_Return);
   QCOMPARE(opened_, QStringList{manual_page() + "#Login"});
   QVERIFY(login_->isVisible());
   QVERIFY(sandbox_->calls().empty());
@@ -376,17 +380,16 @@ void tst_login::start_up_handshake() {
       [&](LoginDialog* dialog) {
         dialog_seen = true;
         QVERIFY(!form.isVisible());
-        QVERIFY(find_control<QLabel>(dialog, "StaticText1")
-                    ->text()
-                    .isEmpty());  // no update offered, no error
+        // No update offered, no error.
+        QVERIFY(find_control<QLabel>(dialog, "StaticText1")->text().isEmpty());
         if (!log_in) {
           QTest::keyClick(find_control<QLineEdit>(dialog, "edit_usrname"), Qt::Key_Escape);
           return;
         }
         find_control<QLineEdit>(dialog, "edit_usrname")->setText("demo");
         find_control<QLineEdit>(dialog, "edit_pass")->setText("demo");
-        find_control<QComboBox>(dialog, "cb_apisrv")
-            ->setCurrentIndex(find_control<QComboBox>(dialog, "cb_apisrv")->findText("Sandbox"));
+        QComboBox* server_box = find_control<QComboBox>(dialog, "cb_apisrv");
+        server_box->setCurrentIndex(server_box->findText("Sandbox"));
         find_control<QPushButton>(dialog, "btn_login")->click();
         QVERIFY(tool_idle());
       },

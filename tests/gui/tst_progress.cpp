@@ -74,7 +74,8 @@ void tst_progress::overlay_covers_exactly_the_window_given() {
   QCOMPARE(find_control<QWidget>(overlay_, "pb")->geometry(), overlay_->rect());
   QVERIFY(!dialog_->isEnabled());
   QVERIFY(main_->isEnabled());
-  QVERIFY(find_control<QTimer>(overlay_, "Timer1")->isActive());
+  QTimer* frame_timer = find_control<QTimer>(overlay_, "Timer1");
+  QVERIFY(frame_timer->isActive());
 
   dialog_->resize(420, 260);
   QCOMPARE(overlay_->geometry(), dialog_->rect());
@@ -82,7 +83,7 @@ void tst_progress::overlay_covers_exactly_the_window_given() {
   busy_.reset();
   QVERIFY(dialog_->isEnabled());
   QVERIFY(!overlay_->isVisible());
-  QVERIFY(!find_control<QTimer>(overlay_, "Timer1")->isActive());
+  QVERIFY(!frame_timer->isActive());
   QVERIFY(overlay_->message().isEmpty());
 
   // Reused for the next window.
@@ -119,12 +120,11 @@ void tst_progress::overlay_message_position() {
   const QRect animation = overlay_->animation_rect();
   QVERIFY(overlay_->has_animation());
   QCOMPARE(animation.size(), QSize(32, 32));
-  QCOMPARE(animation.center(), find_control<QWidget>(overlay_, "pb")->rect().center());
+  QWidget* paint_box = find_control<QWidget>(overlay_, "pb");
+  QCOMPARE(animation.center(), paint_box->rect().center());
   QCOMPARE(overlay_->message_pos().y(), animation.y() + animation.height());
-  const int width = QFontMetrics(find_control<QWidget>(overlay_, "pb")->font())
-                        .horizontalAdvance(overlay_->message());
-  QVERIFY(qAbs(overlay_->message_pos().x() * 2 + width -
-               find_control<QWidget>(overlay_, "pb")->width()) <= 1);
+  const int width = QFontMetrics(paint_box->font()).horizontalAdvance(overlay_->message());
+  QVERIFY(qAbs(overlay_->message_pos().x() * 2 + width - paint_box->width()) <= 1);
   busy_.reset();
 
   // Wider than the overlay: starts left of its edge and is cut off, not wrapped.

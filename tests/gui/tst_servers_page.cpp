@@ -241,16 +241,16 @@ void tst_servers_page::reload_fills_lists_and_tabs() {
     QCOMPARE(list->rowHeight(r), 60);
   }
   QVERIFY(!page()->selected_server_id());
-  QCOMPARE(tabs->isTabEnabled(tabs->indexOf(find_control<ServersPage>(window_, "tab_server"))),
-           !rows.isEmpty());
-  QVERIFY(tabs->isTabEnabled(tabs->indexOf(find_control<SupportPage>(window_, "tab_sup"))));
-  const bool domains = find_control<DomainsPage>(window_, "tab_domain")->has_entries();
-  QCOMPARE(tabs->isTabEnabled(tabs->indexOf(find_control<DomainsPage>(window_, "tab_domain"))),
-           domains);
-  QWidget* shown = domains ? static_cast<QWidget*>(find_control<DomainsPage>(window_, "tab_domain"))
-                   : !rows.isEmpty()
-                       ? static_cast<QWidget*>(find_control<ServersPage>(window_, "tab_server"))
-                       : static_cast<QWidget*>(find_control<SupportPage>(window_, "tab_sup"));
+  ServersPage* servers_page = find_control<ServersPage>(window_, "tab_server");
+  QCOMPARE(tabs->isTabEnabled(tabs->indexOf(servers_page)), !rows.isEmpty());
+  SupportPage* support_page = find_control<SupportPage>(window_, "tab_sup");
+  QVERIFY(tabs->isTabEnabled(tabs->indexOf(support_page)));
+  DomainsPage* domains_page = find_control<DomainsPage>(window_, "tab_domain");
+  const bool domains = domains_page->has_entries();
+  QCOMPARE(tabs->isTabEnabled(tabs->indexOf(domains_page)), domains);
+  QWidget* shown = domains           ? static_cast<QWidget*>(domains_page)
+                   : !rows.isEmpty() ? static_cast<QWidget*>(servers_page)
+                                     : static_cast<QWidget*>(support_page);
   QCOMPARE(tabs->currentWidget(), shown);
   QVERIFY(window_->isEnabled());
 }
@@ -269,57 +269,48 @@ void tst_servers_page::selecting_a_server_fills_every_page() {
       (std::map<std::string, std::string>{{"srv_id", "4711"}, {"ip_address", "198.51.100.23"}}));
 
   struct expected_row {
-    ValueGrid* grid;
+    const char* grid;  // objectName
     int row;
     const char* label;
     QString value;
   };
   ServersPage* p = page();
   const std::vector<expected_row> expected = {
-      {find_control<ValueGrid>(p, "sgrid_srv1"), 0,
-       "Server name:", "web01.sonnenschein-hosting.example"},
-      {find_control<ValueGrid>(p, "sgrid_srv1"), 1, "Main IP address:", "198.51.100.23"},
-      {find_control<ValueGrid>(p, "sgrid_srv1"), 2, "Netmask:", "255.255.255.224"},
-      {find_control<ValueGrid>(p, "sgrid_srv1"), 3, "Brodcast address:", "198.51.100.31"},
-      {find_control<ValueGrid>(p, "sgrid_srv1"), 4, "Default gateway:", "198.51.100.1"},
-      {find_control<ValueGrid>(p, "sgrid_srv2"), 0,
-       "Choosed operating system:", "Debian 6.0 (Squeeze) minimal 64 bit"},
-      {find_control<ValueGrid>(p, "sgrid_srv2"), 1, "64Bit support operating system:", "1"},
-      {find_control<ValueGrid>(p, "sgrid_srv3"), 0, "CPU/Processsor:", "Intel Xeon E3-1245 V2"},
-      {find_control<ValueGrid>(p, "sgrid_srv3"), 1, "Cores:", "4"},
-      {find_control<ValueGrid>(p, "sgrid_srv3"), 2, "64Bit support CPU:", "1"},
-      {find_control<ValueGrid>(p, "sgrid_srv3"), 3, "RAM:", "32768 MB DDR3 ECC"},
-      {find_control<ValueGrid>(p, "sgrid_srv3"), 4, "HDD:", "2 x 3000 GB"},
-      {find_control<ValueGrid>(p, "sgrid_srv3"), 5, "Hardware RAID:", "0"},
-      {find_control<ValueGrid>(p, "sgrid_srv3"), 6, "Hardware RAID level:", ""},
-      {find_control<ValueGrid>(p, "sgrid_srv_ipv6"), 0, "IPv6 address:", "2001:db8:1:4711::2"},
-      {find_control<ValueGrid>(p, "sgrid_srv_ipv6"), 1, "IPv6 gateway:", "fe80::1"},
-      {find_control<ValueGrid>(p, "sgrid_srv_ipv6"), 2,
-       "Reverse entry:", "web01.sonnenschein-hosting.example"},
-      {find_control<ValueGrid>(p, "sgrid_srv_live"), 0, "Server status:", "Server is powered on"},
-      {find_control<ValueGrid>(p, "sgrid_srv_live"), 1,
-       "Network status of the server:", "Server is reachable"},
-      {find_control<ValueGrid>(p, "sgrid_srv_reset"), 0,
-       "Server name:", "web01.sonnenschein-hosting.example"},
-      {find_control<ValueGrid>(p, "sgrid_srv_reset"), 1,
-       "Reverse server name:", "web01.sonnenschein-hosting.example"},
-      {find_control<ValueGrid>(p, "sgrid_srv_reset"), 2, "Main IP address:", "198.51.100.23"},
-      {find_control<ValueGrid>(p, "sgrid_srv_rescue"), 0,
-       "Server name:", "web01.sonnenschein-hosting.example"},
-      {find_control<ValueGrid>(p, "sgrid_srv_rescue"), 1,
-       "Reverse server name:", "web01.sonnenschein-hosting.example"},
-      {find_control<ValueGrid>(p, "sgrid_srv_rescue"), 2, "Main IP address:", "198.51.100.23"},
+      {"sgrid_srv1", 0, "Server name:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv1", 1, "Main IP address:", "198.51.100.23"},
+      {"sgrid_srv1", 2, "Netmask:", "255.255.255.224"},
+      {"sgrid_srv1", 3, "Brodcast address:", "198.51.100.31"},
+      {"sgrid_srv1", 4, "Default gateway:", "198.51.100.1"},
+      {"sgrid_srv2", 0, "Choosed operating system:", "Debian 6.0 (Squeeze) minimal 64 bit"},
+      {"sgrid_srv2", 1, "64Bit support operating system:", "1"},
+      {"sgrid_srv3", 0, "CPU/Processsor:", "Intel Xeon E3-1245 V2"},
+      {"sgrid_srv3", 1, "Cores:", "4"},
+      {"sgrid_srv3", 2, "64Bit support CPU:", "1"},
+      {"sgrid_srv3", 3, "RAM:", "32768 MB DDR3 ECC"},
+      {"sgrid_srv3", 4, "HDD:", "2 x 3000 GB"},
+      {"sgrid_srv3", 5, "Hardware RAID:", "0"},
+      {"sgrid_srv3", 6, "Hardware RAID level:", ""},
+      {"sgrid_srv_ipv6", 0, "IPv6 address:", "2001:db8:1:4711::2"},
+      {"sgrid_srv_ipv6", 1, "IPv6 gateway:", "fe80::1"},
+      {"sgrid_srv_ipv6", 2, "Reverse entry:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv_live", 0, "Server status:", "Server is powered on"},
+      {"sgrid_srv_live", 1, "Network status of the server:", "Server is reachable"},
+      {"sgrid_srv_reset", 0, "Server name:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv_reset", 1, "Reverse server name:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv_reset", 2, "Main IP address:", "198.51.100.23"},
+      {"sgrid_srv_rescue", 0, "Server name:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv_rescue", 1, "Reverse server name:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv_rescue", 2, "Main IP address:", "198.51.100.23"},
       // The server's own status, not the answer's status code "100".
-      {find_control<ValueGrid>(p, "sgrid_srv_rescue"), 3, "Rescue mode:", "ready"},
-      {find_control<ValueGrid>(p, "sgrid_srv_install"), 0,
-       "Server name:", "web01.sonnenschein-hosting.example"},
-      {find_control<ValueGrid>(p, "sgrid_srv_install"), 1,
-       "Current operating system:", "Debian 6.0 (Squeeze) minimal 64 bit"},
+      {"sgrid_srv_rescue", 3, "Rescue mode:", "ready"},
+      {"sgrid_srv_install", 0, "Server name:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv_install", 1, "Current operating system:", "Debian 6.0 (Squeeze) minimal 64 bit"},
   };
   for (const expected_row& e : expected) {
-    const QString where = e.grid->objectName() + " row " + QString::number(e.row);
-    QVERIFY2(e.grid->text(e.row, 0) == QLatin1String(e.label), qPrintable(where));
-    QVERIFY2(e.grid->text(e.row, 1) == e.value, qPrintable(where + ": " + e.grid->text(e.row, 1)));
+    const ValueGrid* grid = find_control<ValueGrid>(p, e.grid);
+    const QString where = QLatin1String(e.grid) + " row " + QString::number(e.row);
+    QVERIFY2(grid->text(e.row, 0) == QLatin1String(e.label), qPrintable(where));
+    QVERIFY2(grid->text(e.row, 1) == e.value, qPrintable(where + ": " + grid->text(e.row, 1)));
   }
   QCOMPARE(find_control<QLineEdit>(p, "edit_rev_entry")->text(),
            QStringLiteral("web01.sonnenschein-hosting.example"));
@@ -327,23 +318,25 @@ void tst_servers_page::selecting_a_server_fills_every_page() {
   QVERIFY(find_control<QPushButton>(p, "btn_set_ipv6")->isHidden());
   QCOMPARE(p->server_status().load_code, QStringLiteral("100"));
   QCOMPARE(p->server_status().load_message, QStringLiteral("load average: 0.42, 0.37, 0.31"));
-  for (QLabel* image : {find_control<QLabel>(p, "Image1"), find_control<QLabel>(p, "Image2"),
-                        find_control<QLabel>(p, "Image3"), find_control<QLabel>(p, "Image4")})
+  for (QLabel* image : find_controls<QLabel>(p, {"Image1", "Image2", "Image3", "Image4"}))
     QVERIFY2(!image->pixmap().isNull(), qPrintable(image->objectName()));
 
   // Images in the group their status names exactly, in output order; "deprecated" and "Stable"
   // are offered nowhere. The current OS is preselected.
-  QCOMPARE(find_control<OsRadioGroup>(p, "rg_stable")->items(),
+  OsRadioGroup* stable_os_group = find_control<OsRadioGroup>(p, "rg_stable");
+  QCOMPARE(stable_os_group->items(),
            (QStringList{"Debian 6.0 (Squeeze) minimal 64 bit", "Debian 6.0 (Squeeze) LAMP 64 bit",
                         "Ubuntu 12.04 LTS minimal 64 bit", "CentOS 6.3 minimal 64 bit",
                         "Windows Server 2008 R2 – Datacenter"}));
-  QCOMPARE(find_control<OsRadioGroup>(p, "rg_testing")->items(),
+  OsRadioGroup* testing_os_group = find_control<OsRadioGroup>(p, "rg_testing");
+  QCOMPARE(testing_os_group->items(),
            (QStringList{"Ubuntu 12.10 minimal 64 bit", "openSUSE 12.2 64 bit"}));
-  QCOMPARE(find_control<OsRadioGroup>(p, "rg_unstable")->items(),
+  OsRadioGroup* unstable_os_group = find_control<OsRadioGroup>(p, "rg_unstable");
+  QCOMPARE(unstable_os_group->items(),
            (QStringList{"Debian 7.0 (Wheezy) beta 64 bit", "FreeBSD 9.1-RC2 64 bit"}));
-  QCOMPARE(find_control<OsRadioGroup>(p, "rg_stable")->selected_index(), 0);
-  QCOMPARE(find_control<OsRadioGroup>(p, "rg_testing")->selected_index(), -1);
-  QCOMPARE(find_control<OsRadioGroup>(p, "rg_unstable")->selected_index(), -1);
+  QCOMPARE(stable_os_group->selected_index(), 0);
+  QCOMPARE(testing_os_group->selected_index(), -1);
+  QCOMPARE(unstable_os_group->selected_index(), -1);
 
   // The default password is kept but appears nowhere.
   QCOMPARE(p->server_details().default_password, QStringLiteral("Xk7#pLq2&w<9"));
@@ -393,9 +386,9 @@ void tst_servers_page::every_control_reachable_and_named() {
   find_control<QTabWidget>(window_, "PageControl1")
       ->setCurrentWidget(find_control<ServersPage>(window_, "tab_server"));
   window_->activateWindow();
-  QTRY_COMPARE(QApplication::focusWidget(),
-               static_cast<QWidget*>(find_control<QTableWidget>(p, "sgrid_srv_list")));
-  QTest::keyClick(find_control<QTableWidget>(p, "sgrid_srv_list"), Qt::Key_Tab);
+  QTableWidget* server_list_grid = find_control<QTableWidget>(p, "sgrid_srv_list");
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(server_list_grid));
+  QTest::keyClick(server_list_grid, Qt::Key_Tab);
   QVERIFY(find_control<QTabWidget>(p, "PageControl2")->isAncestorOf(QApplication::focusWidget()));
 
   select_server(0);
@@ -405,8 +398,9 @@ void tst_servers_page::every_control_reachable_and_named() {
   };
   for (int page_index = 0; page_index < find_control<QTabWidget>(p, "PageControl2")->count();
        ++page_index) {
-    find_control<QTabWidget>(p, "PageControl2")->setCurrentIndex(page_index);
-    QWidget* shown = find_control<QTabWidget>(p, "PageControl2")->currentWidget();
+    QTabWidget* details_tabs = find_control<QTabWidget>(p, "PageControl2");
+    details_tabs->setCurrentIndex(page_index);
+    QWidget* shown = details_tabs->currentWidget();
     QVERIFY(!name_of(shown).isEmpty());
     for (QWidget* w : shown->findChildren<QWidget*>()) {
       if (!w->isVisibleTo(shown)) continue;
@@ -428,16 +422,16 @@ void tst_servers_page::every_control_reachable_and_named() {
   find_control<QTabWidget>(p, "PageControl2")
       ->setCurrentWidget(find_control<QWidget>(p, "tab_srv_install"));
   QList<QWidget*> order;
-  for (QWidget* w = find_control<QTableWidget>(p, "sgrid_srv_list")->nextInFocusChain();
-       w != find_control<QTableWidget>(p, "sgrid_srv_list"); w = w->nextInFocusChain())
+  for (QWidget* w = server_list_grid->nextInFocusChain(); w != server_list_grid;
+       w = w->nextInFocusChain())
     if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) order << w;
-  QList<QWidget*> expected = {find_control<ValueGrid>(p, "sgrid_srv_install")};
+  ValueGrid* install_grid = find_control<ValueGrid>(p, "sgrid_srv_install");
+  QList<QWidget*> expected = {install_grid};
   for (OsRadioGroup* group :
-       {find_control<OsRadioGroup>(p, "rg_stable"), find_control<OsRadioGroup>(p, "rg_testing"),
-        find_control<OsRadioGroup>(p, "rg_unstable")})
+       find_controls<OsRadioGroup>(p, {"rg_stable", "rg_testing", "rg_unstable"}))
     for (QAbstractButton* item : group->item_buttons()) expected << item;
   expected << find_control<QPushButton>(p, "btn_reinstall");
-  const qsizetype first = order.indexOf(find_control<ValueGrid>(p, "sgrid_srv_install"));
+  const qsizetype first = order.indexOf(install_grid);
   QVERIFY(first > 0);
   QCOMPARE(order.mid(first, expected.size()), expected);
   for (QWidget* w : order.mid(0, first))
@@ -501,11 +495,8 @@ void tst_servers_page::tool_that_cannot_start_ends_the_load() {
   ServersPage* p = page();
   QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
   for (ValueGrid* grid :
-       {find_control<ValueGrid>(p, "sgrid_srv1"), find_control<ValueGrid>(p, "sgrid_srv2"),
-        find_control<ValueGrid>(p, "sgrid_srv_ipv6"), find_control<ValueGrid>(p, "sgrid_srv_live"),
-        find_control<ValueGrid>(p, "sgrid_srv_reset"),
-        find_control<ValueGrid>(p, "sgrid_srv_rescue"),
-        find_control<ValueGrid>(p, "sgrid_srv_install")})
+       find_controls<ValueGrid>(p, {"sgrid_srv1", "sgrid_srv2", "sgrid_srv_ipv6", "sgrid_srv_live",
+                                    "sgrid_srv_reset", "sgrid_srv_rescue", "sgrid_srv_install"}))
     for (int row = 0; row < grid->rowCount(); ++row)
       QVERIFY2(grid->text(row, 1).isEmpty(),
                qPrintable(grid->objectName() + ": " + grid->text(row, 1)));
@@ -513,16 +504,12 @@ void tst_servers_page::tool_that_cannot_start_ends_the_load() {
   QVERIFY(p->reset_data().main_ip.isEmpty());
   QVERIFY(p->ipv6_data().address.isEmpty());
   for (OsRadioGroup* group :
-       {find_control<OsRadioGroup>(p, "rg_stable"), find_control<OsRadioGroup>(p, "rg_testing"),
-        find_control<OsRadioGroup>(p, "rg_unstable")})
+       find_controls<OsRadioGroup>(p, {"rg_stable", "rg_testing", "rg_unstable"}))
     QVERIFY(group->items().isEmpty());
-  for (QLabel* image : {find_control<QLabel>(p, "Image1"), find_control<QLabel>(p, "Image2"),
-                        find_control<QLabel>(p, "Image3"), find_control<QLabel>(p, "Image4")})
+  for (QLabel* image : find_controls<QLabel>(p, {"Image1", "Image2", "Image3", "Image4"}))
     QVERIFY(image->pixmap().isNull());
-  for (QPushButton* button :
-       {find_control<QPushButton>(p, "btn_reset"), find_control<QPushButton>(p, "btn_activ_res"),
-        find_control<QPushButton>(p, "btn_reinstall"),
-        find_control<QPushButton>(p, "btn_set_ipv6")})
+  for (QPushButton* button : find_controls<QPushButton>(
+           p, {"btn_reset", "btn_activ_res", "btn_reinstall", "btn_set_ipv6"}))
     QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
   auto again = answer_message_box(QMessageBox::Ok);
   QTest::qWait(200);
@@ -541,8 +528,7 @@ void tst_servers_page::traffic_graph_types() {
   for (const step& s : {step{"day", false}, step{"year", false}, step{"all", true}}) {
     find_control<QComboBox>(p, "cb_graph")->setCurrentText(QLatin1String(s.type));
     QVERIFY(!find_control<QLabel>(p, "Image1")->pixmap().isNull());
-    for (QLabel* image : {find_control<QLabel>(p, "Image2"), find_control<QLabel>(p, "Image3"),
-                          find_control<QLabel>(p, "Image4")})
+    for (QLabel* image : find_controls<QLabel>(p, {"Image2", "Image3", "Image4"}))
       QCOMPARE(image->isHidden(), !s.all_shown);
   }
   QVERIFY(methods(*sandbox_).isEmpty());
@@ -558,13 +544,11 @@ void tst_servers_page::traffic_graph_types() {
   QCOMPARE(find_control<QComboBox>(p, "cb_graph")->currentText(), QStringLiteral("year"));
   QCOMPARE(find_control<QLabel>(p, "Image1")->pixmap().toImage(),
            QPixmap(temp_path() + "tmp_graph_year.png").toImage());
-  for (QLabel* image : {find_control<QLabel>(p, "Image2"), find_control<QLabel>(p, "Image3"),
-                        find_control<QLabel>(p, "Image4")})
+  for (QLabel* image : find_controls<QLabel>(p, {"Image2", "Image3", "Image4"}))
     QVERIFY(image->isHidden());
   find_control<QComboBox>(p, "cb_graph")->setCurrentText("all");
   select_server(0);
-  for (QLabel* image : {find_control<QLabel>(p, "Image1"), find_control<QLabel>(p, "Image2"),
-                        find_control<QLabel>(p, "Image3"), find_control<QLabel>(p, "Image4")})
+  for (QLabel* image : find_controls<QLabel>(p, {"Image1", "Image2", "Image3", "Image4"}))
     QVERIFY(!image->isHidden() && !image->pixmap().isNull());
   QCOMPARE(find_control<QLabel>(p, "Image4")->pixmap().toImage(), year.toImage());
 }
@@ -592,7 +576,8 @@ void tst_servers_page::graph_type_chosen_from_the_open_list() {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(month).center());
   QTRY_VERIFY(!list->isVisible());
   QCOMPARE(box->currentText(), QStringLiteral("month"));
-  QCOMPARE(find_control<QLabel>(p, "Image1")->pixmap().toImage(), picture("month"));
+  QLabel* day_graph_image = find_control<QLabel>(p, "Image1");
+  QCOMPARE(day_graph_image->pixmap().toImage(), picture("month"));
   QVERIFY(find_control<QLabel>(p, "Image2")->isHidden());
 
   box->showPopup();
@@ -601,7 +586,7 @@ void tst_servers_page::graph_type_chosen_from_the_open_list() {
   QTest::keyClick(list, Qt::Key_Return);
   QTRY_VERIFY(!list->isVisible());
   QCOMPARE(box->currentText(), QStringLiteral("year"));
-  QCOMPARE(find_control<QLabel>(p, "Image1")->pixmap().toImage(), picture("year"));
+  QCOMPARE(day_graph_image->pixmap().toImage(), picture("year"));
 }
 
 // The edit box and the buttons of the IPv6 page are found where a screen reader looks: walking
@@ -640,9 +625,9 @@ void tst_servers_page::ipv6_controls_in_the_accessibility_tree() {
     QVERIFY2(found != names.end(), e.control);
     QCOMPARE(found->second, QLatin1String(e.name));
   }
-  for (int r = 0; r < find_control<ValueGrid>(p, "sgrid_srv_ipv6")->rowCount(); ++r)
-    for (int c = 0; c < find_control<ValueGrid>(p, "sgrid_srv_ipv6")->columnCount(); ++c)
-      QVERIFY(!find_control<ValueGrid>(p, "sgrid_srv_ipv6")->cellWidget(r, c));
+  ValueGrid* ipv6_grid = find_control<ValueGrid>(p, "sgrid_srv_ipv6");
+  for (int r = 0; r < ipv6_grid->rowCount(); ++r)
+    for (int c = 0; c < ipv6_grid->columnCount(); ++c) QVERIFY(!ipv6_grid->cellWidget(r, c));
 }
 
 void tst_servers_page::graph_that_is_no_picture_stays_empty() {
@@ -657,9 +642,7 @@ void tst_servers_page::graph_that_is_no_picture_stays_empty() {
   auto error_seen = when_modal<ErrorDialog>([](ErrorDialog* d) { d->close(); });
   select_server(0);
   QVERIFY(error_seen->isActive());
-  for (QLabel* image :
-       {find_control<QLabel>(page(), "Image1"), find_control<QLabel>(page(), "Image2"),
-        find_control<QLabel>(page(), "Image3"), find_control<QLabel>(page(), "Image4")})
+  for (QLabel* image : find_controls<QLabel>(page(), {"Image1", "Image2", "Image3", "Image4"}))
     QVERIFY(image->pixmap().isNull());
   QCOMPARE(find_control<ValueGrid>(page(), "sgrid_srv1")->text(0, 1),
            QStringLiteral("web01.sonnenschein-hosting.example"));
@@ -679,8 +662,9 @@ void tst_servers_page::fault_during_load_shows_usable_error_dialog() {
   bool usable = false;
   auto seen = when_modal<ErrorDialog>([&](ErrorDialog* d) {
     message = find_control<QLabel>(d, "StaticText1")->text();
-    usable = d->isEnabled() && find_control<QPushButton>(d, "btn_ok")->isEnabled();
-    QTest::mouseClick(find_control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+    QPushButton* ok_button = find_control<QPushButton>(d, "btn_ok");
+    usable = d->isEnabled() && ok_button->isEnabled();
+    QTest::mouseClick(ok_button, Qt::LeftButton);
   });
   select_server(0);
   QCOMPARE(message, QStringLiteral("Permission denied!"));
@@ -740,8 +724,7 @@ void tst_servers_page::lasting_failure_ends_the_load_with_one_error() {
   QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv_reset")->text(0, 1), QString());
   QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv_ipv6")->text(0, 1), QString());
   QVERIFY(find_control<OsRadioGroup>(p, "rg_stable")->items().isEmpty());
-  for (QLabel* image : {find_control<QLabel>(p, "Image1"), find_control<QLabel>(p, "Image2"),
-                        find_control<QLabel>(p, "Image3"), find_control<QLabel>(p, "Image4")})
+  for (QLabel* image : find_controls<QLabel>(p, {"Image1", "Image2", "Image3", "Image4"}))
     QVERIFY(image->pixmap().isNull());
   QVERIFY(!LoadingDialog::current()->isVisible());
   QVERIFY(window_->isEnabled());
@@ -753,25 +736,28 @@ void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {
   ServersPage* p = page();
   QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4819"));
   QVERIFY(!methods(*sandbox_).contains("server.ipv6addr_get_reverse"));
-  QVERIFY(!find_control<QPushButton>(p, "btn_set_ipv6")->isHidden());
-  QVERIFY(find_control<QPushButton>(p, "btn_ch_rev_entry")->isHidden());
-  QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv_ipv6")->text(0, 1), QString());
+  QPushButton* create_ipv6_button = find_control<QPushButton>(p, "btn_set_ipv6");
+  QVERIFY(!create_ipv6_button->isHidden());
+  QPushButton* change_reverse_button = find_control<QPushButton>(p, "btn_ch_rev_entry");
+  QVERIFY(change_reverse_button->isHidden());
+  ValueGrid* ipv6_grid = find_control<ValueGrid>(p, "sgrid_srv_ipv6");
+  QCOMPARE(ipv6_grid->text(0, 1), QString());
 
   sandbox_->clear_calls();
-  find_control<QPushButton>(p, "btn_set_ipv6")->click();
+  create_ipv6_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(methods(*sandbox_), (QStringList{"server.ipv6addr_set_main", "server.get_details",
                                             "server.ipv6addr_get_reverse"}));
-  QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv_ipv6")->text(0, 1),
-           QStringLiteral("2001:db8:1:4819::2"));
-  QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv_ipv6")->text(1, 1), QStringLiteral("fe80::1"));
-  QVERIFY(find_control<QPushButton>(p, "btn_set_ipv6")->isHidden());
-  QVERIFY(!find_control<QPushButton>(p, "btn_ch_rev_entry")->isHidden());
+  QCOMPARE(ipv6_grid->text(0, 1), QStringLiteral("2001:db8:1:4819::2"));
+  QCOMPARE(ipv6_grid->text(1, 1), QStringLiteral("fe80::1"));
+  QVERIFY(create_ipv6_button->isHidden());
+  QVERIFY(!change_reverse_button->isHidden());
 
   // Enter in the box sends the change like the button.
-  find_control<QLineEdit>(p, "edit_rev_entry")->setText("v6.test03.sonnenschein-hosting.example");
+  QLineEdit* reverse_entry_edit = find_control<QLineEdit>(p, "edit_rev_entry");
+  reverse_entry_edit->setText("v6.test03.sonnenschein-hosting.example");
   auto seen = answer_message_box(QMessageBox::Ok);
-  QTest::keyClick(find_control<QLineEdit>(p, "edit_rev_entry"), Qt::Key_Return);
+  QTest::keyClick(reverse_entry_edit, Qt::Key_Return);
   QVERIFY(tool_idle());
   QVERIFY(seen->shown);
   QCOMPARE(seen->text, QStringLiteral("Reverse entry successfully changed!"));
@@ -783,13 +769,12 @@ void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {
   QVERIFY(window_->isEnabled());
 
   // A later change the provider refuses puts back the entry stored now, not the one loaded.
-  find_control<QLineEdit>(p, "edit_rev_entry")->setText("not a host!");
+  reverse_entry_edit->setText("not a host!");
   auto error_seen = when_modal<ErrorDialog>([](ErrorDialog* d) { d->close(); });
-  find_control<QPushButton>(p, "btn_ch_rev_entry")->click();
+  change_reverse_button->click();
   QVERIFY(tool_idle());
   QVERIFY(!error_seen->isActive());
-  QCOMPARE(find_control<QLineEdit>(p, "edit_rev_entry")->text(),
-           QStringLiteral("v6.test03.sonnenschein-hosting.example"));
+  QCOMPARE(reverse_entry_edit->text(), QStringLiteral("v6.test03.sonnenschein-hosting.example"));
 }
 
 void tst_servers_page::reverse_entry_refused_data() {
@@ -810,7 +795,8 @@ void tst_servers_page::reverse_entry_refused() {
   select_server(0);
   ServersPage* p = page();
   sandbox_->clear_calls();
-  find_control<QLineEdit>(p, "edit_rev_entry")->setText(entry);
+  QLineEdit* reverse_entry_edit = find_control<QLineEdit>(p, "edit_rev_entry");
+  reverse_entry_edit->setText(entry);
   QString shown;
   auto error_seen = when_modal<ErrorDialog>(
       [&shown](ErrorDialog* d) { shown = find_control<QLabel>(d, "StaticText1")->text(); });
@@ -821,14 +807,13 @@ void tst_servers_page::reverse_entry_refused() {
     QCOMPARE(methods(*sandbox_), QStringList{"server.ipv6addr_set_reverse"});
     QCOMPARE(shown, message);
     // The stored entry comes back into the box.
-    QCOMPARE(find_control<QLineEdit>(p, "edit_rev_entry")->text(),
-             QStringLiteral("web01.sonnenschein-hosting.example"));
+    QCOMPARE(reverse_entry_edit->text(), QStringLiteral("web01.sonnenschein-hosting.example"));
     QVERIFY(!warning->shown);
   } else {
     QVERIFY(methods(*sandbox_).isEmpty());
     QVERIFY(warning->shown);
     QCOMPARE(warning->text, value_refused_message("Reverse entry"));
-    QCOMPARE(find_control<QLineEdit>(p, "edit_rev_entry")->text(), entry);
+    QCOMPARE(reverse_entry_edit->text(), entry);
   }
 }
 
@@ -934,9 +919,8 @@ void tst_servers_page::erasing_actions_ask_first() {
 void tst_servers_page::actions_enabled_once_a_server_is_loaded() {
   open_window();
   ServersPage* p = page();
-  const QList<QPushButton*> actions = {
-      find_control<QPushButton>(p, "btn_reset"), find_control<QPushButton>(p, "btn_activ_res"),
-      find_control<QPushButton>(p, "btn_reinstall"), find_control<QPushButton>(p, "btn_set_ipv6")};
+  const QList<QPushButton*> actions = find_controls<QPushButton>(
+      p, {"btn_reset", "btn_activ_res", "btn_reinstall", "btn_set_ipv6"});
   for (QPushButton* button : actions)
     QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
   select_server(2);  // a server without IPv6 address: "create" is offered
@@ -961,11 +945,13 @@ void tst_servers_page::half_written_ticket_survives() {
   QFETCH(bool, login_change);
   open_window();
   SupportPage* support = find_control<SupportPage>(window_, "tab_sup");
-  QCOMPARE(find_control<QComboBox>(support, "cb_sup_que")->count(), 4);
-  find_control<QComboBox>(support, "cb_sup_que")->setCurrentIndex(2);
-  find_control<QLineEdit>(support, "edit_sup_sbj")->setText("web01 down");
-  find_control<QPlainTextEdit>(support, "memo_sup_cont")
-      ->setPlainText("Since 08:00.\nPlease look.");
+  QComboBox* queue_box = find_control<QComboBox>(support, "cb_sup_que");
+  QCOMPARE(queue_box->count(), 4);
+  queue_box->setCurrentIndex(2);
+  QLineEdit* subject_edit = find_control<QLineEdit>(support, "edit_sup_sbj");
+  subject_edit->setText("web01 down");
+  QPlainTextEdit* ticket_text_edit = find_control<QPlainTextEdit>(support, "memo_sup_cont");
+  ticket_text_edit->setPlainText("Since 08:00.\nPlease look.");
   if (login_change) {
     window_->set_reload_pending(true);
     window_->refresh_all();
@@ -974,11 +960,10 @@ void tst_servers_page::half_written_ticket_survives() {
   }
   QVERIFY(tool_idle());
   QVERIFY(methods(*sandbox_).contains("support.get_possible_queues"));
-  QCOMPARE(find_control<QLineEdit>(support, "edit_sup_sbj")->text(), QStringLiteral("web01 down"));
-  QCOMPARE(find_control<QPlainTextEdit>(support, "memo_sup_cont")->toPlainText(),
-           QStringLiteral("Since 08:00.\nPlease look."));
-  QCOMPARE(find_control<QComboBox>(support, "cb_sup_que")->count(), 4);
-  QCOMPARE(find_control<QComboBox>(support, "cb_sup_que")->currentIndex(), 2);
+  QCOMPARE(subject_edit->text(), QStringLiteral("web01 down"));
+  QCOMPARE(ticket_text_edit->toPlainText(), QStringLiteral("Since 08:00.\nPlease look."));
+  QCOMPARE(queue_box->count(), 4);
+  QCOMPARE(queue_box->currentIndex(), 2);
 }
 
 void tst_servers_page::reinstall_takes_the_one_choice() {
@@ -986,11 +971,12 @@ void tst_servers_page::reinstall_takes_the_one_choice() {
   select_server(0);
   ServersPage* p = page();
   // A click on a testing image takes the choice away from the stable group.
-  auto* testing = find_control<OsRadioGroup>(p, "rg_testing")->findChild<QRadioButton*>("item_1");
+  OsRadioGroup* testing_os_group = find_control<OsRadioGroup>(p, "rg_testing");
+  auto* testing = testing_os_group->findChild<QRadioButton*>("item_1");
   QVERIFY(testing);
   QTest::mouseClick(testing, Qt::LeftButton);
   QVERIFY(tool_idle());
-  QCOMPARE(find_control<OsRadioGroup>(p, "rg_testing")->selected_index(), 1);
+  QCOMPARE(testing_os_group->selected_index(), 1);
   QCOMPARE(find_control<OsRadioGroup>(p, "rg_stable")->selected_index(), -1);
   sandbox_->clear_calls();
   {
@@ -1004,7 +990,7 @@ void tst_servers_page::reinstall_takes_the_one_choice() {
   QCOMPARE(last_params(*sandbox_, "server.autoreinstall").at("srv_os_id"), "140");
 
   // With nothing chosen nothing is sent.
-  find_control<OsRadioGroup>(p, "rg_testing")->clear_selection();
+  testing_os_group->clear_selection();
   sandbox_->clear_calls();
   auto seen = answer_message_box(QMessageBox::Ok);
   find_control<QPushButton>(p, "btn_reinstall")->click();
@@ -1033,12 +1019,15 @@ void tst_servers_page::refresh_clears_every_selection() {
   QVERIFY(tool_idle());
   ServersPage* p = page();
   QVERIFY(!p->selected_server_id());
-  QCOMPARE(find_control<QTableWidget>(p, "sgrid_srv_list")->rowCount(), 3);
-  QVERIFY(find_control<QTableWidget>(p, "sgrid_srv_list")->selectedItems().isEmpty());
-  QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv1")->text(0, 0), QStringLiteral("Server name:"));
-  QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv1")->text(0, 1), QString());
-  QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv3")->text(3, 1), QStringLiteral(" MB "));
-  QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv3")->text(4, 1), QStringLiteral(" x  GB"));
+  QTableWidget* server_list_grid = find_control<QTableWidget>(p, "sgrid_srv_list");
+  QCOMPARE(server_list_grid->rowCount(), 3);
+  QVERIFY(server_list_grid->selectedItems().isEmpty());
+  ValueGrid* configuration_grid = find_control<ValueGrid>(p, "sgrid_srv1");
+  QCOMPARE(configuration_grid->text(0, 0), QStringLiteral("Server name:"));
+  QCOMPARE(configuration_grid->text(0, 1), QString());
+  ValueGrid* hardware_grid = find_control<ValueGrid>(p, "sgrid_srv3");
+  QCOMPARE(hardware_grid->text(3, 1), QStringLiteral(" MB "));
+  QCOMPARE(hardware_grid->text(4, 1), QStringLiteral(" x  GB"));
   QVERIFY(find_control<OsRadioGroup>(p, "rg_stable")->items().isEmpty());
   QVERIFY(!find_control<QPushButton>(p, "btn_set_ipv6")->isHidden());
   QVERIFY(find_control<QPushButton>(p, "btn_ch_rev_entry")->isHidden());

@@ -101,14 +101,14 @@ void tst_support::type_ticket(const QString& subject, const QString& text) {
 }
 
 void tst_support::tickets_and_queues_load() {
-  QCOMPARE(headers(find_control<QTableWidget>(page_, "sgrid_sup")),
+  const QTableWidget* grid = find_control<QTableWidget>(page_, "sgrid_sup");
+  QCOMPARE(headers(grid),
            (QStringList{"Ticket#", "Status", "Subject", "Last Change", "Creation Date", "Queue"}));
-  QCOMPARE(find_control<QComboBox>(page_, "cb_sup_que")->count(),
-           2);  // placeholders until the queues are loaded
+  QComboBox* queue_box = find_control<QComboBox>(page_, "cb_sup_que");
+  QCOMPARE(queue_box->count(), 2);  // placeholders until the queues are loaded
   page_->load_tickets();
   QVERIFY(tool_idle());
 
-  const QTableWidget* grid = find_control<QTableWidget>(page_, "sgrid_sup");
   QCOMPARE(headers(grid),
            (QStringList{"Ticket#", "Status", "Subject", "Last change", "Creation date", "Queue"}));
   QVERIFY(grid->columnWidth(0) >= 109);
@@ -125,23 +125,22 @@ void tst_support::tickets_and_queues_load() {
   QCOMPARE(page_->tickets()[size_t(row)].status_id, QStringLiteral("1"));
 
   QStringList queues;
-  for (int i = 0; i < find_control<QComboBox>(page_, "cb_sup_que")->count(); ++i)
-    queues << find_control<QComboBox>(page_, "cb_sup_que")->itemText(i);
+  for (int i = 0; i < queue_box->count(); ++i) queues << queue_box->itemText(i);
   QCOMPARE(queues, (QStringList{"Tech Support", "Billing", "Domains & DNS",
                                 "Kündigungen / Vertragsänderungen"}));
-  QCOMPARE(find_control<QComboBox>(page_, "cb_sup_que")->currentIndex(), 0);
+  QCOMPARE(queue_box->currentIndex(), 0);
   QCOMPARE(page_->queues()[2].id, QStringLiteral("5"));
 
   // Emptied by a reload; a customer without tickets or queues keeps them empty.
   page_->clear();
   QCOMPARE(grid->rowCount(), 0);
-  QCOMPARE(find_control<QComboBox>(page_, "cb_sup_que")->count(), 0);
+  QCOMPARE(queue_box->count(), 0);
   account_.log_in_as("empty");
   page_->load_tickets();
   QVERIFY(tool_idle());
   account_.log_in_as("demo");
   QCOMPARE(grid->rowCount(), 0);
-  QCOMPARE(find_control<QComboBox>(page_, "cb_sup_que")->count(), 0);
+  QCOMPARE(queue_box->count(), 0);
 }
 
 void tst_support::filter_sends_state_data() {
@@ -160,24 +159,25 @@ void tst_support::filter_sends_state() {
   QFETCH(int, rows);
   page_->load_tickets();
   QVERIFY(tool_idle());
+  QComboBox* state_filter_box = find_control<QComboBox>(page_, "cb_sup_tstate");
   if (index == 0) {  // choosing "all" again after another state
-    find_control<QComboBox>(page_, "cb_sup_tstate")->setCurrentIndex(2);
+    state_filter_box->setCurrentIndex(2);
     page_->filter_changed();
     QVERIFY(tool_idle());
   }
   account_.sandbox().clear_calls();
   // Chosen from the keyboard like a user would: the box has the focus, the arrow keys move.
-  find_control<QComboBox>(page_, "cb_sup_tstate")->setFocus();
-  const int from = find_control<QComboBox>(page_, "cb_sup_tstate")->currentIndex();
+  state_filter_box->setFocus();
+  const int from = state_filter_box->currentIndex();
   for (int i = from; i < index; ++i) {
-    QTest::keyClick(find_control<QComboBox>(page_, "cb_sup_tstate"), Qt::Key_Down);
+    QTest::keyClick(state_filter_box, Qt::Key_Down);
     QVERIFY(tool_idle());
   }
   for (int i = from; i > index; --i) {
-    QTest::keyClick(find_control<QComboBox>(page_, "cb_sup_tstate"), Qt::Key_Up);
+    QTest::keyClick(state_filter_box, Qt::Key_Up);
     QVERIFY(tool_idle());
   }
-  QCOMPARE(find_control<QComboBox>(page_, "cb_sup_tstate")->currentIndex(), index);
+  QCOMPARE(state_filter_box->currentIndex(), index);
 
   // Each step of the arrow keys loads its state; the last one counts.
   const auto listed = account_.calls_of("support.get_customer_ticket_data");
@@ -234,7 +234,8 @@ void tst_support::no_loaded_queue_sends_nothing() {
   // Before any load the box holds placeholder captions, which name no queue of the provider.
   type_ticket("web01 down", "The server does not answer.");
   const auto box = answer_message_box(QMessageBox::Ok);
-  find_control<QPushButton>(page_, "btn_sup_tick")->click();
+  QPushButton* submit_button = find_control<QPushButton>(page_, "btn_sup_tick");
+  submit_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(box->text, QStringLiteral("Please choose a queue."));
   QVERIFY(account_.sandbox().calls().empty());
@@ -246,7 +247,7 @@ void tst_support::no_loaded_queue_sends_nothing() {
   account_.log_in_as("demo");
   account_.sandbox().clear_calls();
   const auto again = answer_message_box(QMessageBox::Ok);
-  find_control<QPushButton>(page_, "btn_sup_tick")->click();
+  submit_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(again->text, QStringLiteral("Please choose a queue."));
   QVERIFY(account_.sandbox().calls().empty());
@@ -308,7 +309,8 @@ void tst_support::answering_no_sends_nothing() {
 void tst_support::submission_shows_number_empties_form_and_reloads() {
   page_->load_tickets();
   QVERIFY(tool_idle());
-  find_control<QComboBox>(page_, "cb_sup_tstate")->setCurrentIndex(2);
+  QComboBox* state_filter_box = find_control<QComboBox>(page_, "cb_sup_tstate");
+  state_filter_box->setCurrentIndex(2);
   page_->filter_changed();
   QVERIFY(tool_idle());
   find_control<QComboBox>(page_, "cb_sup_que")->setCurrentIndex(2);  // "Domains & DNS"
@@ -341,13 +343,14 @@ void tst_support::submission_shows_number_empties_form_and_reloads() {
   // The form is empty, the filter back at "all", and the list shows the new ticket.
   QCOMPARE(find_control<QLineEdit>(page_, "edit_sup_sbj")->text(), QString());
   QCOMPARE(find_control<QPlainTextEdit>(page_, "memo_sup_cont")->toPlainText(), QString());
-  QCOMPARE(find_control<QComboBox>(page_, "cb_sup_tstate")->currentIndex(), 0);
+  QCOMPARE(state_filter_box->currentIndex(), 0);
   const auto listed = account_.calls_of("support.get_customer_ticket_data");
   QCOMPARE(listed.size(), size_t(1));
   // Without a state the tool sends the state empty: every ticket.
   QCOMPARE(command_params(listed[0]), (params_list{{"ticket_limit", "20"}, {"ticket_status", ""}}));
-  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_sup")->rowCount(), 6);
-  QVERIFY(column(find_control<QTableWidget>(page_, "sgrid_sup"), 0).contains(number));
+  QTableWidget* ticket_grid = find_control<QTableWidget>(page_, "sgrid_sup");
+  QCOMPARE(ticket_grid->rowCount(), 6);
+  QVERIFY(column(ticket_grid, 0).contains(number));
 }
 
 void tst_support::failed_submission_keeps_form() {
