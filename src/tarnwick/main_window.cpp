@@ -51,7 +51,7 @@ bool on_some_screen(const QRect& frame) {
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       menu_bar_(new QMenuBar(this)),
-      contract_tabs_(new QTabWidget(this)),
+      main_tabs_(new QTabWidget(this)),
       servers_page_(new ServersPage),
       domains_page_(new DomainsPage),
       support_page_(new SupportPage) {
@@ -91,17 +91,17 @@ MainWindow::MainWindow(QWidget* parent)
   connect(help_action_, &QAction::triggered, this, &MainWindow::open_manual);
   connect(about_action_, &QAction::triggered, this, &MainWindow::show_about);
 
-  contract_tabs_->setObjectName(QStringLiteral("PageControl1"));
+  main_tabs_->setObjectName(QStringLiteral("PageControl1"));
   servers_page_->setObjectName(QStringLiteral("tab_server"));
   domains_page_->setObjectName(QStringLiteral("tab_domain"));
   support_page_->setObjectName(QStringLiteral("tab_sup"));
-  contract_tabs_->addTab(servers_page_, QStringLiteral("Server contracts"));
-  contract_tabs_->addTab(domains_page_, QStringLiteral("Domain Contracts"));
-  contract_tabs_->addTab(support_page_, QStringLiteral("Support"));
-  contract_tabs_->setTabEnabled(contract_tabs_->indexOf(servers_page_), false);
-  contract_tabs_->setTabEnabled(contract_tabs_->indexOf(domains_page_), false);
-  contract_tabs_->setCurrentWidget(domains_page_);
-  setCentralWidget(contract_tabs_);
+  main_tabs_->addTab(servers_page_, QStringLiteral("Server contracts"));
+  main_tabs_->addTab(domains_page_, QStringLiteral("Domain Contracts"));
+  main_tabs_->addTab(support_page_, QStringLiteral("Support"));
+  main_tabs_->setTabEnabled(main_tabs_->indexOf(servers_page_), false);
+  main_tabs_->setTabEnabled(main_tabs_->indexOf(domains_page_), false);
+  main_tabs_->setCurrentWidget(domains_page_);
+  setCentralWidget(main_tabs_);
 
   login_dialog_ = new LoginDialog(this);
   connect(login_dialog_, &LoginDialog::login_succeeded, this, [this] { reload_pending_ = true; });
@@ -168,9 +168,9 @@ void MainWindow::refresh_all() {
                       [this](const StepOutcome&) {
                         // The keyboard starts on the contract list of the tab shown, so that the
                         // arrow keys move through the contracts right away.
-                        if (contract_tabs_->currentWidget() == servers_page_)
+                        if (main_tabs_->currentWidget() == servers_page_)
                           servers_page_->focus_list();
-                        else if (contract_tabs_->currentWidget() == domains_page_)
+                        else if (main_tabs_->currentWidget() == domains_page_)
                           domains_page_->focus_list();
                         emit reload_done();
                       }},
@@ -187,8 +187,8 @@ void MainWindow::clear_all() {
 }
 
 void MainWindow::enable_contract_tab(QWidget* tab, bool has_entries) {
-  contract_tabs_->setTabEnabled(contract_tabs_->indexOf(tab), has_entries);
-  if (has_entries) contract_tabs_->setCurrentWidget(tab);
+  main_tabs_->setTabEnabled(main_tabs_->indexOf(tab), has_entries);
+  if (has_entries) main_tabs_->setCurrentWidget(tab);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {

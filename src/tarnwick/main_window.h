@@ -75,7 +75,7 @@ class MainWindow : public QMainWindow {
   QAction* refresh_action_;       // Connection > Refresh contracts
   QAction* help_action_;          // ? > Help
   QAction* about_action_;         // ? > About
-  QTabWidget* contract_tabs_;     // servers, domains, support
+  QTabWidget* main_tabs_;         // servers, domains, support
   ServersPage* servers_page_;
   DomainsPage* domains_page_;
   SupportPage* support_page_;

@@ -984,10 +984,10 @@ void tst_domains::keyboard_and_screen_reader_access() {
 void tst_domains::main_window_shows_domains_after_reload() {
   const std::unique_ptr<MainWindow> main = open_loaded_window();
   QVERIFY(main);
-  QTabWidget* contract_tabs = find_control<QTabWidget>(main, "PageControl1");
+  QTabWidget* main_tabs = find_control<QTabWidget>(main, "PageControl1");
   DomainsPage* domains_page = find_control<DomainsPage>(main, "tab_domain");
-  QCOMPARE(contract_tabs->currentWidget(), static_cast<QWidget*>(domains_page));
-  QVERIFY(contract_tabs->isTabEnabled(contract_tabs->indexOf(domains_page)));
+  QCOMPARE(main_tabs->currentWidget(), static_cast<QWidget*>(domains_page));
+  QVERIFY(main_tabs->isTabEnabled(main_tabs->indexOf(domains_page)));
   QTableWidget* list = find_control<QTableWidget>(domains_page, "sgrid_dom_list");
   QCOMPARE(list->rowCount(), 3);
   QCOMPARE(main->focusWidget(), static_cast<QWidget*>(list));
