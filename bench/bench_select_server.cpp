@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
   const std::unique_ptr<MainWindow> shown_window = open_loaded_window();
   if (!shown_window) return 1;
   MainWindow& window = *shown_window;
-  ServersPage* page = window.tab_server;
-  if (page->srv_entries.size() < 2) {
+  ServersPage* page = find_control<ServersPage>(&window, "tab_server");
+  if (page->server_contracts().size() < 2) {
     std::fprintf(stderr, "bench: the server list has fewer than two servers\n");
     return 1;
   }
@@ -89,16 +89,16 @@ int main(int argc, char** argv) {
   auto select = [&](int row) {
     shown = false;
     const auto start = std::chrono::steady_clock::now();
-    page->sgrid_srv_list->selectRow(row);
+    find_control<QTableWidget>(page, "sgrid_srv_list")->selectRow(row);
     while (!shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return ms_since(start);
   };
   std::vector<std::vector<std::string>> bare[2];
   for (int row = 0; row < 2; ++row) {
-    const ServerContract& s = page->srv_entries[std::size_t(row)];
+    const ServerContract& s = page->server_contracts()[std::size_t(row)];
     select(row);  // also reads the server's IPv6 address the way the window does
     bare[row] = server_load_runs(s.server_id.toStdString(), s.main_ip.toStdString(),
-                                 page->cur_ipv6_data.address.toStdString(),
+                                 page->ipv6_data().address.toStdString(),
                                  config_path().toStdString(), temp_path().toStdString());
   }
   auto run_bare = [&](int row) {

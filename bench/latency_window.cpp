@@ -141,12 +141,12 @@ std::unique_ptr<MainWindow> loaded_window() {
   auto window = std::make_unique<MainWindow>();
   new LoadingDialog(window.get());
   new ErrorDialog(window.get());
-  window->first_show = false;
+  window->set_first_show(false);
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) fail("the window did not show");
   bool reloaded = false;
   QObject::connect(window.get(), &MainWindow::reload_done, [&reloaded] { reloaded = true; });
-  window->reload_pending = true;
+  window->set_reload_pending(true);
   window->refresh_all();
   wait_until([&] { return reloaded && loading_dialog_gone(*window); });
   return window;

@@ -50,11 +50,11 @@ bool on_some_screen(const QRect& frame) {
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
-      MainMenu1(new QMenuBar(this)),
-      PageControl1(new QTabWidget(this)),
-      tab_server(new ServersPage),
-      tab_domain(new DomainsPage),
-      tab_sup(new SupportPage) {
+      menu_bar_(new QMenuBar(this)),
+      main_tabs_(new QTabWidget(this)),
+      servers_page_(new ServersPage),
+      domains_page_(new DomainsPage),
+      support_page_(new SupportPage) {
   setObjectName(QStringLiteral("MainWindow"));
   set_main_window(this);
   prepare_user_folders();
@@ -68,45 +68,45 @@ MainWindow::MainWindow(QWidget* parent)
     move(frame.topLeft());
   }
 
-  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-  setMenuBar(MainMenu1);
-  QMenu* file_menu = MainMenu1->addMenu(QStringLiteral("&File"));
-  MenuItem4 = file_menu->addAction(QStringLiteral("E&xit"));
-  QMenu* connection_menu = MainMenu1->addMenu(QStringLiteral("&Connection"));
-  mitem_login_data = connection_menu->addAction(QStringLiteral("Change &login data"));
-  mi_upd = connection_menu->addAction(QStringLiteral("&Refresh contracts"));
-  QMenu* help_menu = MainMenu1->addMenu(QStringLiteral("&?"));
-  mitem_help = help_menu->addAction(QStringLiteral("&Help"));
-  mitem_about = help_menu->addAction(QStringLiteral("&About"));
-  MenuItem4->setObjectName(QStringLiteral("MenuItem4"));
-  mitem_login_data->setObjectName(QStringLiteral("mitem_login_data"));
-  mi_upd->setObjectName(QStringLiteral("mi_upd"));
-  mitem_help->setObjectName(QStringLiteral("mitem_help"));
-  mitem_about->setObjectName(QStringLiteral("mitem_about"));
-  mitem_help->setShortcut(QKeySequence::HelpContents);
-  mi_upd->setShortcut(QKeySequence::Refresh);
-  connect(MenuItem4, &QAction::triggered, this, &MainWindow::close);
-  connect(mitem_login_data, &QAction::triggered, this, &MainWindow::change_login_data);
-  connect(mi_upd, &QAction::triggered, this, &MainWindow::refresh_contracts);
-  connect(mitem_help, &QAction::triggered, this, &MainWindow::open_manual);
-  connect(mitem_about, &QAction::triggered, this, &MainWindow::show_about);
+  menu_bar_->setObjectName(QStringLiteral("MainMenu1"));
+  setMenuBar(menu_bar_);
+  QMenu* file_menu = menu_bar_->addMenu(QStringLiteral("&File"));
+  exit_action_ = file_menu->addAction(QStringLiteral("E&xit"));
+  QMenu* connection_menu = menu_bar_->addMenu(QStringLiteral("&Connection"));
+  change_login_action_ = connection_menu->addAction(QStringLiteral("Change &login data"));
+  refresh_action_ = connection_menu->addAction(QStringLiteral("&Refresh contracts"));
+  QMenu* help_menu = menu_bar_->addMenu(QStringLiteral("&?"));
+  help_action_ = help_menu->addAction(QStringLiteral("&Help"));
+  about_action_ = help_menu->addAction(QStringLiteral("&About"));
+  exit_action_->setObjectName(QStringLiteral("MenuItem4"));
+  change_login_action_->setObjectName(QStringLiteral("mitem_login_data"));
+  refresh_action_->setObjectName(QStringLiteral("mi_upd"));
+  help_action_->setObjectName(QStringLiteral("mitem_help"));
+  about_action_->setObjectName(QStringLiteral("mitem_about"));
+  help_action_->setShortcut(QKeySequence::HelpContents);
+  refresh_action_->setShortcut(QKeySequence::Refresh);
+  connect(exit_action_, &QAction::triggered, this, &MainWindow::close);
+  connect(change_login_action_, &QAction::triggered, this, &MainWindow::change_login_data);
+  connect(refresh_action_, &QAction::triggered, this, &MainWindow::refresh_contracts);
+  connect(help_action_, &QAction::triggered, this, &MainWindow::open_manual);
+  connect(about_action_, &QAction::triggered, this, &MainWindow::show_about);
 
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  tab_server->setObjectName(QStringLiteral("tab_server"));
-  tab_domain->setObjectName(QStringLiteral("tab_domain"));
-  tab_sup->setObjectName(QStringLiteral("tab_sup"));
-  PageControl1->addTab(tab_server, QStringLiteral("Server contracts"));
-  PageControl1->addTab(tab_domain, QStringLiteral("Domain Contracts"));
-  PageControl1->addTab(tab_sup, QStringLiteral("Support"));
-  PageControl1->setTabEnabled(PageControl1->indexOf(tab_server), false);
-  PageControl1->setTabEnabled(PageControl1->indexOf(tab_domain), false);
-  PageControl1->setCurrentWidget(tab_domain);
-  setCentralWidget(PageControl1);
+  main_tabs_->setObjectName(QStringLiteral("PageControl1"));
+  servers_page_->setObjectName(QStringLiteral("tab_server"));
+  domains_page_->setObjectName(QStringLiteral("tab_domain"));
+  support_page_->setObjectName(QStringLiteral("tab_sup"));
+  main_tabs_->addTab(servers_page_, QStringLiteral("Server contracts"));
+  main_tabs_->addTab(domains_page_, QStringLiteral("Domain Contracts"));
+  main_tabs_->addTab(support_page_, QStringLiteral("Support"));
+  main_tabs_->setTabEnabled(main_tabs_->indexOf(servers_page_), false);
+  main_tabs_->setTabEnabled(main_tabs_->indexOf(domains_page_), false);
+  main_tabs_->setCurrentWidget(domains_page_);
+  setCentralWidget(main_tabs_);
 
-  login_dialog = new LoginDialog(this);
-  connect(login_dialog, &LoginDialog::login_succeeded, this, [this] { reload_pending = true; });
-  connect(login_dialog, &LoginDialog::update_started, this, &MainWindow::close);
-  wait_overlay = new WaitOverlay(this);
+  login_dialog_ = new LoginDialog(this);
+  connect(login_dialog_, &LoginDialog::login_succeeded, this, [this] { reload_pending_ = true; });
+  connect(login_dialog_, &LoginDialog::update_started, this, &MainWindow::close);
+  wait_overlay_ = new WaitOverlay(this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -129,12 +129,12 @@ void MainWindow::restore_window_state() {
 }
 
 bool MainWindow::start_up() {
-  if (!first_show) return isVisible();
+  if (!first_show_) return isVisible();
   restore_window_state();
-  login_dialog->set_update_check(true);
-  login_dialog->exec();
-  first_show = false;
-  if (reload_pending) {
+  login_dialog_->set_update_check(true);
+  login_dialog_->exec();
+  first_show_ = false;
+  if (reload_pending_) {
     if (start_maximized_)
       showMaximized();
     else
@@ -147,61 +147,61 @@ bool MainWindow::start_up() {
 }
 
 void MainWindow::refresh_all() {
-  if (!reload_pending) return;
-  reload_pending = false;
+  if (!reload_pending_) return;
+  reload_pending_ = false;
   clear_all();
   // The three lists in one table of steps: server contracts, domain orders, tickets and queues.
   std::vector<ToolStep> steps;
-  steps.push_back(tab_server->list_step());
-  steps.push_back(tab_domain->list_step());
-  for (ToolStep& step : tab_sup->ticket_steps()) steps.push_back(std::move(step));
+  steps.push_back(servers_page_->list_step());
+  steps.push_back(domains_page_->list_step());
+  for (ToolStep& step : support_page_->ticket_steps()) steps.push_back(std::move(step));
   run_busy_steps({.window = this,
                   .finishing =
                       [this](const StepOutcome& outcome) {
                         // A failure that every further run repeats leaves all pages empty.
                         if (outcome.end == StepOutcome::End::lasting_failure) clear_all();
-                        enable_contract_tab(tab_server, tab_server->has_entries());
+                        enable_contract_tab(servers_page_, servers_page_->has_entries());
                         // With both kinds of contracts, "Domain Contracts" ends up shown.
-                        enable_contract_tab(tab_domain, tab_domain->has_entries());
+                        enable_contract_tab(domains_page_, domains_page_->has_entries());
                       },
                   .done =
                       [this](const StepOutcome&) {
                         // The keyboard starts on the contract list of the tab shown, so that the
                         // arrow keys move through the contracts right away.
-                        if (PageControl1->currentWidget() == tab_server)
-                          tab_server->sgrid_srv_list->setFocus(Qt::OtherFocusReason);
-                        else if (PageControl1->currentWidget() == tab_domain)
-                          tab_domain->sgrid_dom_list->setFocus(Qt::OtherFocusReason);
+                        if (main_tabs_->currentWidget() == servers_page_)
+                          servers_page_->focus_list();
+                        else if (main_tabs_->currentWidget() == domains_page_)
+                          domains_page_->focus_list();
                         emit reload_done();
                       }},
                  std::move(steps));
 }
 
 void MainWindow::clear_all() {
-  tab_server->clear();
-  tab_domain->clear();
+  servers_page_->clear();
+  domains_page_->clear();
   // Both contract tabs stay disabled until a reload finds contracts of their kind.
-  enable_contract_tab(tab_server, false);
-  enable_contract_tab(tab_domain, false);
-  tab_sup->clear();
+  enable_contract_tab(servers_page_, false);
+  enable_contract_tab(domains_page_, false);
+  support_page_->clear();
 }
 
 void MainWindow::enable_contract_tab(QWidget* tab, bool has_entries) {
-  PageControl1->setTabEnabled(PageControl1->indexOf(tab), has_entries);
-  if (has_entries) PageControl1->setCurrentWidget(tab);
+  main_tabs_->setTabEnabled(main_tabs_->indexOf(tab), has_entries);
+  if (has_entries) main_tabs_->setCurrentWidget(tab);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {
   QMainWindow::paintEvent(event);
   // The first paint after a successful login loads all data; not from inside the paint itself,
   // which must not change the window it paints.
-  if (reload_pending) QTimer::singleShot(0, this, &MainWindow::refresh_all);
+  if (reload_pending_) QTimer::singleShot(0, this, &MainWindow::refresh_all);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
-  if (wait_overlay->isVisible()) wait_overlay->raise();
+  if (wait_overlay_->isVisible()) wait_overlay_->raise();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -232,13 +232,13 @@ void MainWindow::save_window_state() {
 }
 
 void MainWindow::change_login_data() {
-  login_dialog->exec();
-  if (reload_pending) refresh_all();
+  login_dialog_->exec();
+  if (reload_pending_) refresh_all();
 }
 
 void MainWindow::refresh_contracts() {
-  if (first_show) return;
-  reload_pending = true;
+  if (first_show_) return;
+  reload_pending_ = true;
   refresh_all();
 }
 

@@ -27,29 +27,21 @@ class MainWindow : public QMainWindow {
   // closes it, which ends the program. Returns whether the window is shown.
   bool start_up();
 
-  // Complete reload of all pages when reload_pending is set; consumes the flag first so that
+  // Complete reload of all pages when reload_pending() is set; consumes the flag first so that
   // paint events during the load do not start it again. Returns at once; reload_done follows.
   void refresh_all();
   // Empties all three tabs: the server pages, then the domain pages (which also empties the
   // server list and disables both contract tabs), then the support page.
   void clear_all();
 
-  bool first_show = true;       // until start_up has run the login dialog
-  bool reload_pending = false;  // set by a successful login check and by "Refresh contracts"
-
-  LoginDialog* login_dialog;
-  WaitOverlay* wait_overlay;
-
-  QMenuBar* MainMenu1;
-  QAction* MenuItem4;         // File > Exit
-  QAction* mitem_login_data;  // Connection > Change login data
-  QAction* mi_upd;            // Connection > Refresh contracts
-  QAction* mitem_help;        // ? > Help
-  QAction* mitem_about;       // ? > About
-  QTabWidget* PageControl1;
-  ServersPage* tab_server;
-  DomainsPage* tab_domain;
-  SupportPage* tab_sup;
+  // Whether start_up has yet to run the login dialog; a caller that has stored a login itself
+  // (tests, benchmarks) clears it and shows the window directly.
+  [[nodiscard]] bool first_show() const { return first_show_; }
+  void set_first_show(bool first) { first_show_ = first; }
+  // Whether a complete reload is due: set by a successful login check and by "Refresh
+  // contracts", consumed by refresh_all.
+  [[nodiscard]] bool reload_pending() const { return reload_pending_; }
+  void set_reload_pending(bool pending) { reload_pending_ = pending; }
 
  signals:
   // A reload has ended and the lists show what it read.
@@ -71,4 +63,20 @@ class MainWindow : public QMainWindow {
   void show_about();
 
   bool start_maximized_ = false;
+  bool first_show_ = true;
+  bool reload_pending_ = false;
+
+  LoginDialog* login_dialog_;
+  WaitOverlay* wait_overlay_;
+
+  QMenuBar* menu_bar_;
+  QAction* exit_action_;          // File > Exit
+  QAction* change_login_action_;  // Connection > Change login data
+  QAction* refresh_action_;       // Connection > Refresh contracts
+  QAction* help_action_;          // ? > Help
+  QAction* about_action_;         // ? > About
+  QTabWidget* main_tabs_;         // servers, domains, support
+  ServersPage* servers_page_;
+  DomainsPage* domains_page_;
+  SupportPage* support_page_;
 };

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <memory>
 
+#include "find_control.h"
 #include "support/run_tool.h"
 #include "support/sandbox.h"
 #include "tarnwick/dialogs/error_dialog.h"
@@ -61,12 +62,12 @@ inline void use_sandbox_profile(const sandbox_process& sandbox, const QTemporary
   auto window = std::make_unique<MainWindow>();
   new LoadingDialog(window.get());
   new ErrorDialog(window.get());
-  window->first_show = false;
+  window->set_first_show(false);
   if (size.isValid()) window->resize(size);
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
   QSignalSpy reloaded(window.get(), &MainWindow::reload_done);
-  window->reload_pending = true;
+  window->set_reload_pending(true);
   window->refresh_all();
   if (!reloaded.wait(60000)) return nullptr;
   return window;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "find_control.h"
 #include "tarnwick/tool/tool_runner.h"
 
 // The text of a file; empty when it cannot be read.

@@ -317,22 +317,23 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
     seen = true;
     QCOMPARE(d, dialog_);
     QCOMPARE(d->windowTitle(), QStringLiteral("Error"));
-    QCOMPARE(d->StaticText1->text(), message);
+    QCOMPARE(find_control<QLabel>(d, "StaticText1")->text(), message);
     // A screen reader hears the message itself.
-    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(d->StaticText1);
+    QAccessibleInterface* text =
+        QAccessible::queryAccessibleInterface(find_control<QLabel>(d, "StaticText1"));
     QVERIFY(text);
     QCOMPARE(text->text(QAccessible::Name), message);
-    QCOMPARE(d->Label1->isVisible(), !code_label.isEmpty());
+    QCOMPARE(find_control<QLabel>(d, "Label1")->isVisible(), !code_label.isEmpty());
     if (!code_label.isEmpty()) {
-      QCOMPARE(d->Label1->text(), code_label);
-      QCOMPARE(d->Label1->toolTip(), doc_link);
-      QTest::mouseClick(d->Label1, Qt::LeftButton);
+      QCOMPARE(find_control<QLabel>(d, "Label1")->text(), code_label);
+      QCOMPARE(find_control<QLabel>(d, "Label1")->toolTip(), doc_link);
+      QTest::mouseClick(find_control<QLabel>(d, "Label1"), Qt::LeftButton);
     }
-    QVERIFY(d->Label2->isVisible());
-    QCOMPARE(d->Label2->toolTip(), manual_link);
-    d->Label2->setFocus();
-    QTest::keyClick(d->Label2, Qt::Key_Space);
-    d->btn_ok->click();
+    QVERIFY(find_control<QLabel>(d, "Label2")->isVisible());
+    QCOMPARE(find_control<QLabel>(d, "Label2")->toolTip(), manual_link);
+    find_control<QLabel>(d, "Label2")->setFocus();
+    QTest::keyClick(find_control<QLabel>(d, "Label2"), Qt::Key_Space);
+    find_control<QPushButton>(d, "btn_ok")->click();
   });
   api_error error;
   ::read_api_error(OutputLines::from_bytes(output), error);

@@ -150,12 +150,12 @@ void tst_busy_guard::input_during_a_run_starts_nothing() {
     login = std::make_unique<LoginDialog>(owner_.get());
     login->show();
     QVERIFY(QTest::qWaitForWindowActive(login.get()));
-    login->edit_usrname->setText("demo");
-    login->edit_pass->setText("demo");
+    find_control<QLineEdit>(login, "edit_usrname")->setText("demo");
+    find_control<QLineEdit>(login, "edit_pass")->setText("demo");
     busy_window = login.get();
-    focus = login->edit_pass;
-    start_button = login->btn_login;
-    other_button = login->btn_abort;
+    focus = find_control<QLineEdit>(login, "edit_pass");
+    start_button = find_control<QPushButton>(login, "btn_login");
+    other_button = find_control<QPushButton>(login, "btn_abort");
   } else {
     window = std::make_unique<action_window>();
     window->show();
@@ -205,7 +205,7 @@ void tst_busy_guard::input_during_a_run_starts_nothing() {
   if (login) {
     QCOMPARE(login->result(), 0);  // neither accepted nor rejected
     // The stand-in's answer is no successful check.
-    QCOMPARE(login->StaticText1->text(),
+    QCOMPARE(find_control<QLabel>(login, "StaticText1")->text(),
              QStringLiteral("Error: The login data could not be checked."));
   }
   QCOMPARE(QApplication::focusWidget(), focus);
@@ -223,7 +223,7 @@ void tst_busy_guard::focus_returns_after_start_up_check() {
   QTRY_VERIFY(!login.update_check());
   QTRY_VERIFY(!tool_busy() && !BusyGuard::is_busy(&login));
   QCOMPARE(runs_started(), 1);
-  QCOMPARE(QApplication::focusWidget(), login.edit_usrname);
+  QCOMPARE(QApplication::focusWidget(), find_control<QLineEdit>(&login, "edit_usrname"));
 }
 
 // A tool that cannot be started is reported once the overlay has gone and the window is usable.

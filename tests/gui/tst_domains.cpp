@@ -43,8 +43,8 @@ std::unique_ptr<error_seen> catch_error_dialog() {
   error_seen* s = seen.get();
   seen->watch = when_modal<ErrorDialog>([s](ErrorDialog* dialog) {
     s->shown = true;
-    s->message = dialog->StaticText1->text();
-    dialog->btn_ok->click();
+    s->message = find_control<QLabel>(dialog, "StaticText1")->text();
+    find_control<QPushButton>(dialog, "btn_ok")->click();
   });
   return seen;
 }
@@ -135,7 +135,7 @@ void tst_domains::init() {
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   page_->load_list();
   QVERIFY(tool_idle());
-  QCOMPARE(page_->sgrid_dom_list->rowCount(), 3);
+  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_dom_list")->rowCount(), 3);
 }
 
 void tst_domains::cleanup() {
@@ -144,9 +144,10 @@ void tst_domains::cleanup() {
 }
 
 void tst_domains::select_order(const QString& order_id) {
-  for (int r = 0; r < page_->sgrid_dom_list->rowCount(); ++r)
-    if (page_->sgrid_dom_list->item(r, 0)->text().startsWith(order_id + "\r\n")) {
-      page_->sgrid_dom_list->selectRow(r);
+  QTableWidget* domain_list_grid = find_control<QTableWidget>(page_, "sgrid_dom_list");
+  for (int r = 0; r < domain_list_grid->rowCount(); ++r)
+    if (domain_list_grid->item(r, 0)->text().startsWith(order_id + "\r\n")) {
+      domain_list_grid->selectRow(r);
       QVERIFY(tool_idle());
       QVERIFY(!loading_->isVisible());  // closed at 100 %
       QCOMPARE(page_->selected_order_id().value_or("none"), order_id);
@@ -204,7 +205,7 @@ void tst_domains::record_names() {
 }
 
 void tst_domains::list_shows_orders_with_status() {
-  const QTableWidget* list = page_->sgrid_dom_list;
+  const QTableWidget* list = find_control<QTableWidget>(page_, "sgrid_dom_list");
   QCOMPARE(list->item(0, 0)->text(),
            QStringLiteral("3101\r\nsonnenschein-hosting.example\r\nready"));
   QCOMPARE(list->item(1, 0)->text(),
@@ -212,8 +213,8 @@ void tst_domains::list_shows_orders_with_status() {
   QCOMPARE(list->item(2, 0)->text(),
            QStringLiteral("3103\r\ntarnwick-umzug.example\r\ntransfer in process"));
   QCOMPARE(list->rowHeight(0), 60);
-  QCOMPARE(page_->dom_entries.size(), size_t(3));
-  QCOMPARE(page_->dom_entries[2].order_id, QStringLiteral("3103"));
+  QCOMPARE(page_->domain_orders().size(), size_t(3));
+  QCOMPARE(page_->domain_orders()[2].order_id, QStringLiteral("3103"));
   QVERIFY(page_->has_entries());
   QVERIFY(!page_->selected_domain_id());
 
@@ -229,18 +230,20 @@ void tst_domains::list_shows_orders_with_status() {
 void tst_domains::selecting_order_fills_grids_and_boxes() {
   account_.sandbox().clear_calls();
   select_order("3101");
-  QVERIFY(page_->btn_dom_dns_cr->isEnabled());
-  QVERIFY(page_->btn_dom_red->isEnabled());
+  QVERIFY(find_control<QPushButton>(page_, "btn_dom_dns_cr")->isEnabled());
+  QVERIFY(find_control<QPushButton>(page_, "btn_dom_red")->isEnabled());
   QCOMPARE(page_->selected_domain_id().value_or("none"), QStringLiteral("8801"));
-  QCOMPARE(page_->cur_dom_data.domain_id, QStringLiteral("8801"));
-  QCOMPARE(page_->cur_dom_data.order_status, QStringLiteral("1"));
-  QCOMPARE(page_->cur_dom_data.domain_name_idn, QStringLiteral("sonnenschein-hosting.example"));
-  for (const QComboBox* box : {page_->cb_dom_red, page_->cb_dom_dname}) {
+  QCOMPARE(page_->order_details().domain_id, QStringLiteral("8801"));
+  QCOMPARE(page_->order_details().order_status, QStringLiteral("1"));
+  QCOMPARE(page_->order_details().domain_name_idn, QStringLiteral("sonnenschein-hosting.example"));
+  QComboBox* redirect_domain_box = find_control<QComboBox>(page_, "cb_dom_red");
+  QComboBox* dns_domain_box = find_control<QComboBox>(page_, "cb_dom_dname");
+  for (const QComboBox* box : {redirect_domain_box, dns_domain_box}) {
     QCOMPARE(box->count(), 1);
     QCOMPARE(box->currentText(), QStringLiteral("sonnenschein-hosting.example"));
   }
 
-  const QTableWidget* dns = page_->sgrid_dom_dns;
+  const QTableWidget* dns = find_control<QTableWidget>(page_, "sgrid_dom_dns");
   QCOMPARE(dns->rowCount(), 10);
   QCOMPARE(dns->horizontalHeaderItem(2)->text(), QStringLiteral("Content"));
   QVERIFY(dns->columnWidth(0) >= 60);
@@ -249,7 +252,7 @@ void tst_domains::selecting_order_fills_grids_and_boxes() {
   QCOMPARE(row_texts(dns, 3), (QStringList{"sonnenschein-hosting.example", "MX",
                                            "mail.sonnenschein-hosting.example", "86400", "10"}));
   QCOMPARE(row_texts(dns, 8)[2], QStringLiteral("Tom & Jerry <ops> – Büro Nürnberg"));
-  const QTableWidget* redirects = page_->sgrid_dom_redirect;
+  const QTableWidget* redirects = find_control<QTableWidget>(page_, "sgrid_dom_redirect");
   QCOMPARE(redirects->rowCount(), 3);
   QCOMPARE(redirects->horizontalHeaderItem(0)->text(), QStringLiteral("Your subdomain"));
   QCOMPARE(row_texts(redirects, 0),
@@ -270,64 +273,69 @@ void tst_domains::selecting_order_fills_grids_and_boxes() {
 
   // The same row again runs nothing; another order replaces everything.
   account_.sandbox().clear_calls();
-  page_->sgrid_dom_list->selectRow(0);
+  QTableWidget* domain_list_grid = find_control<QTableWidget>(page_, "sgrid_dom_list");
+  domain_list_grid->selectRow(0);
   QVERIFY(tool_idle());
   QVERIFY(account_.sandbox().calls().empty());
   select_order("3102");
-  QCOMPARE(page_->cb_dom_dname->currentText(), QStringLiteral("xn--mller-bckerei-hfb76a.example"));
+  QCOMPARE(dns_domain_box->currentText(), QStringLiteral("xn--mller-bckerei-hfb76a.example"));
   QCOMPARE(dns->rowCount(), 5);
   QCOMPARE(redirects->rowCount(), 1);
 
   // A reload empties everything.
   page_->clear();
   QVERIFY(!page_->selected_order_id());
-  QCOMPARE(page_->sgrid_dom_list->rowCount(), 0);
+  QCOMPARE(domain_list_grid->rowCount(), 0);
   QCOMPARE(dns->rowCount(), 0);
-  QCOMPARE(page_->cb_dom_red->count(), 1);
-  QCOMPARE(page_->cb_dom_red->currentText(), QString());
+  QCOMPARE(redirect_domain_box->count(), 1);
+  QCOMPARE(redirect_domain_box->currentText(), QString());
 }
 
 void tst_domains::order_not_ready_shows_catalogue_message() {
   select_order("3103");
-  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 0);
+  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
+  QCOMPARE(dns_grid->rowCount(), 0);
 
   const auto error = catch_error_dialog();
   bool stayed_open = false;
   const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
-    dialog->edit_dom_resv->setText("www");
-    dialog->edit_dom_target->setText("198.51.100.7");
-    dialog->edit_dom_ttl->setText("86400");
-    dialog->btn_save->click();
+    find_control<QLineEdit>(dialog, "edit_dom_resv")->setText("www");
+    QLineEdit* target_edit = find_control<QLineEdit>(dialog, "edit_dom_target");
+    target_edit->setText("198.51.100.7");
+    find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
+    find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
-    stayed_open = dialog->isVisible() && dialog->edit_dom_target->text() == "198.51.100.7";
-    dialog->btn_abort->click();
+    stayed_open = dialog->isVisible() && target_edit->text() == "198.51.100.7";
+    find_control<QPushButton>(dialog, "btn_abort")->click();
     QVERIFY(tool_idle());
   });
-  page_->btn_dom_dns_cr->click();
+  find_control<QPushButton>(page_, "btn_dom_dns_cr")->click();
   QVERIFY(tool_idle());
   QVERIFY(error->shown);
   QCOMPARE(error->message,
            QStringLiteral("The order, which this domain belongs to, is not ready yet!"));
   QVERIFY(stayed_open);
-  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 0);
+  QCOMPARE(dns_grid->rowCount(), 0);
 }
 
 void tst_domains::create_needs_a_selected_order() {
   // "Create" is disabled until an order's details are loaded.
-  QVERIFY(!page_->btn_dom_dns_cr->isEnabled());
-  QVERIFY(!page_->btn_dom_red->isEnabled());
+  QPushButton* create_dns_button = find_control<QPushButton>(page_, "btn_dom_dns_cr");
+  QVERIFY(!create_dns_button->isEnabled());
+  QPushButton* create_redirect_button = find_control<QPushButton>(page_, "btn_dom_red");
+  QVERIFY(!create_redirect_button->isEnabled());
   bool opened = false;
   const auto watch = when_modal<QDialog>([&](QDialog*) { opened = true; });
-  page_->btn_dom_dns_cr->click();
+  create_dns_button->click();
   QVERIFY(tool_idle());
-  page_->btn_dom_red->click();
+  create_redirect_button->click();
   QVERIFY(tool_idle());
   QTest::qWait(50);
   QVERIFY(!opened);
   // Change and delete need a record.
-  page_->btn_dom_dns_ch->click();
+  find_control<QPushButton>(page_, "btn_dom_dns_ch")->click();
   QVERIFY(tool_idle());
-  page_->btn_dom_dns_del->click();
+  find_control<QPushButton>(page_, "btn_dom_dns_del")->click();
   QVERIFY(tool_idle());
   QTest::qWait(50);
   QVERIFY(!opened);
@@ -338,18 +346,22 @@ void tst_domains::dns_create_adds_row_with_answered_id() {
   account_.sandbox().clear_calls();
   const auto box = answer_message_box(QMessageBox::Ok);
   const auto watch = when_modal<DnsRecordDialog>([](DnsRecordDialog* dialog) {
-    QVERIFY(dialog->cb_type->isEnabled());
-    QVERIFY(!dialog->edit_dom_resv->isReadOnly());
-    QCOMPARE(dialog->cb_type->currentText(), QStringLiteral("A"));
-    dialog->edit_dom_resv->setText("mail2");
-    dialog->cb_type->setCurrentIndex(dialog->cb_type->findText("MX"));
-    dialog->edit_dom_target->setText("mx3.backup-dienst.example");
-    dialog->edit_dom_ttl->setText("86400");
-    dialog->edit_dom_prio->setText("30");
-    QTest::keyClick(dialog->edit_dom_prio, Qt::Key_Return);
+    QComboBox* type_box = find_control<QComboBox>(dialog, "cb_type");
+    QVERIFY(type_box->isEnabled());
+    QLineEdit* name_edit = find_control<QLineEdit>(dialog, "edit_dom_resv");
+    QVERIFY(!name_edit->isReadOnly());
+    QCOMPARE(type_box->currentText(), QStringLiteral("A"));
+    name_edit->setText("mail2");
+    type_box->setCurrentIndex(type_box->findText("MX"));
+    find_control<QLineEdit>(dialog, "edit_dom_target")->setText("mx3.backup-dienst.example");
+    find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
+    QLineEdit* priority_edit = find_control<QLineEdit>(dialog, "edit_dom_prio");
+    priority_edit->setText("30");
+    QTest::keyClick(priority_edit, Qt::Key_Return);
     QVERIFY(tool_idle());
   });
-  page_->btn_dom_dns_cr->click();
+  QPushButton* create_dns_button = find_control<QPushButton>(page_, "btn_dom_dns_cr");
+  create_dns_button->click();
   QVERIFY(tool_idle());
   QVERIFY(box->shown);
   QCOMPARE(box->text, QStringLiteral("DNS record successfully created!"));
@@ -363,9 +375,9 @@ void tst_domains::dns_create_adds_row_with_answered_id() {
                         {"dns_record_value", "mx3.backup-dienst.example"},
                         {"dns_record_prio", "30"},
                         {"dns_record_ttl", "86400"}}));
-  QCOMPARE(page_->dns_entries.size(), size_t(11));
-  QCOMPARE(page_->dns_entries.back().id, QStringLiteral("500900"));
-  QCOMPARE(row_texts(page_->sgrid_dom_dns, 10),
+  QCOMPARE(page_->dns_records().size(), size_t(11));
+  QCOMPARE(page_->dns_records().back().id, QStringLiteral("500900"));
+  QCOMPARE(row_texts(find_control<QTableWidget>(page_, "sgrid_dom_dns"), 10),
            (QStringList{"mail2.sonnenschein-hosting.example", "MX", "mx3.backup-dienst.example",
                         "86400", "30"}));
   // Nothing reloaded after the change.
@@ -374,41 +386,46 @@ void tst_domains::dns_create_adds_row_with_answered_id() {
   // An empty subdomain names the domain itself.
   const auto again = answer_message_box(QMessageBox::Ok);
   const auto watch2 = when_modal<DnsRecordDialog>([](DnsRecordDialog* dialog) {
-    QVERIFY(dialog->edit_dom_resv->text().isEmpty());  // nothing of the last use
-    dialog->edit_dom_target->setText("198.51.100.99");
-    dialog->edit_dom_ttl->setText("86400");
-    dialog->btn_save->click();
+    // Nothing of the last use.
+    QVERIFY(find_control<QLineEdit>(dialog, "edit_dom_resv")->text().isEmpty());
+    find_control<QLineEdit>(dialog, "edit_dom_target")->setText("198.51.100.99");
+    find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
+    find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
   });
-  page_->btn_dom_dns_cr->click();
+  create_dns_button->click();
   QVERIFY(tool_idle());
-  QCOMPARE(page_->dns_entries.back().name, QStringLiteral("sonnenschein-hosting.example"));
+  QCOMPARE(page_->dns_records().back().name, QStringLiteral("sonnenschein-hosting.example"));
   QCOMPARE(call_param(account_.calls_of("domain.dns_create_record").back(), "dns_record_subdomain"),
            std::optional<std::string>(""));
 }
 
 void tst_domains::dns_change_replaces_row_and_keeps_name() {
   select_order("3101");
-  const int row = row_of(page_->sgrid_dom_dns, 2, "2001:db8:1:4711::2");  // www AAAA
+  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
+  const int row = row_of(dns_grid, 2, "2001:db8:1:4711::2");  // www AAAA
   QVERIFY(row >= 0);
-  page_->sgrid_dom_dns->selectRow(row);
+  dns_grid->selectRow(row);
   QVERIFY(tool_idle());
-  page_->sgrid_dom_dns->setFocus();
+  dns_grid->setFocus();
   account_.sandbox().clear_calls();
   const auto box = answer_message_box(QMessageBox::Ok);
   const auto watch = when_modal<DnsRecordDialog>([](DnsRecordDialog* dialog) {
-    QCOMPARE(dialog->edit_dom_resv->text(), QStringLiteral("www"));
-    QVERIFY(dialog->edit_dom_resv->isReadOnly());
-    QVERIFY(!dialog->cb_type->isEnabled());
-    QCOMPARE(dialog->cb_type->currentText(), QStringLiteral("AAAA"));
-    QCOMPARE(dialog->edit_dom_ttl->text(), QStringLiteral("86400"));
-    dialog->edit_dom_target->setText("2001:db8:1:4711::9");
-    dialog->edit_dom_ttl->setText("43200");
-    dialog->btn_save->click();
+    QLineEdit* name_edit = find_control<QLineEdit>(dialog, "edit_dom_resv");
+    QCOMPARE(name_edit->text(), QStringLiteral("www"));
+    QVERIFY(name_edit->isReadOnly());
+    QComboBox* type_box = find_control<QComboBox>(dialog, "cb_type");
+    QVERIFY(!type_box->isEnabled());
+    QCOMPARE(type_box->currentText(), QStringLiteral("AAAA"));
+    QLineEdit* ttl_edit = find_control<QLineEdit>(dialog, "edit_dom_ttl");
+    QCOMPARE(ttl_edit->text(), QStringLiteral("86400"));
+    find_control<QLineEdit>(dialog, "edit_dom_target")->setText("2001:db8:1:4711::9");
+    ttl_edit->setText("43200");
+    find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
   });
   // Enter on the focused grid opens the change.
-  QTest::keyClick(page_->sgrid_dom_dns, Qt::Key_Return);
+  QTest::keyClick(dns_grid, Qt::Key_Return);
   QVERIFY(tool_idle());
   QCOMPARE(box->text, QStringLiteral("DNS record successfully changed!"));
   const auto updated = account_.calls_of("domain.dns_update_record");
@@ -417,23 +434,22 @@ void tst_domains::dns_change_replaces_row_and_keeps_name() {
                                                     {"dns_record_value", "2001:db8:1:4711::9"},
                                                     {"dns_record_prio", ""},
                                                     {"dns_record_ttl", "43200"}}));
-  QCOMPARE(page_->dns_entries.size(), size_t(10));
-  QCOMPARE(
-      row_texts(page_->sgrid_dom_dns, row),
-      (QStringList{"www.sonnenschein-hosting.example", "AAAA", "2001:db8:1:4711::9", "43200", ""}));
-  QCOMPARE(page_->sgrid_dom_dns->currentRow(), row);
+  QCOMPARE(page_->dns_records().size(), size_t(10));
+  QCOMPARE(row_texts(dns_grid, row), (QStringList{"www.sonnenschein-hosting.example", "AAAA",
+                                                  "2001:db8:1:4711::9", "43200", ""}));
+  QCOMPARE(dns_grid->currentRow(), row);
 
   // A double click opens it too: the name of the domain itself gives an empty subdomain field.
-  const int apex = row_of(page_->sgrid_dom_dns, 2, "198.51.100.23");
+  const int apex = row_of(dns_grid, 2, "198.51.100.23");
   QString subdomain = "-";
   const auto watch2 = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
-    subdomain = dialog->edit_dom_resv->text();
-    QTest::keyClick(dialog->edit_dom_target, Qt::Key_Escape);
+    subdomain = find_control<QLineEdit>(dialog, "edit_dom_resv")->text();
+    QTest::keyClick(find_control<QLineEdit>(dialog, "edit_dom_target"), Qt::Key_Escape);
   });
-  page_->sgrid_dom_dns->selectRow(apex);
+  dns_grid->selectRow(apex);
   QVERIFY(tool_idle());
   // The grid's double click, as the view reports it.
-  emit page_->sgrid_dom_dns->cellDoubleClicked(apex, 0);
+  emit dns_grid->cellDoubleClicked(apex, 0);
   QTRY_COMPARE(subdomain, QString());
   QCOMPARE(account_.calls_of("domain.dns_update_record").size(),
            size_t(1));  // Escape sends nothing
@@ -451,7 +467,8 @@ void tst_domains::dns_delete_asks_first() {
   QFETCH(bool, yes);
   QFETCH(bool, by_key);
   select_order("3101");
-  page_->sgrid_dom_dns->selectRow(1);
+  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
+  dns_grid->selectRow(1);
   QVERIFY(tool_idle());
   account_.sandbox().clear_calls();
 
@@ -464,11 +481,11 @@ void tst_domains::dns_delete_asks_first() {
   });
   later.start(5);
   if (by_key) {
-    page_->sgrid_dom_dns->setFocus();
-    QTest::keyClick(page_->sgrid_dom_dns, Qt::Key_Delete);
+    dns_grid->setFocus();
+    QTest::keyClick(dns_grid, Qt::Key_Delete);
     QVERIFY(tool_idle());
   } else {
-    page_->btn_dom_dns_del->click();
+    find_control<QPushButton>(page_, "btn_dom_dns_del")->click();
     QVERIFY(tool_idle());
   }
   QVERIFY(question->shown);
@@ -477,40 +494,42 @@ void tst_domains::dns_delete_asks_first() {
   const auto deleted = account_.calls_of("domain.dns_delete_record");
   if (!yes) {
     QVERIFY(deleted.empty());
-    QCOMPARE(page_->sgrid_dom_dns->rowCount(), 10);
+    QCOMPARE(dns_grid->rowCount(), 10);
     return;
   }
   QCOMPARE(deleted.size(), size_t(1));
   QCOMPARE(command_params(deleted[0]), (params_list{{"dns_record_id", "500102"}}));
   QTRY_VERIFY(done && done->shown);
   QCOMPARE(done->text, QStringLiteral("DNS record succesfully deleted!"));
-  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 9);
-  QCOMPARE(page_->dns_entries[1].id, QStringLiteral("500103"));  // the ones behind move up
+  QCOMPARE(dns_grid->rowCount(), 9);
+  QCOMPARE(page_->dns_records()[1].id, QStringLiteral("500103"));  // the ones behind move up
 }
 
 void tst_domains::dns_fault_keeps_dialog_open_with_input() {
   select_order("3101");
-  page_->sgrid_dom_dns->selectRow(0);
+  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
+  dns_grid->selectRow(0);
   QVERIFY(tool_idle());
   const auto error = catch_error_dialog();
   QStringList after;
   const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
-    dialog->edit_dom_ttl->setText("600");
-    dialog->btn_save->click();
+    QLineEdit* ttl_edit = find_control<QLineEdit>(dialog, "edit_dom_ttl");
+    ttl_edit->setText("600");
+    find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
     if (dialog->isVisible())
-      after << dialog->edit_dom_resv->text() << dialog->edit_dom_target->text()
-            << dialog->edit_dom_ttl->text();
-    dialog->btn_abort->click();
+      after << find_control<QLineEdit>(dialog, "edit_dom_resv")->text()
+            << find_control<QLineEdit>(dialog, "edit_dom_target")->text() << ttl_edit->text();
+    find_control<QPushButton>(dialog, "btn_abort")->click();
     QVERIFY(tool_idle());
   });
-  page_->btn_dom_dns_ch->click();
+  find_control<QPushButton>(page_, "btn_dom_dns_ch")->click();
   QVERIFY(tool_idle());
   QVERIFY(error->shown);
   QCOMPARE(error->message, QStringLiteral("The given TTL is to low! It should be at least 43200."));
   QCOMPARE(after, (QStringList{"", "198.51.100.23", "600"}));
-  QCOMPARE(page_->dns_entries[0].ttl, QStringLiteral("86400"));
-  QCOMPARE(row_texts(page_->sgrid_dom_dns, 0)[3], QStringLiteral("86400"));
+  QCOMPARE(page_->dns_records()[0].ttl, QStringLiteral("86400"));
+  QCOMPARE(row_texts(dns_grid, 0)[3], QStringLiteral("86400"));
 }
 
 // The record was deleted elsewhere meanwhile: the API's refusal is shown and the row stays.
@@ -520,7 +539,8 @@ void tst_domains::failed_delete_keeps_record() {
       run_program({tarncli_path(), "domain.dns_delete_record", "'dns_record_id'=>'500101';",
                    settings_arguments().text().toStdString()});
   QVERIFY2(elsewhere.out.find("status: 100") != std::string::npos, elsewhere.out.c_str());
-  page_->sgrid_dom_dns->selectRow(0);
+  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
+  dns_grid->selectRow(0);
   QVERIFY(tool_idle());
   const auto question = answer_message_box(QMessageBox::Yes);
   std::unique_ptr<error_seen> error;
@@ -529,13 +549,13 @@ void tst_domains::failed_delete_keeps_record() {
     if (question->shown && !error) error = catch_error_dialog();
   });
   later.start(5);
-  page_->btn_dom_dns_del->click();
+  find_control<QPushButton>(page_, "btn_dom_dns_del")->click();
   QVERIFY(tool_idle());
   QTRY_VERIFY(error && error->shown);
   QCOMPARE(error->message, QStringLiteral("The DNS record was not found!"));
-  QCOMPARE(page_->dns_entries.size(), size_t(10));
-  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 10);
-  QCOMPARE(page_->dns_entries[0].id, QStringLiteral("500101"));
+  QCOMPARE(page_->dns_records().size(), size_t(10));
+  QCOMPARE(dns_grid->rowCount(), 10);
+  QCOMPARE(page_->dns_records()[0].id, QStringLiteral("500101"));
 }
 
 // A list that cannot be read stays empty without a word; a tool that cannot be started ends the
@@ -557,11 +577,12 @@ void tst_domains::failed_loads() {
   }
   auto box = answer_message_box(QMessageBox::Ok);
   auto error = catch_error_dialog();
-  page_->sgrid_dom_list->selectRow(0);  // the order details fail
+  QTableWidget* domain_list_grid = find_control<QTableWidget>(page_, "sgrid_dom_list");
+  domain_list_grid->selectRow(0);  // the order details fail
   QVERIFY(tool_idle());
   QVERIFY(!loading_->isVisible());
-  QCOMPARE(page_->dns_entries.size(), size_t(0));
-  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 0);
+  QCOMPARE(page_->dns_records().size(), size_t(0));
+  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_dom_dns")->rowCount(), 0);
   if (tool_missing) {
     QVERIFY(box->shown);
     QVERIFY2(box->text.contains("could not be started"), qPrintable(box->text));
@@ -577,10 +598,10 @@ void tst_domains::failed_loads() {
   page_->load_list();
   QVERIFY(tool_idle());
   use_real_tool();
-  QCOMPARE(page_->sgrid_dom_list->rowCount(), 0);
+  QCOMPARE(domain_list_grid->rowCount(), 0);
   QVERIFY(!page_->has_entries());
-  QVERIFY(!page_->btn_dom_dns_cr->isEnabled());
-  QVERIFY(!page_->btn_dom_red->isEnabled());
+  QVERIFY(!find_control<QPushButton>(page_, "btn_dom_dns_cr")->isEnabled());
+  QVERIFY(!find_control<QPushButton>(page_, "btn_dom_red")->isEnabled());
   QCOMPARE(box->shown, tool_missing);
   // A list that cannot be read is silent, unless no run can reach the server: that is told once.
   QCOMPARE(error->shown, !tool_missing);
@@ -608,27 +629,29 @@ void tst_domains::typed_values_checked_before_sending() {
   auto box = answer_message_box(QMessageBox::Ok);
   QString kept;
   const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
-    dialog->cb_type->setCurrentIndex(dialog->cb_type->findText("TXT"));
-    dialog->edit_dom_resv->setText("note");
-    dialog->edit_dom_target->setText(target);
-    dialog->edit_dom_ttl->setText("86400");
-    dialog->btn_save->click();
+    QComboBox* type_box = find_control<QComboBox>(dialog, "cb_type");
+    type_box->setCurrentIndex(type_box->findText("TXT"));
+    find_control<QLineEdit>(dialog, "edit_dom_resv")->setText("note");
+    QLineEdit* target_edit = find_control<QLineEdit>(dialog, "edit_dom_target");
+    target_edit->setText(target);
+    find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
+    find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
     if (dialog->isVisible()) {
-      kept = dialog->edit_dom_target->text();
-      QCOMPARE(dialog->focusWidget(), dialog->edit_dom_target);
-      dialog->btn_abort->click();
+      kept = target_edit->text();
+      QCOMPARE(dialog->focusWidget(), target_edit);
+      find_control<QPushButton>(dialog, "btn_abort")->click();
       QVERIFY(tool_idle());
     }
   });
-  page_->btn_dom_dns_cr->click();
+  find_control<QPushButton>(page_, "btn_dom_dns_cr")->click();
   QVERIFY(tool_idle());
   QVERIFY(box->shown);
   const auto created = account_.calls_of("domain.dns_create_record");
   if (refused_field.isEmpty()) {
     QCOMPARE(created.size(), size_t(1));
     QCOMPARE(call_param(created[0], "dns_record_value"), std::optional(target.toStdString()));
-    QCOMPARE(page_->dns_entries.back().content, target);
+    QCOMPARE(page_->dns_records().back().content, target);
     return;
   }
   QCOMPARE(box->text, value_refused_message(refused_field));
@@ -648,11 +671,13 @@ void tst_domains::double_enter_and_double_click_create_one_record() {
   account_.sandbox().clear_calls();
   const auto box = answer_message_box(QMessageBox::Ok);
   const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
-    dialog->edit_dom_resv->setText("twice");
-    dialog->edit_dom_target->setText("198.51.100.50");
-    dialog->edit_dom_ttl->setText("86400");
+    find_control<QLineEdit>(dialog, "edit_dom_resv")->setText("twice");
+    find_control<QLineEdit>(dialog, "edit_dom_target")->setText("198.51.100.50");
+    QLineEdit* ttl_edit = find_control<QLineEdit>(dialog, "edit_dom_ttl");
+    ttl_edit->setText("86400");
     // Both presses are queued before the first is handled, as from a quick user.
-    QWidget* target = click ? static_cast<QWidget*>(dialog->btn_save) : dialog->edit_dom_ttl;
+    QWidget* target =
+        click ? static_cast<QWidget*>(find_control<QPushButton>(dialog, "btn_save")) : ttl_edit;
     const QPoint at = target->rect().center();
     for (int i = 0; i < 2; ++i) {
       if (click) {
@@ -669,11 +694,11 @@ void tst_domains::double_enter_and_double_click_create_one_record() {
     }
     QTRY_VERIFY(!dialog->isVisible());
   });
-  page_->btn_dom_dns_cr->click();
+  find_control<QPushButton>(page_, "btn_dom_dns_cr")->click();
   QVERIFY(tool_idle());
   QTest::qWait(100);
   QCOMPARE(account_.calls_of("domain.dns_create_record").size(), size_t(1));
-  QCOMPARE(page_->dns_entries.size(), size_t(11));
+  QCOMPARE(page_->dns_records().size(), size_t(11));
 }
 
 void tst_domains::enter_on_abort_does_not_save() {
@@ -681,14 +706,15 @@ void tst_domains::enter_on_abort_does_not_save() {
   account_.sandbox().clear_calls();
   bool closed = false;
   const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
-    dialog->edit_dom_target->setText("198.51.100.51");
-    dialog->edit_dom_ttl->setText("86400");
-    dialog->btn_abort->setFocus();
-    QTest::keyClick(dialog->btn_abort, Qt::Key_Return);
+    find_control<QLineEdit>(dialog, "edit_dom_target")->setText("198.51.100.51");
+    find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
+    QPushButton* abort_button = find_control<QPushButton>(dialog, "btn_abort");
+    abort_button->setFocus();
+    QTest::keyClick(abort_button, Qt::Key_Return);
     QVERIFY(tool_idle());
     closed = !dialog->isVisible();
   });
-  page_->btn_dom_dns_cr->click();
+  find_control<QPushButton>(page_, "btn_dom_dns_cr")->click();
   QVERIFY(tool_idle());
   QVERIFY(closed);
   QVERIFY(account_.calls_of("domain.dns_create_record").empty());
@@ -700,18 +726,20 @@ void tst_domains::redirect_create_frame_with_defaults() {
   const auto error = catch_error_dialog();
   QStringList seen;
   const auto watch = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
-    seen << dialog->cb_type->currentText() << dialog->edit_subdomain->text()
-         << dialog->lbl_subdomain->text() << dialog->edit_addr->text()
-         << dialog->edit_robots->text();
-    QVERIFY(dialog->gb_frame->isVisible());
-    QVERIFY(!dialog->gb_headr->isVisible());
-    dialog->btn_save->click();
+    seen << find_control<QComboBox>(dialog, "cb_type")->currentText()
+         << find_control<QLineEdit>(dialog, "edit_subdomain")->text()
+         << find_control<QLabel>(dialog, "lbl_subdomain")->text()
+         << find_control<QLineEdit>(dialog, "edit_addr")->text()
+         << find_control<QLineEdit>(dialog, "edit_robots")->text();
+    QVERIFY(find_control<QGroupBox>(dialog, "gb_frame")->isVisible());
+    QVERIFY(!find_control<QGroupBox>(dialog, "gb_headr")->isVisible());
+    find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
     QVERIFY(dialog->isVisible());  // the API refused the bare address
-    dialog->btn_abort->click();
+    find_control<QPushButton>(dialog, "btn_abort")->click();
     QVERIFY(tool_idle());
   });
-  page_->btn_dom_red->click();
+  find_control<QPushButton>(page_, "btn_dom_red")->click();
   QVERIFY(tool_idle());
   QCOMPARE(seen, (QStringList{"Frame redirect", "www", ".sonnenschein-hosting.example", "http://",
                               "index, follow"}));
@@ -730,7 +758,7 @@ void tst_domains::redirect_create_frame_with_defaults() {
                                                     {"redirect_record_favicon", ""}}));
   QVERIFY(error->shown);
   QCOMPARE(error->message, QStringLiteral("Invalid redirection address!"));
-  QCOMPARE(page_->redirect_entries.size(), size_t(3));
+  QCOMPARE(page_->redirect_records().size(), size_t(3));
 }
 
 void tst_domains::redirect_create_header_302() {
@@ -738,17 +766,20 @@ void tst_domains::redirect_create_header_302() {
   account_.sandbox().clear_calls();
   const auto box = answer_message_box(QMessageBox::Ok);
   const auto watch = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
-    dialog->cb_type->setCurrentIndex(1);
-    QVERIFY(dialog->gb_headr->isVisible());
-    QVERIFY(!dialog->gb_frame->isVisible());
-    dialog->edit_title->setText("left in the hidden frame");
-    dialog->edit_headr_sub->setText("Go");
-    dialog->edit_headr_addr->setText("https://www.example.org/start");
-    dialog->cb_headr_code->setCurrentIndex(dialog->cb_headr_code->findText("302"));
-    QTest::keyClick(dialog->edit_headr_addr, Qt::Key_Enter);
+    find_control<QComboBox>(dialog, "cb_type")->setCurrentIndex(1);
+    QVERIFY(find_control<QGroupBox>(dialog, "gb_headr")->isVisible());
+    QVERIFY(!find_control<QGroupBox>(dialog, "gb_frame")->isVisible());
+    find_control<QLineEdit>(dialog, "edit_title")->setText("left in the hidden frame");
+    find_control<QLineEdit>(dialog, "edit_headr_sub")->setText("Go");
+    QLineEdit* header_address_edit = find_control<QLineEdit>(dialog, "edit_headr_addr");
+    header_address_edit->setText("https://www.example.org/start");
+    QComboBox* status_code_box = find_control<QComboBox>(dialog, "cb_headr_code");
+    status_code_box->setCurrentIndex(status_code_box->findText("302"));
+    QTest::keyClick(header_address_edit, Qt::Key_Enter);
     QVERIFY(tool_idle());
   });
-  page_->btn_dom_red->click();
+  QPushButton* create_redirect_button = find_control<QPushButton>(page_, "btn_dom_red");
+  create_redirect_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(box->text, QStringLiteral("Redirect successfully created!"));
   const auto created = account_.calls_of("domain.redirect_create_record");
@@ -769,42 +800,48 @@ void tst_domains::redirect_create_header_302() {
   const auto listed = account_.calls_of("domain.redirect_get_active_records");
   QCOMPARE(listed.size(), size_t(1));
   QCOMPARE(command_params(listed[0]), (params_list{{"domain_id", "8801"}}));
-  QCOMPARE(page_->redirect_entries.size(), size_t(4));
-  QCOMPARE(page_->redirect_entries.back().id, QStringLiteral("600900"));
-  QCOMPARE(row_texts(page_->sgrid_dom_redirect, 3),
+  QCOMPARE(page_->redirect_records().size(), size_t(4));
+  QCOMPARE(page_->redirect_records().back().id, QStringLiteral("600900"));
+  QCOMPARE(row_texts(find_control<QTableWidget>(page_, "sgrid_dom_redirect"), 3),
            (QStringList{"go.sonnenschein-hosting.example", "https://www.example.org/start",
                         "Headerredirect", "302"}));
 
   // The kind chosen stays for the next create.
   QString kind;
   const auto watch2 = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
-    kind = dialog->cb_type->currentText();
+    kind = find_control<QComboBox>(dialog, "cb_type")->currentText();
     dialog->reject();
   });
-  page_->btn_dom_red->click();
+  create_redirect_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(kind, QStringLiteral("Header redirect"));
 }
 
 void tst_domains::redirect_change_frame_with_bare_favicon() {
   select_order("3101");
-  const int row = row_of(page_->sgrid_dom_redirect, 0, "sonnenschein-hosting.example");
+  QTableWidget* redirect_grid = find_control<QTableWidget>(page_, "sgrid_dom_redirect");
+  const int row = row_of(redirect_grid, 0, "sonnenschein-hosting.example");
   QVERIFY(row >= 0);
-  page_->sgrid_dom_redirect->selectRow(row);
+  redirect_grid->selectRow(row);
   QVERIFY(tool_idle());
   account_.sandbox().clear_calls();
   const auto box = answer_message_box(QMessageBox::Ok);
   QStringList seen;
   const auto watch = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
-    seen << dialog->cb_type->currentText() << dialog->edit_subdomain->text()
-         << dialog->edit_icon->text() << dialog->edit_title->text() << dialog->edit_robots->text();
-    QVERIFY(!dialog->cb_type->isEnabled());
-    QVERIFY(!dialog->edit_subdomain->isEnabled());
-    dialog->edit_title->setText("O'Brien's Sonnenschein");
-    dialog->btn_save->click();
+    QComboBox* type_box = find_control<QComboBox>(dialog, "cb_type");
+    QLineEdit* frame_subdomain_edit = find_control<QLineEdit>(dialog, "edit_subdomain");
+    QLineEdit* title_edit = find_control<QLineEdit>(dialog, "edit_title");
+    seen << type_box->currentText() << frame_subdomain_edit->text()
+         << find_control<QLineEdit>(dialog, "edit_icon")->text() << title_edit->text()
+         << find_control<QLineEdit>(dialog, "edit_robots")->text();
+    QVERIFY(!type_box->isEnabled());
+    QVERIFY(!frame_subdomain_edit->isEnabled());
+    title_edit->setText("O'Brien's Sonnenschein");
+    find_control<QPushButton>(dialog, "btn_save")->click();
     QVERIFY(tool_idle());
   });
-  page_->btn_dom_red_ch->click();
+  QPushButton* change_redirect_button = find_control<QPushButton>(page_, "btn_dom_red_ch");
+  change_redirect_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(seen,
            (QStringList{"Frame redirect", "", "", "Sonnenschein Hosting", "noindex, nofollow"}));
@@ -821,33 +858,34 @@ void tst_domains::redirect_change_frame_with_bare_favicon() {
                         {"redirect_record_keywords", ""},
                         {"redirect_record_favicon", ""},
                         {"redirect_record_robots", "noindex, nofollow"}}));
-  QCOMPARE(page_->redirect_entries[size_t(row)].name,
+  QCOMPARE(page_->redirect_records()[size_t(row)].name,
            QStringLiteral("sonnenschein-hosting.example"));
-  QCOMPARE(page_->redirect_entries[size_t(row)].title, QStringLiteral("O'Brien's Sonnenschein"));
-  QCOMPARE(row_texts(page_->sgrid_dom_redirect, row)[0],
-           QStringLiteral("sonnenschein-hosting.example"));
+  QCOMPARE(page_->redirect_records()[size_t(row)].title, QStringLiteral("O'Brien's Sonnenschein"));
+  QCOMPARE(row_texts(redirect_grid, row)[0], QStringLiteral("sonnenschein-hosting.example"));
 
   // A header redirect shows its own kind, disabled.
-  const int header = row_of(page_->sgrid_dom_redirect, 2, "Headerredirect");
-  page_->sgrid_dom_redirect->selectRow(header);
+  const int header = row_of(redirect_grid, 2, "Headerredirect");
+  redirect_grid->selectRow(header);
   QVERIFY(tool_idle());
   QStringList header_seen;
   const auto watch2 = when_modal<RedirectRecordDialog>([&](RedirectRecordDialog* dialog) {
-    header_seen << dialog->cb_type->currentText() << dialog->edit_headr_sub->text()
-                << dialog->cb_headr_code->currentText();
-    QVERIFY(dialog->gb_headr->isVisible());
+    header_seen << find_control<QComboBox>(dialog, "cb_type")->currentText()
+                << find_control<QLineEdit>(dialog, "edit_headr_sub")->text()
+                << find_control<QComboBox>(dialog, "cb_headr_code")->currentText();
+    QVERIFY(find_control<QGroupBox>(dialog, "gb_headr")->isVisible());
     dialog->reject();
   });
-  page_->btn_dom_red_ch->click();
+  change_redirect_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(header_seen, (QStringList{"Header redirect", "shop", "301"}));
 }
 
 void tst_domains::redirect_delete_by_key() {
   select_order("3101");
-  page_->sgrid_dom_redirect->selectRow(0);
+  QTableWidget* redirect_grid = find_control<QTableWidget>(page_, "sgrid_dom_redirect");
+  redirect_grid->selectRow(0);
   QVERIFY(tool_idle());
-  page_->sgrid_dom_redirect->setFocus();
+  redirect_grid->setFocus();
   account_.sandbox().clear_calls();
   auto question = answer_message_box(QMessageBox::Yes);
   std::unique_ptr<message_box_seen> done;
@@ -856,31 +894,33 @@ void tst_domains::redirect_delete_by_key() {
     if (question->shown && !done) done = answer_message_box(QMessageBox::Ok);
   });
   later.start(5);
-  QTest::keyClick(page_->sgrid_dom_redirect, Qt::Key_Delete);
+  QTest::keyClick(redirect_grid, Qt::Key_Delete);
   QVERIFY(tool_idle());
   const auto deleted = account_.calls_of("domain.redirect_delete_record");
   QCOMPARE(deleted.size(), size_t(1));
   QCOMPARE(command_params(deleted[0]), (params_list{{"redirect_record_id", "600201"}}));
   QTRY_VERIFY(done && done->shown);
   QCOMPARE(done->text, QStringLiteral("Redirect succesfully deleted!"));
-  QCOMPARE(page_->sgrid_dom_redirect->rowCount(), 2);
-  QCOMPARE(page_->redirect_entries[0].id, QStringLiteral("600202"));
+  QCOMPARE(redirect_grid->rowCount(), 2);
+  QCOMPARE(page_->redirect_records()[0].id, QStringLiteral("600202"));
 }
 
 void tst_domains::keyboard_and_screen_reader_access() {
   // The arrow keys in the list select and load like a click.
-  page_->sgrid_dom_list->setFocus();
-  page_->sgrid_dom_list->setCurrentCell(1, 0, QItemSelectionModel::NoUpdate);
-  QTest::keyClick(page_->sgrid_dom_list, Qt::Key_Up);
+  QTableWidget* domain_list_grid = find_control<QTableWidget>(page_, "sgrid_dom_list");
+  domain_list_grid->setFocus();
+  domain_list_grid->setCurrentCell(1, 0, QItemSelectionModel::NoUpdate);
+  QTest::keyClick(domain_list_grid, Qt::Key_Up);
   QVERIFY(tool_idle());
   QCOMPARE(page_->selected_order_id().value_or("none"), QStringLiteral("3101"));
-  QCOMPARE(page_->sgrid_dom_dns->rowCount(), 10);
+  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
+  QCOMPARE(dns_grid->rowCount(), 10);
 
   // Every record grid and the list carry a name; cells read as their text.
   for (const QTableWidget* grid :
-       {page_->sgrid_dom_list, page_->sgrid_dom_dns, page_->sgrid_dom_redirect})
+       {domain_list_grid, dns_grid, find_control<QTableWidget>(page_, "sgrid_dom_redirect")})
     QVERIFY2(!grid->accessibleName().isEmpty(), qPrintable(grid->objectName()));
-  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(page_->sgrid_dom_dns);
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(dns_grid);
   QVERIFY(table && table->tableInterface());
   QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 2);
   QVERIFY(cell);
@@ -888,7 +928,8 @@ void tst_domains::keyboard_and_screen_reader_access() {
 
   // Tab goes down the DNS page: domain box, Create, Change, Delete, the grid.
   QStringList page_order;
-  page_->cb_dom_dname->setFocus();
+  QComboBox* dns_domain_box = find_control<QComboBox>(page_, "cb_dom_dname");
+  dns_domain_box->setFocus();
   for (int i = 0; i < 5; ++i) {
     QWidget* focus = window_->focusWidget();
     QVERIFY(focus);
@@ -899,17 +940,18 @@ void tst_domains::keyboard_and_screen_reader_access() {
                                     "btn_dom_dns_del", "sgrid_dom_dns"}));
 
   // The domain boxes are named by their labels.
-  QCOMPARE(page_->cb_dom_dname->accessibleName(), QStringLiteral("New DNS record for"));
+  QCOMPARE(dns_domain_box->accessibleName(), QStringLiteral("New DNS record for"));
   const auto* label = page_->findChild<QLabel*>(QString(), Qt::FindChildrenRecursively);
   QVERIFY(label);
   bool buddy_found = false;
   for (const QLabel* l : page_->findChildren<QLabel*>())
-    buddy_found = buddy_found || l->buddy() == page_->cb_dom_dname;
+    buddy_found = buddy_found || l->buddy() == dns_domain_box;
   QVERIFY(buddy_found);
 
   // Both dialogs: every field has a label pointing at it and a name.
-  for (QDialog* dialog : {static_cast<QDialog*>(page_->form_dns_ch),
-                          static_cast<QDialog*>(page_->form_domain_red_ch)}) {
+  for (QDialog* dialog :
+       {static_cast<QDialog*>(find_control<DnsRecordDialog>(page_, "DnsRecordDialog")),
+        static_cast<QDialog*>(find_control<RedirectRecordDialog>(page_, "RedirectRecordDialog"))}) {
     for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
       if (edit->parent() && edit->parent()->inherits("QComboBox")) continue;
       QVERIFY2(!edit->accessibleName().isEmpty(), qPrintable(edit->objectName()));
@@ -931,7 +973,7 @@ void tst_domains::keyboard_and_screen_reader_access() {
     }
     dialog->reject();
   });
-  page_->btn_dom_dns_cr->click();
+  find_control<QPushButton>(page_, "btn_dom_dns_cr")->click();
   QVERIFY(tool_idle());
   QCOMPARE(order, (QStringList{"edit_dom_resv", "cb_type", "edit_dom_target", "edit_dom_ttl",
                                "edit_dom_prio", "btn_save", "btn_abort"}));
@@ -942,27 +984,30 @@ void tst_domains::keyboard_and_screen_reader_access() {
 void tst_domains::main_window_shows_domains_after_reload() {
   const std::unique_ptr<MainWindow> main = open_loaded_window();
   QVERIFY(main);
-  QCOMPARE(main->PageControl1->currentWidget(), static_cast<QWidget*>(main->tab_domain));
-  QVERIFY(main->PageControl1->isTabEnabled(main->PageControl1->indexOf(main->tab_domain)));
-  QCOMPARE(main->tab_domain->sgrid_dom_list->rowCount(), 3);
-  QCOMPARE(main->focusWidget(), static_cast<QWidget*>(main->tab_domain->sgrid_dom_list));
-  QCOMPARE(main->tab_sup->sgrid_sup->rowCount(), 5);
+  QTabWidget* main_tabs = find_control<QTabWidget>(main, "PageControl1");
+  DomainsPage* domains_page = find_control<DomainsPage>(main, "tab_domain");
+  QCOMPARE(main_tabs->currentWidget(), static_cast<QWidget*>(domains_page));
+  QVERIFY(main_tabs->isTabEnabled(main_tabs->indexOf(domains_page)));
+  QTableWidget* list = find_control<QTableWidget>(domains_page, "sgrid_dom_list");
+  QCOMPARE(list->rowCount(), 3);
+  QCOMPARE(main->focusWidget(), static_cast<QWidget*>(list));
+  const auto* support_page = find_control<SupportPage>(main, "tab_sup");
+  QCOMPARE(find_control<QTableWidget>(support_page, "sgrid_sup")->rowCount(), 5);
   // The arrow keys load an order at once, and after each load (and its loading dialog) the
   // keyboard is still on the list: the next key goes to wherever the window's focus is.
-  QTableWidget* list = main->tab_domain->sgrid_dom_list;
   main->activateWindow();
   QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
   for (int row : {1, 2}) {
-    QSignalSpy shown(main->tab_domain, &DomainsPage::order_shown);
+    QSignalSpy shown(domains_page, &DomainsPage::order_shown);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QVERIFY(tool_idle());
     QVERIFY(!shown.isEmpty() || shown.wait(60000));
     QCOMPARE(list->currentRow(), row);
-    QCOMPARE(main->tab_domain->selected_order_id().value_or("none"),
-             main->tab_domain->dom_entries[size_t(row)].order_id);
+    QCOMPARE(domains_page->selected_order_id().value_or("none"),
+             domains_page->domain_orders()[size_t(row)].order_id);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
   }
-  QVERIFY(main->tab_domain->btn_dom_dns_cr->isEnabled());
+  QVERIFY(find_control<QPushButton>(domains_page, "btn_dom_dns_cr")->isEnabled());
   QVERIFY(main->isEnabled());
 }
 

@@ -115,21 +115,24 @@ void tst_login::cleanup() {
 void tst_login::open_with(const QString& name, const QString& password, const QString& server) {
   login_->show();
   QVERIFY(QTest::qWaitForWindowExposed(login_.get()));
-  login_->edit_usrname->setText(name);
-  login_->edit_pass->setText(password);
-  login_->cb_apisrv->setCurrentIndex(login_->cb_apisrv->findText(server));
+  find_control<QLineEdit>(login_, "edit_usrname")->setText(name);
+  find_control<QLineEdit>(login_, "edit_pass")->setText(password);
+  QComboBox* server_box = find_control<QComboBox>(login_, "cb_apisrv");
+  server_box->setCurrentIndex(server_box->findText(server));
 }
 
 void tst_login::success_stores_data_that_tarncli_uses() {
   QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
   open_with("demo", "demo", "Sandbox");
-  QTest::keyClick(login_->edit_pass, Qt::Key_Return);
+  QLineEdit* password_edit = find_control<QLineEdit>(login_, "edit_pass");
+  QTest::keyClick(password_edit, Qt::Key_Return);
   QVERIFY(tool_idle());
 
   QCOMPARE(succeeded.count(), 1);
   QVERIFY(!login_->isVisible());
   QCOMPARE(login_->result(), int(QDialog::Accepted));
-  QCOMPARE(login_->StaticText1->text(), QStringLiteral("Connection successful!"));
+  QCOMPARE(find_control<QLabel>(login_, "StaticText1")->text(),
+           QStringLiteral("Connection successful!"));
 
   // The check went to the sandbox with the password from standard input.
   const std::vector<sandbox_call> calls = sandbox_->calls();
@@ -154,44 +157,49 @@ void tst_login::success_stores_data_that_tarncli_uses() {
 
   // The next showing reads the stored data back into the fields.
   login_->show();
-  QCOMPARE(login_->edit_usrname->text(), QStringLiteral("demo"));
-  QCOMPARE(login_->edit_pass->text(), QStringLiteral("demo"));
-  QCOMPARE(login_->cb_apisrv->currentText(), QStringLiteral("Sandbox"));
+  QCOMPARE(find_control<QLineEdit>(login_, "edit_usrname")->text(), QStringLiteral("demo"));
+  QCOMPARE(password_edit->text(), QStringLiteral("demo"));
+  QCOMPARE(find_control<QComboBox>(login_, "cb_apisrv")->currentText(), QStringLiteral("Sandbox"));
 }
 
 void tst_login::refused_login_shows_message_and_code_link() {
   QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
   open_with("demo", "wrong", "Sandbox");
-  login_->btn_login->click();
+  QPushButton* login_button = find_control<QPushButton>(login_, "btn_login");
+  login_button->click();
   QVERIFY(tool_idle());
 
   QVERIFY(login_->isVisible());
   QVERIFY(login_->isEnabled());
   QCOMPARE(succeeded.count(), 0);
   QCOMPARE(
-      login_->StaticText1->text(),
+      find_control<QLabel>(login_, "StaticText1")->text(),
       QStringLiteral("Error: Authentication failed: Invalid user data, please check your data!"));
   // A screen reader hears the message itself, not a fixed word.
-  QAccessibleInterface* status = QAccessible::queryAccessibleInterface(login_->StaticText1);
+  QAccessibleInterface* status =
+      QAccessible::queryAccessibleInterface(find_control<QLabel>(login_, "StaticText1"));
   QVERIFY(status);
-  QCOMPARE(status->text(QAccessible::Name), login_->StaticText1->text());
-  QVERIFY(login_->lbl_codelink->isVisible());
-  QCOMPARE(login_->lbl_codelink->text(), QStringLiteral("Code: 10033"));
-  QCOMPARE(login_->lbl_codelink->toolTip(), api_doc_page() + "#Authentication_Errors");
-  QTest::mouseClick(login_->lbl_codelink, Qt::LeftButton);
-  QTest::mouseClick(login_->lbl_helplink, Qt::LeftButton);
+  QCOMPARE(status->text(QAccessible::Name), find_control<QLabel>(login_, "StaticText1")->text());
+  LinkLabel* code_link = find_control<LinkLabel>(login_, "lbl_codelink");
+  QVERIFY(code_link->isVisible());
+  QCOMPARE(code_link->text(), QStringLiteral("Code: 10033"));
+  QCOMPARE(code_link->toolTip(), api_doc_page() + "#Authentication_Errors");
+  QTest::mouseClick(code_link, Qt::LeftButton);
+  QTest::mouseClick(find_control<LinkLabel>(login_, "lbl_helplink"), Qt::LeftButton);
   QCOMPARE(opened_,
            (QStringList{api_doc_page() + "#Authentication_Errors", manual_page() + "#Login"}));
   QVERIFY(setting("login", "name").isEmpty());
   QVERIFY(setting("login", "pass").isEmpty());
 
   // A later failure without a code does not keep the old code beside its message.
-  login_->cb_apisrv->setCurrentIndex(login_->cb_apisrv->findText("Livesystem"));
+  QComboBox* server_box = find_control<QComboBox>(login_, "cb_apisrv");
+  server_box->setCurrentIndex(server_box->findText("Livesystem"));
   sandbox_->set_switch("http500", "1");
-  login_->btn_login->click();
+  login_button->click();
   QVERIFY(tool_idle());
-  QCOMPARE(login_->StaticText1->text(), QStringLiteral("Error: Unable to connect to the server!"));
-  QVERIFY(!login_->lbl_codelink->isVisible());
+  QCOMPARE(find_control<QLabel>(login_, "StaticText1")->text(),
+           QStringLiteral("Error: Unable to connect to the server!"));
+  QVERIFY(!code_link->isVisible());
 }
 
 void tst_login::incomplete_or_unsendable_data_runs_nothing_data() {
@@ -221,10 +229,11 @@ void tst_login::incomplete_or_unsendable_data_runs_nothing() {
   use_fake_tool();
 
   open_with(name, password, "Sandbox");
-  QTest::keyClick(login_->edit_usrname, Qt::Key_Enter);
-  QCOMPARE(login_->StaticText1->text(), message);
+  QLineEdit* user_name_edit = find_control<QLineEdit>(login_, "edit_usrname");
+  QTest::keyClick(user_name_edit, Qt::Key_Enter);
+  QCOMPARE(find_control<QLabel>(login_, "StaticText1")->text(), message);
   QVERIFY(login_->isVisible());
-  QCOMPARE(login_->edit_usrname->text(), name);
+  QCOMPARE(user_name_edit->text(), name);
   QVERIFY2(!QFile::exists(tool_dir.filePath("log")), "the tool was run");
 }
 
@@ -237,9 +246,9 @@ void tst_login::answer_without_result_is_a_failure() {
   QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
 
   open_with("demo", "pass word", "Sandbox");
-  login_->btn_login->click();
+  find_control<QPushButton>(login_, "btn_login")->click();
   QVERIFY(tool_idle());
-  QCOMPARE(login_->StaticText1->text(),
+  QCOMPARE(find_control<QLabel>(login_, "StaticText1")->text(),
            QStringLiteral("Error: The login data could not be checked."));
   QVERIFY(login_->isVisible());
   QCOMPARE(succeeded.count(), 0);
@@ -295,7 +304,7 @@ void tst_login::update_check() {
                             "update now?\r\nNote: You can access the API server only with the "
                             "latest program version!"));
   }
-  QCOMPARE(login_->StaticText1->text(), status);
+  QCOMPARE(find_control<QLabel>(login_, "StaticText1")->text(), status);
   QCOMPARE(update_started.count(), 0);
   QVERIFY(login_->isVisible());
   QVERIFY(!WaitOverlay::current() || !WaitOverlay::current()->isVisible());
@@ -326,8 +335,9 @@ void tst_login::accepted_update_hands_over_to_tarncli() {
 // Enter on the focused "Help" link opens the manual instead of logging in.
 void tst_login::enter_on_a_link_opens_it() {
   open_with("demo", "demo", "Sandbox");
-  login_->lbl_helplink->setFocus();
-  QTest::keyClick(login_->lbl_helplink, Qt::Key_Return);
+  LinkLabel* help_link = find_control<LinkLabel>(login_, "lbl_helplink");
+  help_link->setFocus();
+  QTest::keyClick(help_link, Qt::Key_Return);
   QCOMPARE(opened_, QStringList{manual_page() + "#Login"});
   QVERIFY(login_->isVisible());
   QVERIFY(sandbox_->calls().empty());
@@ -370,15 +380,17 @@ void tst_login::start_up_handshake() {
       [&](LoginDialog* dialog) {
         dialog_seen = true;
         QVERIFY(!form.isVisible());
-        QVERIFY(dialog->StaticText1->text().isEmpty());  // no update offered, no error
+        // No update offered, no error.
+        QVERIFY(find_control<QLabel>(dialog, "StaticText1")->text().isEmpty());
         if (!log_in) {
-          QTest::keyClick(dialog->edit_usrname, Qt::Key_Escape);
+          QTest::keyClick(find_control<QLineEdit>(dialog, "edit_usrname"), Qt::Key_Escape);
           return;
         }
-        dialog->edit_usrname->setText("demo");
-        dialog->edit_pass->setText("demo");
-        dialog->cb_apisrv->setCurrentIndex(dialog->cb_apisrv->findText("Sandbox"));
-        dialog->btn_login->click();
+        find_control<QLineEdit>(dialog, "edit_usrname")->setText("demo");
+        find_control<QLineEdit>(dialog, "edit_pass")->setText("demo");
+        QComboBox* server_box = find_control<QComboBox>(dialog, "cb_apisrv");
+        server_box->setCurrentIndex(server_box->findText("Sandbox"));
+        find_control<QPushButton>(dialog, "btn_login")->click();
         QVERIFY(tool_idle());
       },
       // Once the update check of the first showing has run.
@@ -390,11 +402,11 @@ void tst_login::start_up_handshake() {
   QVERIFY(dialog_seen);
   QCOMPARE(shown, log_in);
   QCOMPARE(form.isVisible(), log_in);
-  QVERIFY(!form.first_show);
+  QVERIFY(!form.first_show());
   if (log_in) {
-    QVERIFY(form.reload_pending);
+    QVERIFY(form.reload_pending());
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTRY_VERIFY(!form.reload_pending);  // the first paint starts the complete reload
+    QTRY_VERIFY(!form.reload_pending());  // the first paint starts the complete reload
     QVERIFY(tool_idle());
     // A start without saved window settings opens 800 x 600.
     QCOMPARE(form.size(), QSize(800, 600));

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "find_control.h"
 #include "tarnwick/widgets/busy_guard.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
@@ -23,8 +24,9 @@ void tst_overlay_scaled::message_drawn_at_device_pixels() {
   QCOMPARE(window.devicePixelRatioF(), 2.0);
 
   BusyGuard busy(&window, QStringLiteral("Checking for updates..."));
-  const QImage image = overlay->pb->grab().toImage();
-  QCOMPARE(image.size(), overlay->pb->size() * 2);
+  QWidget* paint_box = find_control<QWidget>(overlay, "pb");
+  const QImage image = paint_box->grab().toImage();
+  QCOMPARE(image.size(), paint_box->size() * 2);
 
   // Drawn at half the density and scaled up, every 2x2 block of device pixels would be one
   // colour; drawn at the device's density, the text's edges split such blocks.

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "common/endpoints.h"
+#include "find_control.h"
 #include "tarnwick/dialogs/about_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/open_address.h"
@@ -70,10 +71,11 @@ void tst_progress::overlay_covers_exactly_the_window_given() {
   QVERIFY(overlay_->isVisible());
   QCOMPARE(overlay_->window(), dialog_);
   QCOMPARE(overlay_->geometry(), dialog_->rect());
-  QCOMPARE(overlay_->pb->geometry(), overlay_->rect());
+  QCOMPARE(find_control<QWidget>(overlay_, "pb")->geometry(), overlay_->rect());
   QVERIFY(!dialog_->isEnabled());
   QVERIFY(main_->isEnabled());
-  QVERIFY(overlay_->Timer1->isActive());
+  QTimer* frame_timer = find_control<QTimer>(overlay_, "Timer1");
+  QVERIFY(frame_timer->isActive());
 
   dialog_->resize(420, 260);
   QCOMPARE(overlay_->geometry(), dialog_->rect());
@@ -81,7 +83,7 @@ void tst_progress::overlay_covers_exactly_the_window_given() {
   busy_.reset();
   QVERIFY(dialog_->isEnabled());
   QVERIFY(!overlay_->isVisible());
-  QVERIFY(!overlay_->Timer1->isActive());
+  QVERIFY(!frame_timer->isActive());
   QVERIFY(overlay_->message().isEmpty());
 
   // Reused for the next window.
@@ -118,10 +120,11 @@ void tst_progress::overlay_message_position() {
   const QRect animation = overlay_->animation_rect();
   QVERIFY(overlay_->has_animation());
   QCOMPARE(animation.size(), QSize(32, 32));
-  QCOMPARE(animation.center(), overlay_->pb->rect().center());
+  QWidget* paint_box = find_control<QWidget>(overlay_, "pb");
+  QCOMPARE(animation.center(), paint_box->rect().center());
   QCOMPARE(overlay_->message_pos().y(), animation.y() + animation.height());
-  const int width = QFontMetrics(overlay_->pb->font()).horizontalAdvance(overlay_->message());
-  QVERIFY(qAbs(overlay_->message_pos().x() * 2 + width - overlay_->pb->width()) <= 1);
+  const int width = QFontMetrics(paint_box->font()).horizontalAdvance(overlay_->message());
+  QVERIFY(qAbs(overlay_->message_pos().x() * 2 + width - paint_box->width()) <= 1);
   busy_.reset();
 
   // Wider than the overlay: starts left of its edge and is cut off, not wrapped.
@@ -136,7 +139,7 @@ void tst_progress::overlay_without_animation() {
   bare.cover(dialog_, QStringLiteral("Saving..."));
   QVERIFY(bare.isVisible());
   QCOMPARE(bare.geometry(), dialog_->rect());
-  QVERIFY(!bare.pb->grab().isNull());  // paints without the animation
+  QVERIFY(!find_control<QWidget>(&bare, "pb")->grab().isNull());  // paints without the animation
   bare.uncover(dialog_);
   QVERIFY(dialog_->isEnabled());
   QVERIFY(!bare.isVisible());
@@ -186,9 +189,9 @@ void tst_progress::load_progress_closes_at_100() {
   load->show();
   set_load_progress(percent, QStringLiteral("Loading traffic graphs"));
   QCOMPARE(load->isVisible(), open);
-  QCOMPARE(load->Label1->text(), QStringLiteral("Loading traffic graphs"));
+  QCOMPARE(find_control<QLabel>(load, "Label1")->text(), QStringLiteral("Loading traffic graphs"));
   QCOMPARE(load->windowTitle(), QStringLiteral("Loading data... %1%").arg(percent));
-  QCOMPARE(load->ProgressBar1->value(), std::min(percent, 100));
+  QCOMPARE(find_control<QProgressBar>(load, "ProgressBar1")->value(), std::min(percent, 100));
 }
 
 void tst_progress::load_dialog_below_middle_of_main_window() {
@@ -206,16 +209,16 @@ void tst_progress::about_box() {
   AboutDialog about(main_.get());
   const QString website = QString::fromStdString(endpoints().website);
   QCOMPARE(about.windowTitle(), QStringLiteral("Info"));
-  QCOMPARE(about.StaticText1->text(),
+  QCOMPARE(find_control<QLabel>(&about, "StaticText1")->text(),
            QStringLiteral("Quellar Tarnwick\r\n\r\nVersion: 0.6.3_20121026"));
-  QCOMPARE(about.Label1->text(), u' ' + website);
+  QCOMPARE(find_control<QLabel>(&about, "Label1")->text(), u' ' + website);
   about.show();
-  QTest::mouseClick(about.Label1, Qt::LeftButton);
-  QTest::keyClick(about.Label1, Qt::Key_Space);
+  QTest::mouseClick(find_control<QLabel>(&about, "Label1"), Qt::LeftButton);
+  QTest::keyClick(find_control<QLabel>(&about, "Label1"), Qt::Key_Space);
   QCOMPARE(opened, (QStringList{website, website}));
   QVERIFY(about.isVisible());
   // Enter closes the box, also on the focused link.
-  QTest::keyClick(about.Label1, Qt::Key_Return);
+  QTest::keyClick(find_control<QLabel>(&about, "Label1"), Qt::Key_Return);
   QVERIFY(!about.isVisible());
   QCOMPARE(opened.size(), 2);
   set_address_opener({});

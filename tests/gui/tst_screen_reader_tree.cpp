@@ -88,13 +88,14 @@ void tst_screen_reader_tree::ipv6_page_controls_in_the_tree_data() {
 void tst_screen_reader_tree::ipv6_page_controls_in_the_tree() {
   QFETCH(int, row);
   QFETCH(QStringList, expected);
-  ServersPage* page = window_->tab_server;
-  window_->PageControl1->setCurrentWidget(page);
+  ServersPage* page = find_control<ServersPage>(window_, "tab_server");
+  find_control<QTabWidget>(window_, "PageControl1")->setCurrentWidget(page);
   QSignalSpy shown(page, &ServersPage::server_shown);
-  page->sgrid_srv_list->selectRow(row);
+  find_control<QTableWidget>(page, "sgrid_srv_list")->selectRow(row);
   QVERIFY(tool_idle());
   QVERIFY(!shown.isEmpty() || shown.wait(60000));
-  page->PageControl2->setCurrentWidget(page->tab_srv_ipv6);
+  find_control<QTabWidget>(page, "PageControl2")
+      ->setCurrentWidget(find_control<QWidget>(page, "tab_srv_ipv6"));
   QTest::qWait(200);  // the bridge reports the page change from the event loop
 
   QStringList lines;

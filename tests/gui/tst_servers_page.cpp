@@ -176,7 +176,7 @@ class tst_servers_page : public QObject {
   void open_window(const char* account = "demo");
   // Selects list row `row` the way a click does and waits until the server is shown.
   void select_server(int row);
-  ServersPage* page() const { return window_->tab_server; }
+  ServersPage* page() const { return find_control<ServersPage>(window_, "tab_server"); }
 
   std::unique_ptr<sandbox_process> sandbox_;
   QTemporaryDir home_;
@@ -214,7 +214,7 @@ void tst_servers_page::open_window(const char* account) {
 
 void tst_servers_page::select_server(int row) {
   QSignalSpy shown(page(), &ServersPage::server_shown);
-  page()->sgrid_srv_list->selectRow(row);
+  find_control<QTableWidget>(page(), "sgrid_srv_list")->selectRow(row);
   QVERIFY(tool_idle());
   QVERIFY(!shown.isEmpty() || shown.wait(60000));
 }
@@ -233,21 +233,24 @@ void tst_servers_page::reload_fills_lists_and_tabs() {
   QFETCH(QString, account);
   QFETCH(QStringList, rows);
   open_window(account.toUtf8().constData());
-  QTabWidget* tabs = window_->PageControl1;
-  QTableWidget* list = page()->sgrid_srv_list;
+  QTabWidget* tabs = find_control<QTabWidget>(window_, "PageControl1");
+  QTableWidget* list = find_control<QTableWidget>(page(), "sgrid_srv_list");
   QCOMPARE(list->rowCount(), rows.size());
   for (int r = 0; r < rows.size(); ++r) {
     QCOMPARE(list->item(r, 0)->text(), rows[r]);
     QCOMPARE(list->rowHeight(r), 60);
   }
   QVERIFY(!page()->selected_server_id());
-  QCOMPARE(tabs->isTabEnabled(tabs->indexOf(window_->tab_server)), !rows.isEmpty());
-  QVERIFY(tabs->isTabEnabled(tabs->indexOf(window_->tab_sup)));
-  const bool domains = window_->tab_domain->has_entries();
-  QCOMPARE(tabs->isTabEnabled(tabs->indexOf(window_->tab_domain)), domains);
-  QWidget* shown = domains           ? static_cast<QWidget*>(window_->tab_domain)
-                   : !rows.isEmpty() ? static_cast<QWidget*>(window_->tab_server)
-                                     : static_cast<QWidget*>(window_->tab_sup);
+  ServersPage* servers_page = find_control<ServersPage>(window_, "tab_server");
+  QCOMPARE(tabs->isTabEnabled(tabs->indexOf(servers_page)), !rows.isEmpty());
+  SupportPage* support_page = find_control<SupportPage>(window_, "tab_sup");
+  QVERIFY(tabs->isTabEnabled(tabs->indexOf(support_page)));
+  DomainsPage* domains_page = find_control<DomainsPage>(window_, "tab_domain");
+  const bool domains = domains_page->has_entries();
+  QCOMPARE(tabs->isTabEnabled(tabs->indexOf(domains_page)), domains);
+  QWidget* shown = domains           ? static_cast<QWidget*>(domains_page)
+                   : !rows.isEmpty() ? static_cast<QWidget*>(servers_page)
+                                     : static_cast<QWidget*>(support_page);
   QCOMPARE(tabs->currentWidget(), shown);
   QVERIFY(window_->isEnabled());
 }
@@ -266,85 +269,92 @@ void tst_servers_page::selecting_a_server_fills_every_page() {
       (std::map<std::string, std::string>{{"srv_id", "4711"}, {"ip_address", "198.51.100.23"}}));
 
   struct expected_row {
-    ValueGrid* grid;
+    const char* grid;  // objectName
     int row;
     const char* label;
     QString value;
   };
   ServersPage* p = page();
   const std::vector<expected_row> expected = {
-      {p->sgrid_srv1, 0, "Server name:", "web01.sonnenschein-hosting.example"},
-      {p->sgrid_srv1, 1, "Main IP address:", "198.51.100.23"},
-      {p->sgrid_srv1, 2, "Netmask:", "255.255.255.224"},
-      {p->sgrid_srv1, 3, "Brodcast address:", "198.51.100.31"},
-      {p->sgrid_srv1, 4, "Default gateway:", "198.51.100.1"},
-      {p->sgrid_srv2, 0, "Choosed operating system:", "Debian 6.0 (Squeeze) minimal 64 bit"},
-      {p->sgrid_srv2, 1, "64Bit support operating system:", "1"},
-      {p->sgrid_srv3, 0, "CPU/Processsor:", "Intel Xeon E3-1245 V2"},
-      {p->sgrid_srv3, 1, "Cores:", "4"},
-      {p->sgrid_srv3, 2, "64Bit support CPU:", "1"},
-      {p->sgrid_srv3, 3, "RAM:", "32768 MB DDR3 ECC"},
-      {p->sgrid_srv3, 4, "HDD:", "2 x 3000 GB"},
-      {p->sgrid_srv3, 5, "Hardware RAID:", "0"},
-      {p->sgrid_srv3, 6, "Hardware RAID level:", ""},
-      {p->sgrid_srv_ipv6, 0, "IPv6 address:", "2001:db8:1:4711::2"},
-      {p->sgrid_srv_ipv6, 1, "IPv6 gateway:", "fe80::1"},
-      {p->sgrid_srv_ipv6, 2, "Reverse entry:", "web01.sonnenschein-hosting.example"},
-      {p->sgrid_srv_live, 0, "Server status:", "Server is powered on"},
-      {p->sgrid_srv_live, 1, "Network status of the server:", "Server is reachable"},
-      {p->sgrid_srv_reset, 0, "Server name:", "web01.sonnenschein-hosting.example"},
-      {p->sgrid_srv_reset, 1, "Reverse server name:", "web01.sonnenschein-hosting.example"},
-      {p->sgrid_srv_reset, 2, "Main IP address:", "198.51.100.23"},
-      {p->sgrid_srv_rescue, 0, "Server name:", "web01.sonnenschein-hosting.example"},
-      {p->sgrid_srv_rescue, 1, "Reverse server name:", "web01.sonnenschein-hosting.example"},
-      {p->sgrid_srv_rescue, 2, "Main IP address:", "198.51.100.23"},
+      {"sgrid_srv1", 0, "Server name:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv1", 1, "Main IP address:", "198.51.100.23"},
+      {"sgrid_srv1", 2, "Netmask:", "255.255.255.224"},
+      {"sgrid_srv1", 3, "Brodcast address:", "198.51.100.31"},
+      {"sgrid_srv1", 4, "Default gateway:", "198.51.100.1"},
+      {"sgrid_srv2", 0, "Choosed operating system:", "Debian 6.0 (Squeeze) minimal 64 bit"},
+      {"sgrid_srv2", 1, "64Bit support operating system:", "1"},
+      {"sgrid_srv3", 0, "CPU/Processsor:", "Intel Xeon E3-1245 V2"},
+      {"sgrid_srv3", 1, "Cores:", "4"},
+      {"sgrid_srv3", 2, "64Bit support CPU:", "1"},
+      {"sgrid_srv3", 3, "RAM:", "32768 MB DDR3 ECC"},
+      {"sgrid_srv3", 4, "HDD:", "2 x 3000 GB"},
+      {"sgrid_srv3", 5, "Hardware RAID:", "0"},
+      {"sgrid_srv3", 6, "Hardware RAID level:", ""},
+      {"sgrid_srv_ipv6", 0, "IPv6 address:", "2001:db8:1:4711::2"},
+      {"sgrid_srv_ipv6", 1, "IPv6 gateway:", "fe80::1"},
+      {"sgrid_srv_ipv6", 2, "Reverse entry:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv_live", 0, "Server status:", "Server is powered on"},
+      {"sgrid_srv_live", 1, "Network status of the server:", "Server is reachable"},
+      {"sgrid_srv_reset", 0, "Server name:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv_reset", 1, "Reverse server name:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv_reset", 2, "Main IP address:", "198.51.100.23"},
+      {"sgrid_srv_rescue", 0, "Server name:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv_rescue", 1, "Reverse server name:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv_rescue", 2, "Main IP address:", "198.51.100.23"},
       // The server's own status, not the answer's status code "100".
-      {p->sgrid_srv_rescue, 3, "Rescue mode:", "ready"},
-      {p->sgrid_srv_install, 0, "Server name:", "web01.sonnenschein-hosting.example"},
-      {p->sgrid_srv_install, 1, "Current operating system:", "Debian 6.0 (Squeeze) minimal 64 bit"},
+      {"sgrid_srv_rescue", 3, "Rescue mode:", "ready"},
+      {"sgrid_srv_install", 0, "Server name:", "web01.sonnenschein-hosting.example"},
+      {"sgrid_srv_install", 1, "Current operating system:", "Debian 6.0 (Squeeze) minimal 64 bit"},
   };
   for (const expected_row& e : expected) {
-    const QString where = e.grid->objectName() + " row " + QString::number(e.row);
-    QVERIFY2(e.grid->text(e.row, 0) == QLatin1String(e.label), qPrintable(where));
-    QVERIFY2(e.grid->text(e.row, 1) == e.value, qPrintable(where + ": " + e.grid->text(e.row, 1)));
+    const ValueGrid* grid = find_control<ValueGrid>(p, e.grid);
+    const QString where = QLatin1String(e.grid) + " row " + QString::number(e.row);
+    QVERIFY2(grid->text(e.row, 0) == QLatin1String(e.label), qPrintable(where));
+    QVERIFY2(grid->text(e.row, 1) == e.value, qPrintable(where + ": " + grid->text(e.row, 1)));
   }
-  QCOMPARE(p->edit_rev_entry->text(), QStringLiteral("web01.sonnenschein-hosting.example"));
-  QVERIFY(!p->btn_ch_rev_entry->isHidden());
-  QVERIFY(p->btn_set_ipv6->isHidden());
-  QCOMPARE(p->cur_srv_status.load_code, QStringLiteral("100"));
-  QCOMPARE(p->cur_srv_status.load_message, QStringLiteral("load average: 0.42, 0.37, 0.31"));
-  for (QLabel* image : {p->Image1, p->Image2, p->Image3, p->Image4})
+  QCOMPARE(find_control<QLineEdit>(p, "edit_rev_entry")->text(),
+           QStringLiteral("web01.sonnenschein-hosting.example"));
+  QVERIFY(!find_control<QPushButton>(p, "btn_ch_rev_entry")->isHidden());
+  QVERIFY(find_control<QPushButton>(p, "btn_set_ipv6")->isHidden());
+  QCOMPARE(p->server_status().load_code, QStringLiteral("100"));
+  QCOMPARE(p->server_status().load_message, QStringLiteral("load average: 0.42, 0.37, 0.31"));
+  for (QLabel* image : find_controls<QLabel>(p, {"Image1", "Image2", "Image3", "Image4"}))
     QVERIFY2(!image->pixmap().isNull(), qPrintable(image->objectName()));
 
   // Images in the group their status names exactly, in output order; "deprecated" and "Stable"
   // are offered nowhere. The current OS is preselected.
-  QCOMPARE(p->rg_stable->items(),
+  OsRadioGroup* stable_os_group = find_control<OsRadioGroup>(p, "rg_stable");
+  QCOMPARE(stable_os_group->items(),
            (QStringList{"Debian 6.0 (Squeeze) minimal 64 bit", "Debian 6.0 (Squeeze) LAMP 64 bit",
                         "Ubuntu 12.04 LTS minimal 64 bit", "CentOS 6.3 minimal 64 bit",
                         "Windows Server 2008 R2 – Datacenter"}));
-  QCOMPARE(p->rg_testing->items(),
+  OsRadioGroup* testing_os_group = find_control<OsRadioGroup>(p, "rg_testing");
+  QCOMPARE(testing_os_group->items(),
            (QStringList{"Ubuntu 12.10 minimal 64 bit", "openSUSE 12.2 64 bit"}));
-  QCOMPARE(p->rg_unstable->items(),
+  OsRadioGroup* unstable_os_group = find_control<OsRadioGroup>(p, "rg_unstable");
+  QCOMPARE(unstable_os_group->items(),
            (QStringList{"Debian 7.0 (Wheezy) beta 64 bit", "FreeBSD 9.1-RC2 64 bit"}));
-  QCOMPARE(p->rg_stable->selected_index(), 0);
-  QCOMPARE(p->rg_testing->selected_index(), -1);
-  QCOMPARE(p->rg_unstable->selected_index(), -1);
+  QCOMPARE(stable_os_group->selected_index(), 0);
+  QCOMPARE(testing_os_group->selected_index(), -1);
+  QCOMPARE(unstable_os_group->selected_index(), -1);
 
   // The default password is kept but appears nowhere.
-  QCOMPARE(p->cur_srv_data.default_password, QStringLiteral("Xk7#pLq2&w<9"));
+  QCOMPARE(p->server_details().default_password, QStringLiteral("Xk7#pLq2&w<9"));
   for (const QString& text : visible_texts(window_.get()))
     QVERIFY2(!text.contains(QStringLiteral("Xk7#pLq2")), qPrintable(text));
 
   // The row already selected loads nothing; another row and back loads again.
   sandbox_->clear_calls();
-  p->sgrid_srv_list->selectRow(0);
+  find_control<QTableWidget>(p, "sgrid_srv_list")->selectRow(0);
   QVERIFY(tool_idle());
   QTest::qWait(50);
   QVERIFY(methods(*sandbox_).isEmpty());
   select_server(1);
   QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
-  QCOMPARE(p->sgrid_srv2->text(0, 1), QStringLiteral("CentOS 6.3 minimal 64 bit"));
-  QCOMPARE(p->sgrid_srv_live->text(0, 1), QStringLiteral("Server is powered on"));
+  QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv2")->text(0, 1),
+           QStringLiteral("CentOS 6.3 minimal 64 bit"));
+  QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv_live")->text(0, 1),
+           QStringLiteral("Server is powered on"));
   select_server(0);
   QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4711"));
   QVERIFY(window_->isEnabled());
@@ -352,8 +362,9 @@ void tst_servers_page::selecting_a_server_fills_every_page() {
 
 void tst_servers_page::selection_by_keyboard_loads_like_a_click() {
   open_window();
-  QTableWidget* list = page()->sgrid_srv_list;
-  window_->PageControl1->setCurrentWidget(window_->tab_server);
+  QTableWidget* list = find_control<QTableWidget>(page(), "sgrid_srv_list");
+  find_control<QTabWidget>(window_, "PageControl1")
+      ->setCurrentWidget(find_control<ServersPage>(window_, "tab_server"));
   list->setFocus();
   select_server(0);
   QSignalSpy shown(page(), &ServersPage::server_shown);
@@ -372,20 +383,24 @@ void tst_servers_page::selection_by_keyboard_loads_like_a_click() {
 void tst_servers_page::every_control_reachable_and_named() {
   open_window();
   ServersPage* p = page();
-  window_->PageControl1->setCurrentWidget(window_->tab_server);
+  find_control<QTabWidget>(window_, "PageControl1")
+      ->setCurrentWidget(find_control<ServersPage>(window_, "tab_server"));
   window_->activateWindow();
-  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p->sgrid_srv_list));
-  QTest::keyClick(p->sgrid_srv_list, Qt::Key_Tab);
-  QVERIFY(p->PageControl2->isAncestorOf(QApplication::focusWidget()));
+  QTableWidget* server_list_grid = find_control<QTableWidget>(p, "sgrid_srv_list");
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(server_list_grid));
+  QTest::keyClick(server_list_grid, Qt::Key_Tab);
+  QVERIFY(find_control<QTabWidget>(p, "PageControl2")->isAncestorOf(QApplication::focusWidget()));
 
   select_server(0);
   auto name_of = [](QWidget* w) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
     return a ? a->text(QAccessible::Name) : QString();
   };
-  for (int page_index = 0; page_index < p->PageControl2->count(); ++page_index) {
-    p->PageControl2->setCurrentIndex(page_index);
-    QWidget* shown = p->PageControl2->currentWidget();
+  for (int page_index = 0; page_index < find_control<QTabWidget>(p, "PageControl2")->count();
+       ++page_index) {
+    QTabWidget* details_tabs = find_control<QTabWidget>(p, "PageControl2");
+    details_tabs->setCurrentIndex(page_index);
+    QWidget* shown = details_tabs->currentWidget();
     QVERIFY(!name_of(shown).isEmpty());
     for (QWidget* w : shown->findChildren<QWidget*>()) {
       if (!w->isVisibleTo(shown)) continue;
@@ -404,23 +419,27 @@ void tst_servers_page::every_control_reachable_and_named() {
   }
   // The keyboard order of the re-installation page: the grid, the OS images of the three groups
   // in order, then "Execute reinstall"; nothing outside the pages (no scroll arrow) in between.
-  p->PageControl2->setCurrentWidget(p->tab_srv_install);
+  find_control<QTabWidget>(p, "PageControl2")
+      ->setCurrentWidget(find_control<QWidget>(p, "tab_srv_install"));
   QList<QWidget*> order;
-  for (QWidget* w = p->sgrid_srv_list->nextInFocusChain(); w != p->sgrid_srv_list;
+  for (QWidget* w = server_list_grid->nextInFocusChain(); w != server_list_grid;
        w = w->nextInFocusChain())
     if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) order << w;
-  QList<QWidget*> expected = {p->sgrid_srv_install};
-  for (OsRadioGroup* group : {p->rg_stable, p->rg_testing, p->rg_unstable})
+  ValueGrid* install_grid = find_control<ValueGrid>(p, "sgrid_srv_install");
+  QList<QWidget*> expected = {install_grid};
+  for (OsRadioGroup* group :
+       find_controls<OsRadioGroup>(p, {"rg_stable", "rg_testing", "rg_unstable"}))
     for (QAbstractButton* item : group->item_buttons()) expected << item;
-  expected << p->btn_reinstall;
-  const qsizetype first = order.indexOf(p->sgrid_srv_install);
+  expected << find_control<QPushButton>(p, "btn_reinstall");
+  const qsizetype first = order.indexOf(install_grid);
   QVERIFY(first > 0);
   QCOMPARE(order.mid(first, expected.size()), expected);
   for (QWidget* w : order.mid(0, first))
     QVERIFY2(!qobject_cast<QToolButton*>(w), qPrintable(w->objectName()));
 
   // A grid exposes its cells as text.
-  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(p->sgrid_srv1);
+  QAccessibleInterface* grid =
+      QAccessible::queryAccessibleInterface(find_control<ValueGrid>(p, "sgrid_srv1"));
   QVERIFY(grid && grid->tableInterface());
   QAccessibleInterface* cell = grid->tableInterface()->cellAt(0, 1);
   QVERIFY(cell);
@@ -442,7 +461,7 @@ void tst_servers_page::closing_during_a_load_is_refused() {
     if (tried || !tool_busy()) return;
     tried = true;
     closed_during_load = window_->close();
-    window_->MenuItem4->trigger();
+    find_control<QAction>(window_, "MenuItem4")->trigger();
   });
   probe.start();
   select_server(0);
@@ -450,7 +469,8 @@ void tst_servers_page::closing_during_a_load_is_refused() {
   QVERIFY(tried);
   QVERIFY(!closed_during_load);
   QVERIFY(window_->isVisible());
-  QCOMPARE(page()->sgrid_srv_live->text(0, 1), QStringLiteral("Server is powered on"));
+  QCOMPARE(find_control<ValueGrid>(page(), "sgrid_srv_live")->text(0, 1),
+           QStringLiteral("Server is powered on"));
   QVERIFY(window_->close());
 }
 
@@ -460,7 +480,7 @@ void tst_servers_page::closing_during_a_load_is_refused() {
 void tst_servers_page::tool_that_cannot_start_ends_the_load() {
   open_window();
   select_server(0);
-  QCOMPARE(page()->sgrid_srv_reset->text(0, 1),
+  QCOMPARE(find_control<ValueGrid>(page(), "sgrid_srv_reset")->text(0, 1),
            QStringLiteral("web01.sonnenschein-hosting.example"));
   sandbox_->clear_calls();
   set_tool_path(home_.filePath("no-such-tarncli"));
@@ -474,19 +494,22 @@ void tst_servers_page::tool_that_cannot_start_ends_the_load() {
   QVERIFY(window_->isEnabled());
   ServersPage* p = page();
   QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
-  for (ValueGrid* grid : {p->sgrid_srv1, p->sgrid_srv2, p->sgrid_srv_ipv6, p->sgrid_srv_live,
-                          p->sgrid_srv_reset, p->sgrid_srv_rescue, p->sgrid_srv_install})
+  for (ValueGrid* grid :
+       find_controls<ValueGrid>(p, {"sgrid_srv1", "sgrid_srv2", "sgrid_srv_ipv6", "sgrid_srv_live",
+                                    "sgrid_srv_reset", "sgrid_srv_rescue", "sgrid_srv_install"}))
     for (int row = 0; row < grid->rowCount(); ++row)
       QVERIFY2(grid->text(row, 1).isEmpty(),
                qPrintable(grid->objectName() + ": " + grid->text(row, 1)));
-  QCOMPARE(p->edit_rev_entry->text(), QString());
-  QVERIFY(p->cur_reset_data.main_ip.isEmpty());
-  QVERIFY(p->cur_ipv6_data.address.isEmpty());
-  for (OsRadioGroup* group : {p->rg_stable, p->rg_testing, p->rg_unstable})
+  QCOMPARE(find_control<QLineEdit>(p, "edit_rev_entry")->text(), QString());
+  QVERIFY(p->reset_data().main_ip.isEmpty());
+  QVERIFY(p->ipv6_data().address.isEmpty());
+  for (OsRadioGroup* group :
+       find_controls<OsRadioGroup>(p, {"rg_stable", "rg_testing", "rg_unstable"}))
     QVERIFY(group->items().isEmpty());
-  for (QLabel* image : {p->Image1, p->Image2, p->Image3, p->Image4})
+  for (QLabel* image : find_controls<QLabel>(p, {"Image1", "Image2", "Image3", "Image4"}))
     QVERIFY(image->pixmap().isNull());
-  for (QPushButton* button : {p->btn_reset, p->btn_activ_res, p->btn_reinstall, p->btn_set_ipv6})
+  for (QPushButton* button : find_controls<QPushButton>(
+           p, {"btn_reset", "btn_activ_res", "btn_reinstall", "btn_set_ipv6"}))
     QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
   auto again = answer_message_box(QMessageBox::Ok);
   QTest::qWait(200);
@@ -503,9 +526,9 @@ void tst_servers_page::traffic_graph_types() {
     bool all_shown;
   };
   for (const step& s : {step{"day", false}, step{"year", false}, step{"all", true}}) {
-    p->cb_graph->setCurrentText(QLatin1String(s.type));
-    QVERIFY(!p->Image1->pixmap().isNull());
-    for (QLabel* image : {p->Image2, p->Image3, p->Image4})
+    find_control<QComboBox>(p, "cb_graph")->setCurrentText(QLatin1String(s.type));
+    QVERIFY(!find_control<QLabel>(p, "Image1")->pixmap().isNull());
+    for (QLabel* image : find_controls<QLabel>(p, {"Image2", "Image3", "Image4"}))
       QCOMPARE(image->isHidden(), !s.all_shown);
   }
   QVERIFY(methods(*sandbox_).isEmpty());
@@ -513,19 +536,21 @@ void tst_servers_page::traffic_graph_types() {
   QPixmap year(temp_path() + "tmp_graph_year.png");
   QPixmap day(temp_path() + "tmp_graph_day.png");
   QVERIFY(year.toImage() != day.toImage());
-  p->cb_graph->setCurrentText("year");
-  QCOMPARE(p->Image1->pixmap().toImage(), year.toImage());
+  find_control<QComboBox>(p, "cb_graph")->setCurrentText("year");
+  QCOMPARE(find_control<QLabel>(p, "Image1")->pixmap().toImage(), year.toImage());
 
   // The graph shown after selecting another server is the one of the type chosen.
   select_server(1);
-  QCOMPARE(p->cb_graph->currentText(), QStringLiteral("year"));
-  QCOMPARE(p->Image1->pixmap().toImage(), QPixmap(temp_path() + "tmp_graph_year.png").toImage());
-  for (QLabel* image : {p->Image2, p->Image3, p->Image4}) QVERIFY(image->isHidden());
-  p->cb_graph->setCurrentText("all");
+  QCOMPARE(find_control<QComboBox>(p, "cb_graph")->currentText(), QStringLiteral("year"));
+  QCOMPARE(find_control<QLabel>(p, "Image1")->pixmap().toImage(),
+           QPixmap(temp_path() + "tmp_graph_year.png").toImage());
+  for (QLabel* image : find_controls<QLabel>(p, {"Image2", "Image3", "Image4"}))
+    QVERIFY(image->isHidden());
+  find_control<QComboBox>(p, "cb_graph")->setCurrentText("all");
   select_server(0);
-  for (QLabel* image : {p->Image1, p->Image2, p->Image3, p->Image4})
+  for (QLabel* image : find_controls<QLabel>(p, {"Image1", "Image2", "Image3", "Image4"}))
     QVERIFY(!image->isHidden() && !image->pixmap().isNull());
-  QCOMPARE(p->Image4->pixmap().toImage(), year.toImage());
+  QCOMPARE(find_control<QLabel>(p, "Image4")->pixmap().toImage(), year.toImage());
 }
 
 // The drop-down takes a choice made in its open list, by a click and by typing with Return.
@@ -533,9 +558,11 @@ void tst_servers_page::graph_type_chosen_from_the_open_list() {
   open_window();
   select_server(0);
   ServersPage* p = page();
-  window_->PageControl1->setCurrentWidget(window_->tab_server);
-  p->PageControl2->setCurrentWidget(p->tab_srv_graph);
-  QComboBox* box = p->cb_graph;
+  find_control<QTabWidget>(window_, "PageControl1")
+      ->setCurrentWidget(find_control<ServersPage>(window_, "tab_server"));
+  find_control<QTabWidget>(p, "PageControl2")
+      ->setCurrentWidget(find_control<QWidget>(p, "tab_srv_graph"));
+  QComboBox* box = find_control<QComboBox>(p, "cb_graph");
   const auto picture = [](const char* type) {
     return QPixmap(temp_path() + "tmp_graph_" + type + ".png").toImage();
   };
@@ -549,8 +576,9 @@ void tst_servers_page::graph_type_chosen_from_the_open_list() {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(month).center());
   QTRY_VERIFY(!list->isVisible());
   QCOMPARE(box->currentText(), QStringLiteral("month"));
-  QCOMPARE(p->Image1->pixmap().toImage(), picture("month"));
-  QVERIFY(p->Image2->isHidden());
+  QLabel* day_graph_image = find_control<QLabel>(p, "Image1");
+  QCOMPARE(day_graph_image->pixmap().toImage(), picture("month"));
+  QVERIFY(find_control<QLabel>(p, "Image2")->isHidden());
 
   box->showPopup();
   QTRY_VERIFY(list->isVisible());
@@ -558,7 +586,7 @@ void tst_servers_page::graph_type_chosen_from_the_open_list() {
   QTest::keyClick(list, Qt::Key_Return);
   QTRY_VERIFY(!list->isVisible());
   QCOMPARE(box->currentText(), QStringLiteral("year"));
-  QCOMPARE(p->Image1->pixmap().toImage(), picture("year"));
+  QCOMPARE(day_graph_image->pixmap().toImage(), picture("year"));
 }
 
 // The edit box and the buttons of the IPv6 page are found where a screen reader looks: walking
@@ -566,8 +594,10 @@ void tst_servers_page::graph_type_chosen_from_the_open_list() {
 void tst_servers_page::ipv6_controls_in_the_accessibility_tree() {
   open_window();
   ServersPage* p = page();
-  window_->PageControl1->setCurrentWidget(window_->tab_server);
-  p->PageControl2->setCurrentWidget(p->tab_srv_ipv6);
+  find_control<QTabWidget>(window_, "PageControl1")
+      ->setCurrentWidget(find_control<ServersPage>(window_, "tab_server"));
+  find_control<QTabWidget>(p, "PageControl2")
+      ->setCurrentWidget(find_control<QWidget>(p, "tab_srv_ipv6"));
   const auto tree_names = [this] {
     std::map<QString, QString> names;  // objectName: accessible name
     std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
@@ -588,15 +618,16 @@ void tst_servers_page::ipv6_controls_in_the_accessibility_tree() {
        {expected{2, "btn_set_ipv6", "create"}, expected{2, "edit_rev_entry", "Reverse entry"},
         expected{0, "btn_ch_rev_entry", "change"},
         expected{0, "edit_rev_entry", "Reverse entry"}}) {
-    if (p->sgrid_srv_list->currentRow() != e.row) select_server(e.row);
+    if (find_control<QTableWidget>(p, "sgrid_srv_list")->currentRow() != e.row)
+      select_server(e.row);
     const std::map<QString, QString> names = tree_names();
     const auto found = names.find(QLatin1String(e.control));
     QVERIFY2(found != names.end(), e.control);
     QCOMPARE(found->second, QLatin1String(e.name));
   }
-  for (int r = 0; r < p->sgrid_srv_ipv6->rowCount(); ++r)
-    for (int c = 0; c < p->sgrid_srv_ipv6->columnCount(); ++c)
-      QVERIFY(!p->sgrid_srv_ipv6->cellWidget(r, c));
+  ValueGrid* ipv6_grid = find_control<ValueGrid>(p, "sgrid_srv_ipv6");
+  for (int r = 0; r < ipv6_grid->rowCount(); ++r)
+    for (int c = 0; c < ipv6_grid->columnCount(); ++c) QVERIFY(!ipv6_grid->cellWidget(r, c));
 }
 
 void tst_servers_page::graph_that_is_no_picture_stays_empty() {
@@ -611,9 +642,10 @@ void tst_servers_page::graph_that_is_no_picture_stays_empty() {
   auto error_seen = when_modal<ErrorDialog>([](ErrorDialog* d) { d->close(); });
   select_server(0);
   QVERIFY(error_seen->isActive());
-  for (QLabel* image : {page()->Image1, page()->Image2, page()->Image3, page()->Image4})
+  for (QLabel* image : find_controls<QLabel>(page(), {"Image1", "Image2", "Image3", "Image4"}))
     QVERIFY(image->pixmap().isNull());
-  QCOMPARE(page()->sgrid_srv1->text(0, 1), QStringLiteral("web01.sonnenschein-hosting.example"));
+  QCOMPARE(find_control<ValueGrid>(page(), "sgrid_srv1")->text(0, 1),
+           QStringLiteral("web01.sonnenschein-hosting.example"));
 }
 
 // A fault answered during the load shows the error dialog with the catalogue's message over the
@@ -629,15 +661,16 @@ void tst_servers_page::fault_during_load_shows_usable_error_dialog() {
   QString message;
   bool usable = false;
   auto seen = when_modal<ErrorDialog>([&](ErrorDialog* d) {
-    message = d->StaticText1->text();
-    usable = d->isEnabled() && d->btn_ok->isEnabled();
-    QTest::mouseClick(d->btn_ok, Qt::LeftButton);
+    message = find_control<QLabel>(d, "StaticText1")->text();
+    QPushButton* ok_button = find_control<QPushButton>(d, "btn_ok");
+    usable = d->isEnabled() && ok_button->isEnabled();
+    QTest::mouseClick(ok_button, Qt::LeftButton);
   });
   select_server(0);
   QCOMPARE(message, QStringLiteral("Permission denied!"));
   QVERIFY(usable);
-  QCOMPARE(page()->sgrid_srv_live->text(0, 1), QString());
-  QCOMPARE(page()->rg_stable->items().size(), 5);
+  QCOMPARE(find_control<ValueGrid>(page(), "sgrid_srv_live")->text(0, 1), QString());
+  QCOMPARE(find_control<OsRadioGroup>(page(), "rg_stable")->items().size(), 5);
 }
 
 void tst_servers_page::lasting_failure_ends_the_load_with_one_error_data() {
@@ -675,8 +708,8 @@ void tst_servers_page::lasting_failure_ends_the_load_with_one_error() {
   sandbox_->clear_calls();
   QStringList messages;
   auto seen = when_modal<ErrorDialog>([&](ErrorDialog* d) {
-    messages << d->StaticText1->text();
-    d->btn_ok->click();
+    messages << find_control<QLabel>(d, "StaticText1")->text();
+    find_control<QPushButton>(d, "btn_ok")->click();
   });
   select_server(1);
   QCOMPARE(messages, QStringList{message});
@@ -687,11 +720,11 @@ void tst_servers_page::lasting_failure_ends_the_load_with_one_error() {
     QCOMPARE(called.last(), last_method);
   ServersPage* p = page();
   QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
-  QCOMPARE(p->sgrid_srv1->text(0, 1), QString());
-  QCOMPARE(p->sgrid_srv_reset->text(0, 1), QString());
-  QCOMPARE(p->sgrid_srv_ipv6->text(0, 1), QString());
-  QVERIFY(p->rg_stable->items().isEmpty());
-  for (QLabel* image : {p->Image1, p->Image2, p->Image3, p->Image4})
+  QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv1")->text(0, 1), QString());
+  QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv_reset")->text(0, 1), QString());
+  QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv_ipv6")->text(0, 1), QString());
+  QVERIFY(find_control<OsRadioGroup>(p, "rg_stable")->items().isEmpty());
+  for (QLabel* image : find_controls<QLabel>(p, {"Image1", "Image2", "Image3", "Image4"}))
     QVERIFY(image->pixmap().isNull());
   QVERIFY(!LoadingDialog::current()->isVisible());
   QVERIFY(window_->isEnabled());
@@ -703,24 +736,28 @@ void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {
   ServersPage* p = page();
   QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4819"));
   QVERIFY(!methods(*sandbox_).contains("server.ipv6addr_get_reverse"));
-  QVERIFY(!p->btn_set_ipv6->isHidden());
-  QVERIFY(p->btn_ch_rev_entry->isHidden());
-  QCOMPARE(p->sgrid_srv_ipv6->text(0, 1), QString());
+  QPushButton* create_ipv6_button = find_control<QPushButton>(p, "btn_set_ipv6");
+  QVERIFY(!create_ipv6_button->isHidden());
+  QPushButton* change_reverse_button = find_control<QPushButton>(p, "btn_ch_rev_entry");
+  QVERIFY(change_reverse_button->isHidden());
+  ValueGrid* ipv6_grid = find_control<ValueGrid>(p, "sgrid_srv_ipv6");
+  QCOMPARE(ipv6_grid->text(0, 1), QString());
 
   sandbox_->clear_calls();
-  p->btn_set_ipv6->click();
+  create_ipv6_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(methods(*sandbox_), (QStringList{"server.ipv6addr_set_main", "server.get_details",
                                             "server.ipv6addr_get_reverse"}));
-  QCOMPARE(p->sgrid_srv_ipv6->text(0, 1), QStringLiteral("2001:db8:1:4819::2"));
-  QCOMPARE(p->sgrid_srv_ipv6->text(1, 1), QStringLiteral("fe80::1"));
-  QVERIFY(p->btn_set_ipv6->isHidden());
-  QVERIFY(!p->btn_ch_rev_entry->isHidden());
+  QCOMPARE(ipv6_grid->text(0, 1), QStringLiteral("2001:db8:1:4819::2"));
+  QCOMPARE(ipv6_grid->text(1, 1), QStringLiteral("fe80::1"));
+  QVERIFY(create_ipv6_button->isHidden());
+  QVERIFY(!change_reverse_button->isHidden());
 
   // Enter in the box sends the change like the button.
-  p->edit_rev_entry->setText("v6.test03.sonnenschein-hosting.example");
+  QLineEdit* reverse_entry_edit = find_control<QLineEdit>(p, "edit_rev_entry");
+  reverse_entry_edit->setText("v6.test03.sonnenschein-hosting.example");
   auto seen = answer_message_box(QMessageBox::Ok);
-  QTest::keyClick(p->edit_rev_entry, Qt::Key_Return);
+  QTest::keyClick(reverse_entry_edit, Qt::Key_Return);
   QVERIFY(tool_idle());
   QVERIFY(seen->shown);
   QCOMPARE(seen->text, QStringLiteral("Reverse entry successfully changed!"));
@@ -732,12 +769,12 @@ void tst_servers_page::ipv6_address_created_then_reverse_entry_changed() {
   QVERIFY(window_->isEnabled());
 
   // A later change the provider refuses puts back the entry stored now, not the one loaded.
-  p->edit_rev_entry->setText("not a host!");
+  reverse_entry_edit->setText("not a host!");
   auto error_seen = when_modal<ErrorDialog>([](ErrorDialog* d) { d->close(); });
-  p->btn_ch_rev_entry->click();
+  change_reverse_button->click();
   QVERIFY(tool_idle());
   QVERIFY(!error_seen->isActive());
-  QCOMPARE(p->edit_rev_entry->text(), QStringLiteral("v6.test03.sonnenschein-hosting.example"));
+  QCOMPARE(reverse_entry_edit->text(), QStringLiteral("v6.test03.sonnenschein-hosting.example"));
 }
 
 void tst_servers_page::reverse_entry_refused_data() {
@@ -758,24 +795,25 @@ void tst_servers_page::reverse_entry_refused() {
   select_server(0);
   ServersPage* p = page();
   sandbox_->clear_calls();
-  p->edit_rev_entry->setText(entry);
+  QLineEdit* reverse_entry_edit = find_control<QLineEdit>(p, "edit_rev_entry");
+  reverse_entry_edit->setText(entry);
   QString shown;
-  auto error_seen =
-      when_modal<ErrorDialog>([&shown](ErrorDialog* d) { shown = d->StaticText1->text(); });
+  auto error_seen = when_modal<ErrorDialog>(
+      [&shown](ErrorDialog* d) { shown = find_control<QLabel>(d, "StaticText1")->text(); });
   auto warning = answer_message_box(QMessageBox::Ok);
-  p->btn_ch_rev_entry->click();
+  find_control<QPushButton>(p, "btn_ch_rev_entry")->click();
   QVERIFY(tool_idle());
   if (runs) {
     QCOMPARE(methods(*sandbox_), QStringList{"server.ipv6addr_set_reverse"});
     QCOMPARE(shown, message);
     // The stored entry comes back into the box.
-    QCOMPARE(p->edit_rev_entry->text(), QStringLiteral("web01.sonnenschein-hosting.example"));
+    QCOMPARE(reverse_entry_edit->text(), QStringLiteral("web01.sonnenschein-hosting.example"));
     QVERIFY(!warning->shown);
   } else {
     QVERIFY(methods(*sandbox_).isEmpty());
     QVERIFY(warning->shown);
     QCOMPARE(warning->text, value_refused_message("Reverse entry"));
-    QCOMPARE(p->edit_rev_entry->text(), entry);
+    QCOMPARE(reverse_entry_edit->text(), entry);
   }
 }
 
@@ -810,7 +848,7 @@ void tst_servers_page::server_actions() {
   QVERIFY(b);
   select_server(0);
   sandbox_->clear_calls();
-  page()->chb_reset->setChecked(reset_checked);
+  find_control<QCheckBox>(page(), "chb_reset")->setChecked(reset_checked);
   auto seen = answer_boxes("yes");
   b->click();
   QVERIFY(tool_idle());
@@ -825,9 +863,10 @@ void tst_servers_page::server_actions() {
   QVERIFY(!seen->texts.isEmpty());
   QCOMPARE(seen->texts.back(), message);
   if (method == "server.rescue_activate")
-    QCOMPARE(page()->cur_rescue_data.perform_reset, reset_checked ? "true" : "false");
+    QCOMPARE(page()->rescue_data().perform_reset, reset_checked ? "true" : "false");
   // Nothing is reloaded after an action.
-  QCOMPARE(page()->sgrid_srv_rescue->text(3, 1), QStringLiteral("ready"));
+  QCOMPARE(find_control<ValueGrid>(page(), "sgrid_srv_rescue")->text(3, 1),
+           QStringLiteral("ready"));
 }
 
 // Reset and re-installation ask first, naming the server (and the OS); No is the default, and
@@ -880,15 +919,15 @@ void tst_servers_page::erasing_actions_ask_first() {
 void tst_servers_page::actions_enabled_once_a_server_is_loaded() {
   open_window();
   ServersPage* p = page();
-  const QList<QPushButton*> actions = {p->btn_reset, p->btn_activ_res, p->btn_reinstall,
-                                       p->btn_set_ipv6};
+  const QList<QPushButton*> actions = find_controls<QPushButton>(
+      p, {"btn_reset", "btn_activ_res", "btn_reinstall", "btn_set_ipv6"});
   for (QPushButton* button : actions)
     QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
   select_server(2);  // a server without IPv6 address: "create" is offered
   for (QPushButton* button : actions)
     QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
-  QVERIFY(!p->btn_set_ipv6->isHidden());
-  window_->mi_upd->trigger();
+  QVERIFY(!find_control<QPushButton>(p, "btn_set_ipv6")->isHidden());
+  find_control<QAction>(window_, "mi_upd")->trigger();
   QVERIFY(tool_idle());
   for (QPushButton* button : actions)
     QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
@@ -905,23 +944,26 @@ void tst_servers_page::half_written_ticket_survives_data() {
 void tst_servers_page::half_written_ticket_survives() {
   QFETCH(bool, login_change);
   open_window();
-  SupportPage* support = window_->tab_sup;
-  QCOMPARE(support->cb_sup_que->count(), 4);
-  support->cb_sup_que->setCurrentIndex(2);
-  support->edit_sup_sbj->setText("web01 down");
-  support->memo_sup_cont->setPlainText("Since 08:00.\nPlease look.");
+  SupportPage* support = find_control<SupportPage>(window_, "tab_sup");
+  QComboBox* queue_box = find_control<QComboBox>(support, "cb_sup_que");
+  QCOMPARE(queue_box->count(), 4);
+  queue_box->setCurrentIndex(2);
+  QLineEdit* subject_edit = find_control<QLineEdit>(support, "edit_sup_sbj");
+  subject_edit->setText("web01 down");
+  QPlainTextEdit* ticket_text_edit = find_control<QPlainTextEdit>(support, "memo_sup_cont");
+  ticket_text_edit->setPlainText("Since 08:00.\nPlease look.");
   if (login_change) {
-    window_->reload_pending = true;
+    window_->set_reload_pending(true);
     window_->refresh_all();
   } else {
-    window_->mi_upd->trigger();
+    find_control<QAction>(window_, "mi_upd")->trigger();
   }
   QVERIFY(tool_idle());
   QVERIFY(methods(*sandbox_).contains("support.get_possible_queues"));
-  QCOMPARE(support->edit_sup_sbj->text(), QStringLiteral("web01 down"));
-  QCOMPARE(support->memo_sup_cont->toPlainText(), QStringLiteral("Since 08:00.\nPlease look."));
-  QCOMPARE(support->cb_sup_que->count(), 4);
-  QCOMPARE(support->cb_sup_que->currentIndex(), 2);
+  QCOMPARE(subject_edit->text(), QStringLiteral("web01 down"));
+  QCOMPARE(ticket_text_edit->toPlainText(), QStringLiteral("Since 08:00.\nPlease look."));
+  QCOMPARE(queue_box->count(), 4);
+  QCOMPARE(queue_box->currentIndex(), 2);
 }
 
 void tst_servers_page::reinstall_takes_the_one_choice() {
@@ -929,16 +971,17 @@ void tst_servers_page::reinstall_takes_the_one_choice() {
   select_server(0);
   ServersPage* p = page();
   // A click on a testing image takes the choice away from the stable group.
-  auto* testing = p->rg_testing->findChild<QRadioButton*>("item_1");
+  OsRadioGroup* testing_os_group = find_control<OsRadioGroup>(p, "rg_testing");
+  auto* testing = testing_os_group->findChild<QRadioButton*>("item_1");
   QVERIFY(testing);
   QTest::mouseClick(testing, Qt::LeftButton);
   QVERIFY(tool_idle());
-  QCOMPARE(p->rg_testing->selected_index(), 1);
-  QCOMPARE(p->rg_stable->selected_index(), -1);
+  QCOMPARE(testing_os_group->selected_index(), 1);
+  QCOMPARE(find_control<OsRadioGroup>(p, "rg_stable")->selected_index(), -1);
   sandbox_->clear_calls();
   {
     auto seen = answer_boxes("yes");
-    p->btn_reinstall->click();
+    find_control<QPushButton>(p, "btn_reinstall")->click();
     QVERIFY(tool_idle());
     QCOMPARE(seen->texts.size(), 2);
     QVERIFY(seen->texts.front().contains(" with openSUSE 12.2 64 bit? "));
@@ -947,10 +990,10 @@ void tst_servers_page::reinstall_takes_the_one_choice() {
   QCOMPARE(last_params(*sandbox_, "server.autoreinstall").at("srv_os_id"), "140");
 
   // With nothing chosen nothing is sent.
-  p->rg_testing->clear_selection();
+  testing_os_group->clear_selection();
   sandbox_->clear_calls();
   auto seen = answer_message_box(QMessageBox::Ok);
-  p->btn_reinstall->click();
+  find_control<QPushButton>(p, "btn_reinstall")->click();
   QVERIFY(tool_idle());
   QCOMPARE(seen->text, QStringLiteral("No operating system selected!"));
   QVERIFY(methods(*sandbox_).isEmpty());
@@ -972,20 +1015,23 @@ void tst_servers_page::os_names_shown_as_written() {
 void tst_servers_page::refresh_clears_every_selection() {
   open_window();
   select_server(1);
-  window_->mi_upd->trigger();
+  find_control<QAction>(window_, "mi_upd")->trigger();
   QVERIFY(tool_idle());
   ServersPage* p = page();
   QVERIFY(!p->selected_server_id());
-  QCOMPARE(p->sgrid_srv_list->rowCount(), 3);
-  QVERIFY(p->sgrid_srv_list->selectedItems().isEmpty());
-  QCOMPARE(p->sgrid_srv1->text(0, 0), QStringLiteral("Server name:"));
-  QCOMPARE(p->sgrid_srv1->text(0, 1), QString());
-  QCOMPARE(p->sgrid_srv3->text(3, 1), QStringLiteral(" MB "));
-  QCOMPARE(p->sgrid_srv3->text(4, 1), QStringLiteral(" x  GB"));
-  QVERIFY(p->rg_stable->items().isEmpty());
-  QVERIFY(!p->btn_set_ipv6->isHidden());
-  QVERIFY(p->btn_ch_rev_entry->isHidden());
-  QVERIFY(p->Image1->pixmap().isNull());
+  QTableWidget* server_list_grid = find_control<QTableWidget>(p, "sgrid_srv_list");
+  QCOMPARE(server_list_grid->rowCount(), 3);
+  QVERIFY(server_list_grid->selectedItems().isEmpty());
+  ValueGrid* configuration_grid = find_control<ValueGrid>(p, "sgrid_srv1");
+  QCOMPARE(configuration_grid->text(0, 0), QStringLiteral("Server name:"));
+  QCOMPARE(configuration_grid->text(0, 1), QString());
+  ValueGrid* hardware_grid = find_control<ValueGrid>(p, "sgrid_srv3");
+  QCOMPARE(hardware_grid->text(3, 1), QStringLiteral(" MB "));
+  QCOMPARE(hardware_grid->text(4, 1), QStringLiteral(" x  GB"));
+  QVERIFY(find_control<OsRadioGroup>(p, "rg_stable")->items().isEmpty());
+  QVERIFY(!find_control<QPushButton>(p, "btn_set_ipv6")->isHidden());
+  QVERIFY(find_control<QPushButton>(p, "btn_ch_rev_entry")->isHidden());
+  QVERIFY(find_control<QLabel>(p, "Image1")->pixmap().isNull());
   // Selecting the row selected before the refresh loads it again.
   select_server(1);
   QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
@@ -995,7 +1041,7 @@ void tst_servers_page::help_opens_the_manual() {
   QStringList opened;
   set_address_opener([&opened](const QString& a) { opened << a; });
   window_ = std::make_unique<MainWindow>();
-  window_->mitem_help->trigger();
+  find_control<QAction>(window_, "mitem_help")->trigger();
   set_address_opener({});
   QCOMPARE(opened, QStringList{QString::fromStdString(endpoints().wiki_base) +
                                "/index.php/Manual_Tarnwick/en"});
@@ -1046,7 +1092,7 @@ void tst_servers_page::window_state() {
   const bool shown = window_->start_up();
   QCOMPARE(shown, log_in);
   if (log_in) {
-    window_->reload_pending = false;
+    window_->set_reload_pending(false);
     QTRY_VERIFY(window_->isMaximized());
     window_->close();
   }

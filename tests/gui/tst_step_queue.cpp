@@ -281,7 +281,7 @@ void tst_step_queue::cancel_ends_the_load_after_the_running_request() {
   if (by_key)
     QTest::keyClick(loading_, Qt::Key_Escape);
   else
-    QTest::mouseClick(loading_->btn_cancel, Qt::LeftButton);
+    QTest::mouseClick(find_control<QPushButton>(loading_, "btn_cancel"), Qt::LeftButton);
   QVERIFY(loading_->isVisible());  // open until the running request is answered
   QVERIFY(tool_idle());
   QVERIFY(outcome);

@@ -96,23 +96,24 @@ void tst_support::cleanup() {
 }
 
 void tst_support::type_ticket(const QString& subject, const QString& text) {
-  page_->edit_sup_sbj->setText(subject);
-  page_->memo_sup_cont->setPlainText(text);
+  find_control<QLineEdit>(page_, "edit_sup_sbj")->setText(subject);
+  find_control<QPlainTextEdit>(page_, "memo_sup_cont")->setPlainText(text);
 }
 
 void tst_support::tickets_and_queues_load() {
-  QCOMPARE(headers(page_->sgrid_sup),
+  const QTableWidget* grid = find_control<QTableWidget>(page_, "sgrid_sup");
+  QCOMPARE(headers(grid),
            (QStringList{"Ticket#", "Status", "Subject", "Last Change", "Creation Date", "Queue"}));
-  QCOMPARE(page_->cb_sup_que->count(), 2);  // placeholders until the queues are loaded
+  QComboBox* queue_box = find_control<QComboBox>(page_, "cb_sup_que");
+  QCOMPARE(queue_box->count(), 2);  // placeholders until the queues are loaded
   page_->load_tickets();
   QVERIFY(tool_idle());
 
-  const QTableWidget* grid = page_->sgrid_sup;
   QCOMPARE(headers(grid),
            (QStringList{"Ticket#", "Status", "Subject", "Last change", "Creation date", "Queue"}));
   QVERIFY(grid->columnWidth(0) >= 109);
   QCOMPARE(grid->rowCount(), 5);
-  QCOMPARE(page_->ticket_entries.size(), size_t(5));
+  QCOMPARE(page_->tickets().size(), size_t(5));
   // A subject holding the word "error" is a ticket like any other.
   const int row = column(grid, 2).indexOf("Mail error: 550 relay denied on mx2");
   QVERIFY(row >= 0);
@@ -120,26 +121,26 @@ void tst_support::tickets_and_queues_load() {
   for (int c = 0; c < 6; ++c) cells << grid->item(row, c)->text();
   QCOMPARE(cells, (QStringList{"2012110510000311", "new", "Mail error: 550 relay denied on mx2",
                                "2012-11-05 08:00:00", "2012-11-05 08:00:00", "Tech Support"}));
-  QCOMPARE(page_->ticket_entries[size_t(row)].queue_id, QStringLiteral("1"));
-  QCOMPARE(page_->ticket_entries[size_t(row)].status_id, QStringLiteral("1"));
+  QCOMPARE(page_->tickets()[size_t(row)].queue_id, QStringLiteral("1"));
+  QCOMPARE(page_->tickets()[size_t(row)].status_id, QStringLiteral("1"));
 
   QStringList queues;
-  for (int i = 0; i < page_->cb_sup_que->count(); ++i) queues << page_->cb_sup_que->itemText(i);
+  for (int i = 0; i < queue_box->count(); ++i) queues << queue_box->itemText(i);
   QCOMPARE(queues, (QStringList{"Tech Support", "Billing", "Domains & DNS",
                                 "Kündigungen / Vertragsänderungen"}));
-  QCOMPARE(page_->cb_sup_que->currentIndex(), 0);
-  QCOMPARE(page_->queue_entries[2].id, QStringLiteral("5"));
+  QCOMPARE(queue_box->currentIndex(), 0);
+  QCOMPARE(page_->queues()[2].id, QStringLiteral("5"));
 
   // Emptied by a reload; a customer without tickets or queues keeps them empty.
   page_->clear();
   QCOMPARE(grid->rowCount(), 0);
-  QCOMPARE(page_->cb_sup_que->count(), 0);
+  QCOMPARE(queue_box->count(), 0);
   account_.log_in_as("empty");
   page_->load_tickets();
   QVERIFY(tool_idle());
   account_.log_in_as("demo");
   QCOMPARE(grid->rowCount(), 0);
-  QCOMPARE(page_->cb_sup_que->count(), 0);
+  QCOMPARE(queue_box->count(), 0);
 }
 
 void tst_support::filter_sends_state_data() {
@@ -158,24 +159,25 @@ void tst_support::filter_sends_state() {
   QFETCH(int, rows);
   page_->load_tickets();
   QVERIFY(tool_idle());
+  QComboBox* state_filter_box = find_control<QComboBox>(page_, "cb_sup_tstate");
   if (index == 0) {  // choosing "all" again after another state
-    page_->cb_sup_tstate->setCurrentIndex(2);
+    state_filter_box->setCurrentIndex(2);
     page_->filter_changed();
     QVERIFY(tool_idle());
   }
   account_.sandbox().clear_calls();
   // Chosen from the keyboard like a user would: the box has the focus, the arrow keys move.
-  page_->cb_sup_tstate->setFocus();
-  const int from = page_->cb_sup_tstate->currentIndex();
+  state_filter_box->setFocus();
+  const int from = state_filter_box->currentIndex();
   for (int i = from; i < index; ++i) {
-    QTest::keyClick(page_->cb_sup_tstate, Qt::Key_Down);
+    QTest::keyClick(state_filter_box, Qt::Key_Down);
     QVERIFY(tool_idle());
   }
   for (int i = from; i > index; --i) {
-    QTest::keyClick(page_->cb_sup_tstate, Qt::Key_Up);
+    QTest::keyClick(state_filter_box, Qt::Key_Up);
     QVERIFY(tool_idle());
   }
-  QCOMPARE(page_->cb_sup_tstate->currentIndex(), index);
+  QCOMPARE(state_filter_box->currentIndex(), index);
 
   // Each step of the arrow keys loads its state; the last one counts.
   const auto listed = account_.calls_of("support.get_customer_ticket_data");
@@ -183,7 +185,7 @@ void tst_support::filter_sends_state() {
   // Without a state the tool sends the state empty: every ticket.
   const params_list expected{{"ticket_limit", "20"}, {"ticket_status", state.toStdString()}};
   QCOMPARE(command_params(listed.back()), expected);
-  QCOMPARE(page_->sgrid_sup->rowCount(), rows);
+  QCOMPARE(find_control<QTableWidget>(page_, "sgrid_sup")->rowCount(), rows);
   QCOMPARE(account_.calls_of("support.get_possible_queues").size(), listed.size());
 
   // The parameter string itself: "all" leaves the state's pair out.
@@ -219,20 +221,21 @@ void tst_support::incomplete_ticket_runs_nothing() {
   account_.sandbox().clear_calls();
   type_ticket(subject, text);
   const auto box = answer_message_box(QMessageBox::Ok);
-  page_->btn_sup_tick->click();
+  find_control<QPushButton>(page_, "btn_sup_tick")->click();
   QVERIFY(tool_idle());
   QVERIFY(box->shown);
   QCOMPARE(box->text, QStringLiteral("Please complete your ticket data"));
   QVERIFY(account_.sandbox().calls().empty());
-  QCOMPARE(page_->edit_sup_sbj->text(), subject);
-  QCOMPARE(page_->memo_sup_cont->toPlainText(), text);
+  QCOMPARE(find_control<QLineEdit>(page_, "edit_sup_sbj")->text(), subject);
+  QCOMPARE(find_control<QPlainTextEdit>(page_, "memo_sup_cont")->toPlainText(), text);
 }
 
 void tst_support::no_loaded_queue_sends_nothing() {
   // Before any load the box holds placeholder captions, which name no queue of the provider.
   type_ticket("web01 down", "The server does not answer.");
   const auto box = answer_message_box(QMessageBox::Ok);
-  page_->btn_sup_tick->click();
+  QPushButton* submit_button = find_control<QPushButton>(page_, "btn_sup_tick");
+  submit_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(box->text, QStringLiteral("Please choose a queue."));
   QVERIFY(account_.sandbox().calls().empty());
@@ -244,11 +247,11 @@ void tst_support::no_loaded_queue_sends_nothing() {
   account_.log_in_as("demo");
   account_.sandbox().clear_calls();
   const auto again = answer_message_box(QMessageBox::Ok);
-  page_->btn_sup_tick->click();
+  submit_button->click();
   QVERIFY(tool_idle());
   QCOMPARE(again->text, QStringLiteral("Please choose a queue."));
   QVERIFY(account_.sandbox().calls().empty());
-  QCOMPARE(page_->edit_sup_sbj->text(), QStringLiteral("web01 down"));
+  QCOMPARE(find_control<QLineEdit>(page_, "edit_sup_sbj")->text(), QStringLiteral("web01 down"));
 }
 
 void tst_support::unsendable_text_is_refused_with_field_named_data() {
@@ -281,12 +284,12 @@ void tst_support::unsendable_text_is_refused_with_field_named() {
   account_.sandbox().clear_calls();
   type_ticket(subject, text);
   const auto box = answer_message_box(QMessageBox::Ok);
-  page_->btn_sup_tick->click();
+  find_control<QPushButton>(page_, "btn_sup_tick")->click();
   QVERIFY(tool_idle());
   QCOMPARE(box->text, message);
   QVERIFY(account_.sandbox().calls().empty());
-  QCOMPARE(page_->edit_sup_sbj->text(), subject);
-  QCOMPARE(page_->memo_sup_cont->toPlainText(), text);
+  QCOMPARE(find_control<QLineEdit>(page_, "edit_sup_sbj")->text(), subject);
+  QCOMPARE(find_control<QPlainTextEdit>(page_, "memo_sup_cont")->toPlainText(), text);
 }
 
 void tst_support::answering_no_sends_nothing() {
@@ -295,21 +298,22 @@ void tst_support::answering_no_sends_nothing() {
   account_.sandbox().clear_calls();
   type_ticket("web01 down", "The server does not answer.");
   const auto question = answer_message_box(QMessageBox::No);
-  page_->btn_sup_tick->click();
+  find_control<QPushButton>(page_, "btn_sup_tick")->click();
   QVERIFY(tool_idle());
   QCOMPARE(question->title, QStringLiteral("Question"));
   QCOMPARE(question->text, QStringLiteral("Are you sure you want to send this ticket now?"));
   QVERIFY(account_.sandbox().calls().empty());
-  QCOMPARE(page_->edit_sup_sbj->text(), QStringLiteral("web01 down"));
+  QCOMPARE(find_control<QLineEdit>(page_, "edit_sup_sbj")->text(), QStringLiteral("web01 down"));
 }
 
 void tst_support::submission_shows_number_empties_form_and_reloads() {
   page_->load_tickets();
   QVERIFY(tool_idle());
-  page_->cb_sup_tstate->setCurrentIndex(2);
+  QComboBox* state_filter_box = find_control<QComboBox>(page_, "cb_sup_tstate");
+  state_filter_box->setCurrentIndex(2);
   page_->filter_changed();
   QVERIFY(tool_idle());
-  page_->cb_sup_que->setCurrentIndex(2);  // "Domains & DNS"
+  find_control<QComboBox>(page_, "cb_sup_que")->setCurrentIndex(2);  // "Domains & DNS"
   type_ticket("O'Brien's domain", "First line\nsecond line; with a lone ' apostrophe");
   account_.sandbox().clear_calls();
 
@@ -320,7 +324,7 @@ void tst_support::submission_shows_number_empties_form_and_reloads() {
     if (question->shown && !done) done = answer_message_box(QMessageBox::Ok);
   });
   later.start(5);
-  page_->btn_sup_tick->click();
+  find_control<QPushButton>(page_, "btn_sup_tick")->click();
   QVERIFY(tool_idle());
   QTRY_VERIFY(done && done->shown);
 
@@ -337,15 +341,16 @@ void tst_support::submission_shows_number_empties_form_and_reloads() {
   const QString number = lines[1].mid(12);
 
   // The form is empty, the filter back at "all", and the list shows the new ticket.
-  QCOMPARE(page_->edit_sup_sbj->text(), QString());
-  QCOMPARE(page_->memo_sup_cont->toPlainText(), QString());
-  QCOMPARE(page_->cb_sup_tstate->currentIndex(), 0);
+  QCOMPARE(find_control<QLineEdit>(page_, "edit_sup_sbj")->text(), QString());
+  QCOMPARE(find_control<QPlainTextEdit>(page_, "memo_sup_cont")->toPlainText(), QString());
+  QCOMPARE(state_filter_box->currentIndex(), 0);
   const auto listed = account_.calls_of("support.get_customer_ticket_data");
   QCOMPARE(listed.size(), size_t(1));
   // Without a state the tool sends the state empty: every ticket.
   QCOMPARE(command_params(listed[0]), (params_list{{"ticket_limit", "20"}, {"ticket_status", ""}}));
-  QCOMPARE(page_->sgrid_sup->rowCount(), 6);
-  QVERIFY(column(page_->sgrid_sup, 0).contains(number));
+  QTableWidget* ticket_grid = find_control<QTableWidget>(page_, "sgrid_sup");
+  QCOMPARE(ticket_grid->rowCount(), 6);
+  QVERIFY(column(ticket_grid, 0).contains(number));
 }
 
 void tst_support::failed_submission_keeps_form() {
@@ -359,15 +364,16 @@ void tst_support::failed_submission_keeps_form() {
   QString error_text;
   const auto error = when_modal<ErrorDialog>([&](ErrorDialog* dialog) {
     error_shown = true;
-    error_text = dialog->StaticText1->text();
-    dialog->btn_ok->click();
+    error_text = find_control<QLabel>(dialog, "StaticText1")->text();
+    find_control<QPushButton>(dialog, "btn_ok")->click();
   });
-  page_->btn_sup_tick->click();
+  find_control<QPushButton>(page_, "btn_sup_tick")->click();
   QVERIFY(tool_idle());
   QVERIFY(error_shown);
   QCOMPARE(error_text, QStringLiteral("ticket_subject not given"));
-  QCOMPARE(page_->edit_sup_sbj->text(), QStringLiteral("   "));
-  QCOMPARE(page_->memo_sup_cont->toPlainText(), QStringLiteral("Please help."));
+  QCOMPARE(find_control<QLineEdit>(page_, "edit_sup_sbj")->text(), QStringLiteral("   "));
+  QCOMPARE(find_control<QPlainTextEdit>(page_, "memo_sup_cont")->toPlainText(),
+           QStringLiteral("Please help."));
   QVERIFY(account_.calls_of("support.get_customer_ticket_data").empty());  // nothing reloaded
   QVERIFY(page_->isEnabled());
 }
@@ -375,12 +381,14 @@ void tst_support::failed_submission_keeps_form() {
 void tst_support::keyboard_and_screen_reader_access() {
   page_->load_tickets();
   QVERIFY(tool_idle());
-  QVERIFY(!page_->sgrid_sup->accessibleName().isEmpty());
-  QCOMPARE(page_->memo_sup_cont->accessibleName(), QStringLiteral("Ticket text"));
-  QCOMPARE(page_->edit_sup_sbj->accessibleName(), QStringLiteral("Subject"));
+  QVERIFY(!find_control<QTableWidget>(page_, "sgrid_sup")->accessibleName().isEmpty());
+  QCOMPARE(find_control<QPlainTextEdit>(page_, "memo_sup_cont")->accessibleName(),
+           QStringLiteral("Ticket text"));
+  QCOMPARE(find_control<QLineEdit>(page_, "edit_sup_sbj")->accessibleName(),
+           QStringLiteral("Subject"));
   // Tab goes from the filter through the list to the form; Tab in the text leaves it.
   QStringList order;
-  page_->cb_sup_tstate->setFocus();
+  find_control<QComboBox>(page_, "cb_sup_tstate")->setFocus();
   for (int i = 0; i < 6; ++i) {
     QWidget* focus = window_->focusWidget();
     QVERIFY(focus);

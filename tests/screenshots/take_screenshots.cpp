@@ -35,13 +35,17 @@ struct shot {
 };
 
 void show_server_page(MainWindow& window, int page) {
-  window.PageControl1->setCurrentWidget(window.tab_server);
-  window.tab_server->PageControl2->setCurrentIndex(page);
+  auto* servers = find_control<ServersPage>(&window, "tab_server");
+  find_control<QTabWidget>(&window, "PageControl1")->setCurrentWidget(servers);
+  find_control<QTabWidget>(servers, "PageControl2")->setCurrentIndex(page);
 }
 
-void show_domain_page(MainWindow& window, QWidget* page) {
-  window.PageControl1->setCurrentWidget(window.tab_domain);
-  window.tab_domain->PageControl3->setCurrentWidget(page);
+// Shows the page of the domain tab named `page` (its objectName).
+void show_domain_page(MainWindow& window, const char* page) {
+  auto* domains = find_control<DomainsPage>(&window, "tab_domain");
+  find_control<QTabWidget>(&window, "PageControl1")->setCurrentWidget(domains);
+  find_control<QTabWidget>(domains, "PageControl3")
+      ->setCurrentWidget(find_control<QWidget>(domains, page));
 }
 
 // Opens a record dialog by `open` (which returns when the dialog closes) and saves a picture of
@@ -89,25 +93,27 @@ int main(int argc, char** argv) {
   MainWindow& window = *shown_window;
 
   // The first server, selected as a click does.
-  QTableWidget* list = window.tab_server->sgrid_srv_list;
+  auto* servers = find_control<ServersPage>(&window, "tab_server");
+  QTableWidget* list = find_control<QTableWidget>(servers, "sgrid_srv_list");
   if (list->rowCount() == 0) {
     std::fprintf(stderr, "take_screenshots: the server list stayed empty\n");
     return 1;
   }
   bool shown = false;
-  QObject::connect(window.tab_server, &ServersPage::server_shown, [&shown] { shown = true; });
+  QObject::connect(servers, &ServersPage::server_shown, [&shown] { shown = true; });
   list->selectRow(0);
   if (!QTest::qWaitFor([&shown] { return shown; }, 60000)) return 1;
 
   // The first domain order, selected as a click does; then the tickets.
-  DomainsPage* domains = window.tab_domain;
-  if (domains->sgrid_dom_list->rowCount() == 0) {
+  DomainsPage* domains = find_control<DomainsPage>(&window, "tab_domain");
+  QTableWidget* domain_list = find_control<QTableWidget>(domains, "sgrid_dom_list");
+  if (domain_list->rowCount() == 0) {
     std::fprintf(stderr, "take_screenshots: the domain list stayed empty\n");
     return 1;
   }
-  domains->sgrid_dom_list->selectRow(0);
+  domain_list->selectRow(0);
   if (!QTest::qWaitFor([] { return !tool_busy(); }, 60000)) return 1;
-  window.tab_sup->load_tickets();
+  find_control<SupportPage>(&window, "tab_sup")->load_tickets();
   if (!QTest::qWaitFor([] { return !tool_busy(); }, 60000)) return 1;
 
   const std::vector<shot> shots = {
@@ -118,10 +124,13 @@ int main(int argc, char** argv) {
       {"server_rescue.png", [](MainWindow& w) { show_server_page(w, 4); }},
       {"server_live.png", [](MainWindow& w) { show_server_page(w, 5); }},
       {"server_reinstall.png", [](MainWindow& w) { show_server_page(w, 6); }},
-      {"domain_dns.png", [](MainWindow& w) { show_domain_page(w, w.tab_domain->tab_dom_dns); }},
-      {"domain_redirect.png",
-       [](MainWindow& w) { show_domain_page(w, w.tab_domain->tab_dom_redirect); }},
-      {"support.png", [](MainWindow& w) { w.PageControl1->setCurrentWidget(w.tab_sup); }},
+      {"domain_dns.png", [](MainWindow& w) { show_domain_page(w, "tab_dom_dns"); }},
+      {"domain_redirect.png", [](MainWindow& w) { show_domain_page(w, "tab_dom_redirect"); }},
+      {"support.png",
+       [](MainWindow& w) {
+         find_control<QTabWidget>(&w, "PageControl1")
+             ->setCurrentWidget(find_control<SupportPage>(&w, "tab_sup"));
+       }},
   };
   QDir().mkpath(out);
   int status = 0;
@@ -148,13 +157,14 @@ int main(int argc, char** argv) {
       status = 1;
     }
   };
-  show_domain_page(window, domains->tab_dom_dns);
-  domains->sgrid_dom_dns->selectRow(3);
+  show_domain_page(window, "tab_dom_dns");
+  find_control<QTableWidget>(domains, "sgrid_dom_dns")->selectRow(3);
   dialog_shot("dns_record_dialog.png", [domains] { domains->change_dns_record(); });
-  show_domain_page(window, domains->tab_dom_redirect);
-  domains->sgrid_dom_redirect->selectRow(1);
+  show_domain_page(window, "tab_dom_redirect");
+  QTableWidget* redirect_grid = find_control<QTableWidget>(domains, "sgrid_dom_redirect");
+  redirect_grid->selectRow(1);
   dialog_shot("redirect_record_dialog.png", [domains] { domains->change_redirect_record(); });
-  domains->sgrid_dom_redirect->selectRow(0);
+  redirect_grid->selectRow(0);
   dialog_shot("redirect_record_dialog_header.png",
               [domains] { domains->change_redirect_record(); });
 

@@ -14,42 +14,42 @@
 AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      Panel1(new QFrame(this)),
-      StaticText1(new QLabel(Panel1)),
-      Label1(new LinkLabel({}, Panel1)) {
+      about_panel_(new QFrame(this)),
+      about_text_label_(new QLabel(about_panel_)),
+      website_link_(new LinkLabel({}, about_panel_)) {
   setObjectName(QStringLiteral("AboutDialog"));
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  StaticText1->setObjectName(QStringLiteral("StaticText1"));
-  Label1->setObjectName(QStringLiteral("Label1"));
+  about_panel_->setObjectName(QStringLiteral("Panel1"));
+  about_text_label_->setObjectName(QStringLiteral("StaticText1"));
+  website_link_->setObjectName(QStringLiteral("Label1"));
   setWindowTitle(QStringLiteral("Info"));
 
-  Panel1->setFrameShape(QFrame::StyledPanel);
-  StaticText1->setTextFormat(Qt::PlainText);
-  StaticText1->setText(
+  about_panel_->setFrameShape(QFrame::StyledPanel);
+  about_text_label_->setTextFormat(Qt::PlainText);
+  about_text_label_->setText(
       QStringLiteral("Quellar Tarnwick\r\n\r\nVersion: ") +
       QString::fromLatin1(apitypes::client_version.data(),
                           static_cast<qsizetype>(apitypes::client_version.size())));
   const QString website = QString::fromStdString(endpoints().website);
-  Label1->setText(u' ' + website);
-  Label1->setToolTip(website);
-  Label1->setAccessibleName(QStringLiteral("Web site ") + website);
+  website_link_->setText(u' ' + website);
+  website_link_->setToolTip(website);
+  website_link_->setAccessibleName(QStringLiteral("Web site ") + website);
 
-  auto* panel_layout = new QVBoxLayout(Panel1);
-  panel_layout->addWidget(StaticText1);
-  panel_layout->addWidget(Label1);
+  auto* panel_layout = new QVBoxLayout(about_panel_);
+  panel_layout->addWidget(about_text_label_);
+  panel_layout->addWidget(website_link_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Panel1);
+  layout->addWidget(about_panel_);
 
   // Enter closes the box, also on the focused link (Space or a click opens the link).
-  Label1->installEventFilter(this);
-  connect(Label1, &LinkLabel::clicked, this,
+  website_link_->installEventFilter(this);
+  connect(website_link_, &LinkLabel::clicked, this,
           [] { open_address(QString::fromStdString(endpoints().website)); });
 }
 
 AboutDialog::~AboutDialog() = default;
 
 bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Label1 && event->type() == QEvent::KeyPress) {
+  if (watched == website_link_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       accept();
@@ -62,5 +62,5 @@ bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
 void AboutDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   place_dialog(this);
-  Label1->setFocus();
+  website_link_->setFocus();
 }

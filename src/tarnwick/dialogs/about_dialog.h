@@ -14,11 +14,14 @@ class AboutDialog : public QDialog {
   explicit AboutDialog(QWidget* parent = nullptr);
   ~AboutDialog() override;
 
-  QFrame* Panel1;
-  QLabel* StaticText1;
-  LinkLabel* Label1;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+
+ private:
+  // The controls. Each carries its control name as objectName (Panel1, StaticText1, Label1): tests
+  // and UI automation find it by that name.
+  QFrame* about_panel_;
+  QLabel* about_text_label_;
+  LinkLabel* website_link_;
 };

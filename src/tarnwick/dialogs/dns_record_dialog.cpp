@@ -38,83 +38,84 @@ const QString priority_field = QStringLiteral("Priority");
 DnsRecordDialog::DnsRecordDialog(QWidget* parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      Label12(new QLabel(QStringLiteral("DNS record settings"), this)),
-      GroupBox1(new QGroupBox(this)),
-      Label16(new QLabel(QStringLiteral("Resolving value (Host name e.g. \"www\"):"), GroupBox1)),
-      edit_dom_resv(new QLineEdit(GroupBox1)),
-      Label17(new QLabel(QStringLiteral("Entry type:"), GroupBox1)),
-      cb_type(new QComboBox(GroupBox1)),
-      Label18(new QLabel(QStringLiteral("Target (Hostname, IP, ...):"), GroupBox1)),
-      edit_dom_target(new QLineEdit(GroupBox1)),
-      Label19(new QLabel(QStringLiteral("TTL (in seconds, default 86400):"), GroupBox1)),
-      edit_dom_ttl(new QLineEdit(GroupBox1)),
-      Label20(new QLabel(QStringLiteral("Priotity (only MX and SRV):"), GroupBox1)),
-      edit_dom_prio(new QLineEdit(GroupBox1)),
-      Bevel1(new QFrame(this)),
-      btn_save(new QPushButton(QStringLiteral("Save"), this)),
-      btn_abort(new QPushButton(QStringLiteral("Abort"), this)) {
+      heading_label_(new QLabel(QStringLiteral("DNS record settings"), this)),
+      fields_box_(new QGroupBox(this)),
+      name_label_(
+          new QLabel(QStringLiteral("Resolving value (Host name e.g. \"www\"):"), fields_box_)),
+      name_edit_(new QLineEdit(fields_box_)),
+      type_label_(new QLabel(QStringLiteral("Entry type:"), fields_box_)),
+      type_box_(new QComboBox(fields_box_)),
+      target_label_(new QLabel(QStringLiteral("Target (Hostname, IP, ...):"), fields_box_)),
+      target_edit_(new QLineEdit(fields_box_)),
+      ttl_label_(new QLabel(QStringLiteral("TTL (in seconds, default 86400):"), fields_box_)),
+      ttl_edit_(new QLineEdit(fields_box_)),
+      priority_label_(new QLabel(QStringLiteral("Priotity (only MX and SRV):"), fields_box_)),
+      priority_edit_(new QLineEdit(fields_box_)),
+      button_rule_(new QFrame(this)),
+      save_button_(new QPushButton(QStringLiteral("Save"), this)),
+      abort_button_(new QPushButton(QStringLiteral("Abort"), this)) {
   setObjectName(QStringLiteral("DnsRecordDialog"));
   setWindowTitle(QStringLiteral("DNS record change"));
-  Label12->setObjectName(QStringLiteral("Label12"));
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  Label16->setObjectName(QStringLiteral("Label16"));
-  edit_dom_resv->setObjectName(QStringLiteral("edit_dom_resv"));
-  Label17->setObjectName(QStringLiteral("Label17"));
-  cb_type->setObjectName(QStringLiteral("cb_type"));
-  Label18->setObjectName(QStringLiteral("Label18"));
-  edit_dom_target->setObjectName(QStringLiteral("edit_dom_target"));
-  Label19->setObjectName(QStringLiteral("Label19"));
-  edit_dom_ttl->setObjectName(QStringLiteral("edit_dom_ttl"));
-  Label20->setObjectName(QStringLiteral("Label20"));
-  edit_dom_prio->setObjectName(QStringLiteral("edit_dom_prio"));
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  btn_save->setObjectName(QStringLiteral("btn_save"));
-  btn_abort->setObjectName(QStringLiteral("btn_abort"));
+  heading_label_->setObjectName(QStringLiteral("Label12"));
+  fields_box_->setObjectName(QStringLiteral("GroupBox1"));
+  name_label_->setObjectName(QStringLiteral("Label16"));
+  name_edit_->setObjectName(QStringLiteral("edit_dom_resv"));
+  type_label_->setObjectName(QStringLiteral("Label17"));
+  type_box_->setObjectName(QStringLiteral("cb_type"));
+  target_label_->setObjectName(QStringLiteral("Label18"));
+  target_edit_->setObjectName(QStringLiteral("edit_dom_target"));
+  ttl_label_->setObjectName(QStringLiteral("Label19"));
+  ttl_edit_->setObjectName(QStringLiteral("edit_dom_ttl"));
+  priority_label_->setObjectName(QStringLiteral("Label20"));
+  priority_edit_->setObjectName(QStringLiteral("edit_dom_prio"));
+  button_rule_->setObjectName(QStringLiteral("Bevel1"));
+  save_button_->setObjectName(QStringLiteral("btn_save"));
+  abort_button_->setObjectName(QStringLiteral("btn_abort"));
 
-  QFont heading = Label12->font();
+  QFont heading = heading_label_->font();
   heading.setBold(true);
-  Label12->setFont(heading);
-  cb_type->setEditable(false);
-  cb_type->addItems(record_types);
-  cb_type->setCurrentIndex(0);
-  Bevel1->setFrameShape(QFrame::HLine);
-  Bevel1->setFrameShadow(QFrame::Sunken);
+  heading_label_->setFont(heading);
+  type_box_->setEditable(false);
+  type_box_->addItems(record_types);
+  type_box_->setCurrentIndex(0);
+  button_rule_->setFrameShape(QFrame::HLine);
+  button_rule_->setFrameShadow(QFrame::Sunken);
 
   // Each field is named by its label for screen readers and reached with the label's Alt key.
-  const std::pair<QLabel*, QWidget*> fields[] = {{Label16, edit_dom_resv},
-                                                 {Label17, cb_type},
-                                                 {Label18, edit_dom_target},
-                                                 {Label19, edit_dom_ttl},
-                                                 {Label20, edit_dom_prio}};
-  auto* form = new QFormLayout(GroupBox1);
+  const std::pair<QLabel*, QWidget*> fields[] = {{name_label_, name_edit_},
+                                                 {type_label_, type_box_},
+                                                 {target_label_, target_edit_},
+                                                 {ttl_label_, ttl_edit_},
+                                                 {priority_label_, priority_edit_}};
+  auto* form = new QFormLayout(fields_box_);
   form->setRowWrapPolicy(QFormLayout::WrapAllRows);
   for (const auto& [label, field] : fields) {
     label->setBuddy(field);
     field->setAccessibleName(label->text().chopped(1));
     form->addRow(label, field);
   }
-  edit_dom_target->setMinimumWidth(320);
+  target_edit_->setMinimumWidth(320);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(btn_save);
-  buttons->addWidget(btn_abort);
+  buttons->addWidget(save_button_);
+  buttons->addWidget(abort_button_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Label12);
-  layout->addWidget(GroupBox1);
-  layout->addWidget(Bevel1);
+  layout->addWidget(heading_label_);
+  layout->addWidget(fields_box_);
+  layout->addWidget(button_rule_);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  setTabOrder(edit_dom_resv, cb_type);
-  setTabOrder(cb_type, edit_dom_target);
-  setTabOrder(edit_dom_target, edit_dom_ttl);
-  setTabOrder(edit_dom_ttl, edit_dom_prio);
-  setTabOrder(edit_dom_prio, btn_save);
-  setTabOrder(btn_save, btn_abort);
+  setTabOrder(name_edit_, type_box_);
+  setTabOrder(type_box_, target_edit_);
+  setTabOrder(target_edit_, ttl_edit_);
+  setTabOrder(ttl_edit_, priority_edit_);
+  setTabOrder(priority_edit_, save_button_);
+  setTabOrder(save_button_, abort_button_);
 
-  connect(btn_save, &QPushButton::clicked, this, &DnsRecordDialog::save);
-  connect(btn_abort, &QPushButton::clicked, this, &DnsRecordDialog::reject);
+  connect(save_button_, &QPushButton::clicked, this, &DnsRecordDialog::save);
+  connect(abort_button_, &QPushButton::clicked, this, &DnsRecordDialog::reject);
   watch_dialog_keys(this);
 }
 
@@ -124,27 +125,27 @@ void DnsRecordDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   place_dialog(this);
   if (edit_mode_) {
-    edit_dom_resv->setText(subdomain_of(record_.name, domain_.domain_name));
-    cb_type->setCurrentIndex(cb_type->findText(record_.type));  // none when not offered
-    edit_dom_target->setText(record_.content);
-    edit_dom_ttl->setText(record_.ttl);
-    edit_dom_prio->setText(record_.priority);
-    edit_dom_target->setFocus();
+    name_edit_->setText(subdomain_of(record_.name, domain_.domain_name));
+    type_box_->setCurrentIndex(type_box_->findText(record_.type));  // none when not offered
+    target_edit_->setText(record_.content);
+    ttl_edit_->setText(record_.ttl);
+    priority_edit_->setText(record_.priority);
+    target_edit_->setFocus();
   } else {
-    edit_dom_resv->clear();
-    cb_type->setCurrentIndex(0);
-    edit_dom_target->clear();
-    edit_dom_ttl->clear();
-    edit_dom_prio->clear();
-    edit_dom_resv->setFocus();
+    name_edit_->clear();
+    type_box_->setCurrentIndex(0);
+    target_edit_->clear();
+    ttl_edit_->clear();
+    priority_edit_->clear();
+    name_edit_->setFocus();
   }
   // A change keeps name and type.
-  cb_type->setEnabled(!edit_mode_);
-  edit_dom_resv->setReadOnly(edit_mode_);
+  type_box_->setEnabled(!edit_mode_);
+  name_edit_->setReadOnly(edit_mode_);
 }
 
 bool DnsRecordDialog::eventFilter(QObject* watched, QEvent* event) {
-  return handle_dialog_key(this, watched, event, btn_abort, [this] { save(); }) ||
+  return handle_dialog_key(this, watched, event, abort_button_, [this] { save(); }) ||
          QDialog::eventFilter(watched, event);
 }
 
@@ -153,11 +154,11 @@ void DnsRecordDialog::save() {
   // send the record again. While a Save runs, the dialog is busy and takes no input.
   if (!isVisible() || BusyGuard::is_busy(this)) return;
   // The record as typed. A change keeps the record's type, which is not sent.
-  record_.name = edit_dom_resv->text();
-  if (!edit_mode_) record_.type = cb_type->currentText();
-  record_.content = edit_dom_target->text();
-  record_.ttl = edit_dom_ttl->text();
-  record_.priority = edit_dom_prio->text();
+  record_.name = name_edit_->text();
+  if (!edit_mode_) record_.type = type_box_->currentText();
+  record_.content = target_edit_->text();
+  record_.ttl = ttl_edit_->text();
+  record_.priority = priority_edit_->text();
 
   ArgumentString params;
   if (edit_mode_) {
@@ -173,10 +174,10 @@ void DnsRecordDialog::save() {
   if (params.refused()) {
     QMessageBox::warning(this, QStringLiteral("Error"), params.refused_message());
     const QString& field = params.refused_field();
-    QLineEdit* edit = field == resolving_field ? edit_dom_resv
-                      : field == target_field  ? edit_dom_target
-                      : field == ttl_field     ? edit_dom_ttl
-                                               : edit_dom_prio;
+    QLineEdit* edit = field == resolving_field ? name_edit_
+                      : field == target_field  ? target_edit_
+                      : field == ttl_field     ? ttl_edit_
+                                               : priority_edit_;
     edit->setFocus();
     return;
   }

@@ -34,22 +34,6 @@ class DnsRecordDialog : public QDialog {
   // Sends the record (Save button, or Enter anywhere but on Abort).
   void save();
 
-  QLabel* Label12;
-  QGroupBox* GroupBox1;
-  QLabel* Label16;
-  QLineEdit* edit_dom_resv;
-  QLabel* Label17;
-  QComboBox* cb_type;
-  QLabel* Label18;
-  QLineEdit* edit_dom_target;
-  QLabel* Label19;
-  QLineEdit* edit_dom_ttl;
-  QLabel* Label20;
-  QLineEdit* edit_dom_prio;
-  QFrame* Bevel1;
-  QPushButton* btn_save;
-  QPushButton* btn_abort;
-
  signals:
   void record_created(const DnsRecord& record);
   void record_changed(const DnsRecord& record);
@@ -62,4 +46,22 @@ class DnsRecordDialog : public QDialog {
   DomainDetails domain_;
   DnsRecord record_;
   bool edit_mode_ = false;
+
+  // The controls. Each carries its control name as objectName (Label12, GroupBox1, edit_dom_resv,
+  // cb_type, Bevel1, btn_save, ...): tests and UI automation find it by that name.
+  QLabel* heading_label_;
+  QGroupBox* fields_box_;
+  QLabel* name_label_;
+  QLineEdit* name_edit_;
+  QLabel* type_label_;
+  QComboBox* type_box_;
+  QLabel* target_label_;
+  QLineEdit* target_edit_;
+  QLabel* ttl_label_;
+  QLineEdit* ttl_edit_;
+  QLabel* priority_label_;
+  QLineEdit* priority_edit_;
+  QFrame* button_rule_;
+  QPushButton* save_button_;
+  QPushButton* abort_button_;
 };

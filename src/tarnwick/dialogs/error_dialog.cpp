@@ -23,50 +23,50 @@ QPointer<ErrorDialog>& program_dialog() {
 
 ErrorDialog::ErrorDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      StaticText1(new QLabel(this)),
-      Label1(new LinkLabel({}, this)),
-      Label2(new LinkLabel(QStringLiteral("Help"), this)),
-      Bevel1(new QFrame(this)),
-      btn_ok(new QPushButton(QStringLiteral("OK"), this)) {
+      message_label_(new QLabel(this)),
+      code_link_(new LinkLabel({}, this)),
+      help_link_(new LinkLabel(QStringLiteral("Help"), this)),
+      button_rule_(new QFrame(this)),
+      ok_button_(new QPushButton(QStringLiteral("OK"), this)) {
   setObjectName(QStringLiteral("ErrorDialog"));
   setWindowTitle(QStringLiteral("Error"));
   setModal(true);
-  StaticText1->setObjectName(QStringLiteral("StaticText1"));
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  btn_ok->setObjectName(QStringLiteral("btn_ok"));
+  message_label_->setObjectName(QStringLiteral("StaticText1"));
+  code_link_->setObjectName(QStringLiteral("Label1"));
+  help_link_->setObjectName(QStringLiteral("Label2"));
+  button_rule_->setObjectName(QStringLiteral("Bevel1"));
+  ok_button_->setObjectName(QStringLiteral("btn_ok"));
 
-  StaticText1->setWordWrap(true);
-  StaticText1->setTextFormat(Qt::PlainText);
-  StaticText1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  StaticText1->setMinimumWidth(320);
+  message_label_->setWordWrap(true);
+  message_label_->setTextFormat(Qt::PlainText);
+  message_label_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  message_label_->setMinimumWidth(320);
   // A screen reader reads the message itself (a label's text is its accessible name).
-  StaticText1->setAccessibleDescription(QStringLiteral("Error message"));
-  Bevel1->setFrameShape(QFrame::HLine);
-  Bevel1->setFrameShadow(QFrame::Sunken);
-  btn_ok->setDefault(true);
+  message_label_->setAccessibleDescription(QStringLiteral("Error message"));
+  button_rule_->setFrameShape(QFrame::HLine);
+  button_rule_->setFrameShadow(QFrame::Sunken);
+  ok_button_->setDefault(true);
 
   auto* links = new QHBoxLayout;
-  links->addWidget(Label1);
+  links->addWidget(code_link_);
   links->addStretch(1);
-  links->addWidget(Label2);
+  links->addWidget(help_link_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(btn_ok);
+  buttons->addWidget(ok_button_);
   buttons->addStretch(1);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(StaticText1, 1);
+  layout->addWidget(message_label_, 1);
   layout->addLayout(links);
-  layout->addWidget(Bevel1);
+  layout->addWidget(button_rule_);
   layout->addLayout(buttons);
 
-  setTabOrder(btn_ok, Label1);
-  setTabOrder(Label1, Label2);
+  setTabOrder(ok_button_, code_link_);
+  setTabOrder(code_link_, help_link_);
 
-  connect(btn_ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Label1, &LinkLabel::clicked, this, [this] { open_address(Label1->toolTip()); });
-  connect(Label2, &LinkLabel::clicked, this, [this] { open_address(Label2->toolTip()); });
+  connect(ok_button_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(code_link_, &LinkLabel::clicked, this, [this] { open_address(code_link_->toolTip()); });
+  connect(help_link_, &LinkLabel::clicked, this, [this] { open_address(help_link_->toolTip()); });
 
   if (!program_dialog()) program_dialog() = this;
 }
@@ -74,12 +74,12 @@ ErrorDialog::ErrorDialog(QWidget* parent)
 ErrorDialog::~ErrorDialog() = default;
 
 void ErrorDialog::set_error(const api_error& error) {
-  StaticText1->setText(error.message);
-  Label1->setText(QStringLiteral("Code: ") + error.code);
-  Label1->setToolTip(error.doc_link);
-  Label1->setVisible(!error.code.isEmpty());
-  Label2->setToolTip(error.manual_link);
-  Label2->setVisible(!error.manual_link.isEmpty());
+  message_label_->setText(error.message);
+  code_link_->setText(QStringLiteral("Code: ") + error.code);
+  code_link_->setToolTip(error.doc_link);
+  code_link_->setVisible(!error.code.isEmpty());
+  help_link_->setToolTip(error.manual_link);
+  help_link_->setVisible(!error.manual_link.isEmpty());
 }
 
 void ErrorDialog::show_error(const api_error& error) {
@@ -102,5 +102,5 @@ void ErrorDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   adjustSize();
   place_dialog(this);
-  btn_ok->setFocus();
+  ok_button_->setFocus();
 }

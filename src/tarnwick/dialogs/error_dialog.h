@@ -26,12 +26,15 @@ class ErrorDialog : public QDialog {
   // after bringing a minimised main window back.
   static void show_error(const api_error& error);
 
-  QLabel* StaticText1;
-  LinkLabel* Label1;
-  LinkLabel* Label2;
-  QFrame* Bevel1;
-  QPushButton* btn_ok;
-
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  // The controls. Each carries its control name as objectName (StaticText1, Label1, Label2, Bevel1,
+  // btn_ok): tests and UI automation find it by that name.
+  QLabel* message_label_;
+  LinkLabel* code_link_;
+  LinkLabel* help_link_;
+  QFrame* button_rule_;
+  QPushButton* ok_button_;
 };

@@ -26,32 +26,32 @@ const QString caption = QStringLiteral("Loading data...");
 LoadingDialog::LoadingDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowStaysOnTopHint),
-      Panel1(new QFrame(this)),
-      Label1(new QLabel(Panel1)),
-      ProgressBar1(new QProgressBar(Panel1)),
-      btn_cancel(new QPushButton(QStringLiteral("Cancel"), this)) {
+      progress_panel_(new QFrame(this)),
+      step_label_(new QLabel(progress_panel_)),
+      progress_bar_(new QProgressBar(progress_panel_)),
+      cancel_button_(new QPushButton(QStringLiteral("Cancel"), this)) {
   setObjectName(QStringLiteral("LoadingDialog"));
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Label1->setObjectName(QStringLiteral("Label1"));
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
-  btn_cancel->setAutoDefault(false);
-  connect(btn_cancel, &QPushButton::clicked, this, &LoadingDialog::cancel_requested);
+  progress_panel_->setObjectName(QStringLiteral("Panel1"));
+  step_label_->setObjectName(QStringLiteral("Label1"));
+  progress_bar_->setObjectName(QStringLiteral("ProgressBar1"));
+  cancel_button_->setObjectName(QStringLiteral("btn_cancel"));
+  cancel_button_->setAutoDefault(false);
+  connect(cancel_button_, &QPushButton::clicked, this, &LoadingDialog::cancel_requested);
   setWindowTitle(caption);
 
-  Panel1->setFrameShape(QFrame::StyledPanel);
-  Label1->setTextFormat(Qt::PlainText);
-  Label1->setMinimumWidth(360);
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setAccessibleName(QStringLiteral("Loading progress"));
+  progress_panel_->setFrameShape(QFrame::StyledPanel);
+  step_label_->setTextFormat(Qt::PlainText);
+  step_label_->setMinimumWidth(360);
+  progress_bar_->setRange(0, 100);
+  progress_bar_->setValue(0);
+  progress_bar_->setAccessibleName(QStringLiteral("Loading progress"));
 
-  auto* panel_layout = new QVBoxLayout(Panel1);
-  panel_layout->addWidget(Label1);
-  panel_layout->addWidget(ProgressBar1);
+  auto* panel_layout = new QVBoxLayout(progress_panel_);
+  panel_layout->addWidget(step_label_);
+  panel_layout->addWidget(progress_bar_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Panel1);
-  layout->addWidget(btn_cancel, 0, Qt::AlignRight);
+  layout->addWidget(progress_panel_);
+  layout->addWidget(cancel_button_, 0, Qt::AlignRight);
 
   if (!program_dialog()) program_dialog() = this;
 }
@@ -93,8 +93,8 @@ void set_load_progress(int percent, const QString& text) {
   // The bar ignores values outside its range; a report beyond 100 still ends the load.
   const int value = std::clamp(percent, 0, 100);
   dialog->activateWindow();
-  dialog->ProgressBar1->setValue(value);
-  dialog->Label1->setText(text);
+  dialog->progress_bar_->setValue(value);
+  dialog->step_label_->setText(text);
   dialog->setWindowTitle(caption + u' ' + QString::number(percent) + u'%');
-  if (dialog->ProgressBar1->value() >= 100) dialog->close();
+  if (dialog->progress_bar_->value() >= 100) dialog->close();
 }

@@ -21,11 +21,6 @@ class LoadingDialog : public QDialog {
   // The loading dialog of the program, or nullptr before it is created.
   [[nodiscard]] static LoadingDialog* current();
 
-  QFrame* Panel1;
-  QLabel* Label1;
-  QProgressBar* ProgressBar1;
-  QPushButton* btn_cancel;
-
  signals:
   // Cancel or Escape: the load under way should end after its running request.
   void cancel_requested();
@@ -33,6 +28,16 @@ class LoadingDialog : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  friend void set_load_progress(int percent, const QString& text);
+
+  // The controls. Each carries its control name as objectName (Panel1, Label1, ProgressBar1,
+  // btn_cancel): tests and UI automation find it by that name.
+  QFrame* progress_panel_;
+  QLabel* step_label_;
+  QProgressBar* progress_bar_;
+  QPushButton* cancel_button_;
 };
 
 // Reports a step of a load: the bar stands at `percent` (0 to 100), the step text in the dialog,

@@ -47,95 +47,93 @@ void wipe(std::string& s) {
 LoginDialog::LoginDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      Label1(new QLabel(QStringLiteral("Username"), this)),
-      edit_usrname(new QLineEdit(this)),
-      Label2(new QLabel(QStringLiteral("Password"), this)),
-      edit_pass(new QLineEdit(this)),
-      Label3(new QLabel(QStringLiteral("Server"), this)),
-      cb_apisrv(new QComboBox(this)),
-      btn_login(new QPushButton(QStringLiteral("Login"), this)),
-      btn_abort(new QPushButton(QStringLiteral("Abort"), this)),
-      GroupBox1(new QGroupBox(this)),
-      StaticText1(new QLabel(GroupBox1)),
-      lbl_codelink(new LinkLabel({}, GroupBox1)),
-      lbl_helplink(new LinkLabel(QStringLiteral("Help"), GroupBox1)) {
+      user_name_label_(new QLabel(QStringLiteral("Username"), this)),
+      user_name_edit_(new QLineEdit(this)),
+      password_label_(new QLabel(QStringLiteral("Password"), this)),
+      password_edit_(new QLineEdit(this)),
+      server_label_(new QLabel(QStringLiteral("Server"), this)),
+      server_box_(new QComboBox(this)),
+      login_button_(new QPushButton(QStringLiteral("Login"), this)),
+      abort_button_(new QPushButton(QStringLiteral("Abort"), this)),
+      status_box_(new QGroupBox(this)),
+      status_label_(new QLabel(status_box_)),
+      code_link_(new LinkLabel({}, status_box_)),
+      help_link_(new LinkLabel(QStringLiteral("Help"), status_box_)) {
   setObjectName(QStringLiteral("LoginDialog"));
   setWindowTitle(QStringLiteral("Login"));
-  Label1->setObjectName(QStringLiteral("Label1"));
-  edit_usrname->setObjectName(QStringLiteral("edit_usrname"));
-  Label2->setObjectName(QStringLiteral("Label2"));
-  edit_pass->setObjectName(QStringLiteral("edit_pass"));
-  Label3->setObjectName(QStringLiteral("Label3"));
-  cb_apisrv->setObjectName(QStringLiteral("cb_apisrv"));
-  btn_login->setObjectName(QStringLiteral("btn_login"));
-  btn_abort->setObjectName(QStringLiteral("btn_abort"));
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  StaticText1->setObjectName(QStringLiteral("StaticText1"));
-  lbl_codelink->setObjectName(QStringLiteral("lbl_codelink"));
-  lbl_helplink->setObjectName(QStringLiteral("lbl_helplink"));
+  user_name_label_->setObjectName(QStringLiteral("Label1"));
+  user_name_edit_->setObjectName(QStringLiteral("edit_usrname"));
+  password_label_->setObjectName(QStringLiteral("Label2"));
+  password_edit_->setObjectName(QStringLiteral("edit_pass"));
+  server_label_->setObjectName(QStringLiteral("Label3"));
+  server_box_->setObjectName(QStringLiteral("cb_apisrv"));
+  login_button_->setObjectName(QStringLiteral("btn_login"));
+  abort_button_->setObjectName(QStringLiteral("btn_abort"));
+  status_box_->setObjectName(QStringLiteral("GroupBox1"));
+  status_label_->setObjectName(QStringLiteral("StaticText1"));
+  code_link_->setObjectName(QStringLiteral("lbl_codelink"));
+  help_link_->setObjectName(QStringLiteral("lbl_helplink"));
 
-  Label1->setBuddy(edit_usrname);
-  Label2->setBuddy(edit_pass);
-  Label3->setBuddy(cb_apisrv);
-  edit_usrname->setAccessibleName(Label1->text());
-  edit_pass->setAccessibleName(Label2->text());
-  cb_apisrv->setAccessibleName(Label3->text());
-  edit_pass->setEchoMode(QLineEdit::Password);
-  edit_pass->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
-  cb_apisrv->setEditable(false);
+  user_name_label_->setBuddy(user_name_edit_);
+  password_label_->setBuddy(password_edit_);
+  server_label_->setBuddy(server_box_);
+  user_name_edit_->setAccessibleName(user_name_label_->text());
+  password_edit_->setAccessibleName(password_label_->text());
+  server_box_->setAccessibleName(server_label_->text());
+  password_edit_->setEchoMode(QLineEdit::Password);
+  password_edit_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
+  server_box_->setEditable(false);
   // Enter logs in from everywhere but the Abort button (see eventFilter).
-  btn_login->setDefault(true);
-  StaticText1->setTextFormat(Qt::PlainText);
-  StaticText1->setWordWrap(true);
-  StaticText1->setMinimumWidth(300);
+  login_button_->setDefault(true);
+  status_label_->setTextFormat(Qt::PlainText);
+  status_label_->setWordWrap(true);
+  status_label_->setMinimumWidth(300);
   // Room for the longest messages (three lines), so the dialog need not grow while shown.
-  StaticText1->setMinimumHeight(3 * StaticText1->fontMetrics().lineSpacing());
-  StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  status_label_->setMinimumHeight(3 * status_label_->fontMetrics().lineSpacing());
+  status_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // A screen reader reads the message itself (a label's text is its accessible name).
-  StaticText1->setAccessibleDescription(QStringLiteral("Status"));
-  lbl_codelink->hide();
-  lbl_helplink->setToolTip(manual_page() + QStringLiteral("#Login"));
+  status_label_->setAccessibleDescription(QStringLiteral("Status"));
+  code_link_->hide();
+  help_link_->setToolTip(manual_page() + QStringLiteral("#Login"));
 
   for (const serverdata& server : serverlist(false).servers)
-    cb_apisrv->addItem(QString::fromStdString(server.name));
-  cb_apisrv->setCurrentIndex(0);
+    server_box_->addItem(QString::fromStdString(server.name));
+  server_box_->setCurrentIndex(0);
 
   auto* fields = new QGridLayout;
-  fields->addWidget(Label1, 0, 0);
-  fields->addWidget(edit_usrname, 0, 1);
-  fields->addWidget(Label2, 1, 0);
-  fields->addWidget(edit_pass, 1, 1);
-  fields->addWidget(Label3, 2, 0);
-  fields->addWidget(cb_apisrv, 2, 1);
+  fields->addWidget(user_name_label_, 0, 0);
+  fields->addWidget(user_name_edit_, 0, 1);
+  fields->addWidget(password_label_, 1, 0);
+  fields->addWidget(password_edit_, 1, 1);
+  fields->addWidget(server_label_, 2, 0);
+  fields->addWidget(server_box_, 2, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(btn_login);
-  buttons->addWidget(btn_abort);
+  buttons->addWidget(login_button_);
+  buttons->addWidget(abort_button_);
   auto* links = new QHBoxLayout;
-  links->addWidget(lbl_codelink);
+  links->addWidget(code_link_);
   links->addStretch(1);
-  links->addWidget(lbl_helplink);
-  auto* status = new QVBoxLayout(GroupBox1);
-  status->addWidget(StaticText1);
+  links->addWidget(help_link_);
+  auto* status = new QVBoxLayout(status_box_);
+  status->addWidget(status_label_);
   status->addLayout(links);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addLayout(buttons);
-  layout->addWidget(GroupBox1);
+  layout->addWidget(status_box_);
 
-  setTabOrder(edit_usrname, edit_pass);
-  setTabOrder(edit_pass, cb_apisrv);
-  setTabOrder(cb_apisrv, btn_login);
-  setTabOrder(btn_login, btn_abort);
-  setTabOrder(btn_abort, lbl_codelink);
-  setTabOrder(lbl_codelink, lbl_helplink);
+  setTabOrder(user_name_edit_, password_edit_);
+  setTabOrder(password_edit_, server_box_);
+  setTabOrder(server_box_, login_button_);
+  setTabOrder(login_button_, abort_button_);
+  setTabOrder(abort_button_, code_link_);
+  setTabOrder(code_link_, help_link_);
 
-  connect(btn_login, &QPushButton::clicked, this, &LoginDialog::log_in);
-  connect(btn_abort, &QPushButton::clicked, this, &LoginDialog::reject);
-  connect(lbl_codelink, &LinkLabel::clicked, this,
-          [this] { open_address(lbl_codelink->toolTip()); });
-  connect(lbl_helplink, &LinkLabel::clicked, this,
-          [this] { open_address(lbl_helplink->toolTip()); });
+  connect(login_button_, &QPushButton::clicked, this, &LoginDialog::log_in);
+  connect(abort_button_, &QPushButton::clicked, this, &LoginDialog::reject);
+  connect(code_link_, &LinkLabel::clicked, this, [this] { open_address(code_link_->toolTip()); });
+  connect(help_link_, &LinkLabel::clicked, this, [this] { open_address(help_link_->toolTip()); });
 
   // Enter and Escape are the dialog's, whichever control has the focus.
   installEventFilter(this);
@@ -152,18 +150,18 @@ void LoginDialog::showEvent(QShowEvent* event) {
   // Read anew at every showing, so a cancelled edit leaves no trace.
   ini_file settings;
   settings.load(config_path().toStdString());
-  edit_usrname->setText(QString::fromStdString(settings.get("login", "name")));
+  user_name_edit_->setText(QString::fromStdString(settings.get("login", "name")));
   std::string password = unprotect_password(settings.get("login", "pass"));
-  edit_pass->setText(QString::fromStdString(password));
+  password_edit_->setText(QString::fromStdString(password));
   wipe(password);
-  const int server = cb_apisrv->findText(QString::fromStdString(settings.get("login", "serv")));
-  cb_apisrv->setCurrentIndex(std::max(server, 0));
+  const int server = server_box_->findText(QString::fromStdString(settings.get("login", "serv")));
+  server_box_->setCurrentIndex(std::max(server, 0));
 
-  StaticText1->clear();
-  lbl_codelink->clear();
-  lbl_codelink->setToolTip({});
-  lbl_codelink->hide();
-  edit_usrname->setFocus();
+  status_label_->clear();
+  code_link_->clear();
+  code_link_->setToolTip({});
+  code_link_->hide();
+  user_name_edit_->setFocus();
 
   // Activation normally starts the update check; should the window system not activate the
   // dialog, it still runs once the dialog is up.
@@ -184,7 +182,7 @@ bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
         // Enter on Abort aborts; on a focused link it opens the link.
-        if (watched == btn_abort || watched == lbl_codelink || watched == lbl_helplink) break;
+        if (watched == abort_button_ || watched == code_link_ || watched == help_link_) break;
         log_in();
         return true;
       case Qt::Key_Escape:
@@ -223,7 +221,7 @@ void LoginDialog::answer_update_check(const ToolResult& run) {
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) start_update();
   }
-  if (error.is_error) StaticText1->setText(QStringLiteral("Error: ") + error.message);
+  if (error.is_error) status_label_->setText(QStringLiteral("Error: ") + error.message);
 }
 
 void LoginDialog::start_update() {
@@ -247,22 +245,22 @@ void LoginDialog::start_update() {
 }
 
 void LoginDialog::log_in() {
-  const QString name = edit_usrname->text();
-  const QString password = edit_pass->text();
+  const QString name = user_name_edit_->text();
+  const QString password = password_edit_->text();
   if (name.isEmpty() || password.isEmpty()) {
-    StaticText1->setText(QStringLiteral("Login data incomplete, please check your data."));
+    status_label_->setText(QStringLiteral("Login data incomplete, please check your data."));
     return;
   }
   if (!value_allowed(name)) {
-    StaticText1->setText(value_refused_message(Label1->text()));
-    edit_usrname->setFocus();
+    status_label_->setText(value_refused_message(user_name_label_->text()));
+    user_name_edit_->setFocus();
     return;
   }
   // A code from an earlier attempt must not stand beside this attempt's message.
-  lbl_codelink->hide();
-  StaticText1->clear();
+  code_link_->hide();
+  status_label_->clear();
 
-  const QString server = cb_apisrv->currentText();
+  const QString server = server_box_->currentText();
   run_busy_single(this, {}, command_number::check_auth,
                   QStringLiteral("'name' => '") + name + QStringLiteral("'; 'serv' => '") + server +
                       QStringLiteral("';"),
@@ -280,19 +278,19 @@ void LoginDialog::answer_login_check(const ToolResult& run, const QString& name,
     const QString message = error.message.isEmpty()
                                 ? QStringLiteral("The login data could not be checked.")
                                 : error.message;
-    StaticText1->setText(QStringLiteral("Error: ") + message);
+    status_label_->setText(QStringLiteral("Error: ") + message);
     if (!error.code.isEmpty()) {
-      lbl_codelink->setText(QStringLiteral("Code: ") + error.code);
-      lbl_codelink->setToolTip(error.doc_link);
-      lbl_codelink->show();
+      code_link_->setText(QStringLiteral("Code: ") + error.code);
+      code_link_->setToolTip(error.doc_link);
+      code_link_->show();
     }
     return;
   }
 
-  StaticText1->setText(connection_successful);
+  status_label_->setText(connection_successful);
   if (!save_login(name, password, server)) {
-    StaticText1->setText(QStringLiteral("Error: The login data could not be saved in ") +
-                         config_path());
+    status_label_->setText(QStringLiteral("Error: The login data could not be saved in ") +
+                           config_path());
     return;
   }
   // The tool session logged in with the old data; the next request starts one with the new.

@@ -27,19 +27,6 @@ class LoginDialog : public QDialog {
   void set_update_check(bool on) { update_check_ = on; }
   [[nodiscard]] bool update_check() const { return update_check_; }
 
-  QLabel* Label1;
-  QLineEdit* edit_usrname;
-  QLabel* Label2;
-  QLineEdit* edit_pass;
-  QLabel* Label3;
-  QComboBox* cb_apisrv;
-  QPushButton* btn_login;
-  QPushButton* btn_abort;
-  QGroupBox* GroupBox1;
-  QLabel* StaticText1;
-  LinkLabel* lbl_codelink;
-  LinkLabel* lbl_helplink;
-
   // Checks the typed data with the tool (Login button, or Enter anywhere but on Abort and the
   // links) and, when they pass, stores them and closes the dialog as accepted. Returns at once;
   // the dialog is busy until the check has answered.
@@ -67,4 +54,19 @@ class LoginDialog : public QDialog {
                                 const QString& server);
 
   bool update_check_ = false;
+
+  // The controls. Each carries its control name as objectName (Label1, edit_usrname, btn_login,
+  // GroupBox1, StaticText1, ...): tests and UI automation find it by that name.
+  QLabel* user_name_label_;
+  QLineEdit* user_name_edit_;
+  QLabel* password_label_;
+  QLineEdit* password_edit_;
+  QLabel* server_label_;
+  QComboBox* server_box_;
+  QPushButton* login_button_;
+  QPushButton* abort_button_;
+  QGroupBox* status_box_;
+  QLabel* status_label_;
+  LinkLabel* code_link_;
+  LinkLabel* help_link_;
 };

@@ -68,197 +68,202 @@ void lay_out_fields(QGroupBox* box,
 RedirectRecordDialog::RedirectRecordDialog(QWidget* parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      Label12(new QLabel(QStringLiteral("Redirection data settings"), this)),
-      Label1(new QLabel(QStringLiteral("Redirection type:"), this)),
-      cb_type(new QComboBox(this)),
-      gb_frame(new QGroupBox(this)),
-      Label2(new QLabel(QStringLiteral("Subdomain:"), gb_frame)),
-      edit_subdomain(new QLineEdit(gb_frame)),
-      lbl_subdomain(new QLabel(gb_frame)),
-      Label3(new QLabel(QStringLiteral("Redirection address: (URL)"), gb_frame)),
-      edit_addr(new QLineEdit(gb_frame)),
-      Label4(new QLabel(QStringLiteral("Page title: (title)"), gb_frame)),
-      edit_title(new QLineEdit(gb_frame)),
-      Label5(new QLabel(QStringLiteral("Favicon: (extern URL for a . ico picture)"), gb_frame)),
-      edit_icon(new QLineEdit(gb_frame)),
-      Label6(new QLabel(QStringLiteral("Meta tags: (description)"), gb_frame)),
-      edit_desc(new QLineEdit(gb_frame)),
-      Label7(new QLabel(QStringLiteral("Meta tags: (author)"), gb_frame)),
-      edit_author(new QLineEdit(gb_frame)),
-      Label8(new QLabel(QStringLiteral("Meta tags: (keyword, separated by comma)"), gb_frame)),
-      edit_keyword(new QLineEdit(gb_frame)),
-      Label9(new QLabel(QStringLiteral("Meta tags: (robots)"), gb_frame)),
-      edit_robots(new QLineEdit(gb_frame)),
-      gb_headr(new QGroupBox(this)),
-      Label10(new QLabel(QStringLiteral("Subdomain:"), gb_headr)),
-      edit_headr_sub(new QLineEdit(gb_headr)),
-      lbl_headr_sub(new QLabel(gb_headr)),
-      Label11(new QLabel(QStringLiteral("Redirection address: (URL)"), gb_headr)),
-      edit_headr_addr(new QLineEdit(gb_headr)),
-      Label13(new QLabel(QStringLiteral("Status code: (HTTP)"), gb_headr)),
-      cb_headr_code(new QComboBox(gb_headr)),
-      Bevel1(new QFrame(this)),
-      btn_save(new QPushButton(QStringLiteral("Save"), this)),
-      btn_abort(new QPushButton(QStringLiteral("Abort"), this)) {
+      heading_label_(new QLabel(QStringLiteral("Redirection data settings"), this)),
+      type_label_(new QLabel(QStringLiteral("Redirection type:"), this)),
+      type_box_(new QComboBox(this)),
+      frame_box_(new QGroupBox(this)),
+      frame_subdomain_label_(new QLabel(QStringLiteral("Subdomain:"), frame_box_)),
+      frame_subdomain_edit_(new QLineEdit(frame_box_)),
+      frame_domain_label_(new QLabel(frame_box_)),
+      frame_address_label_(new QLabel(QStringLiteral("Redirection address: (URL)"), frame_box_)),
+      frame_address_edit_(new QLineEdit(frame_box_)),
+      title_label_(new QLabel(QStringLiteral("Page title: (title)"), frame_box_)),
+      title_edit_(new QLineEdit(frame_box_)),
+      favicon_label_(
+          new QLabel(QStringLiteral("Favicon: (extern URL for a . ico picture)"), frame_box_)),
+      favicon_edit_(new QLineEdit(frame_box_)),
+      description_label_(new QLabel(QStringLiteral("Meta tags: (description)"), frame_box_)),
+      description_edit_(new QLineEdit(frame_box_)),
+      author_label_(new QLabel(QStringLiteral("Meta tags: (author)"), frame_box_)),
+      author_edit_(new QLineEdit(frame_box_)),
+      keywords_label_(
+          new QLabel(QStringLiteral("Meta tags: (keyword, separated by comma)"), frame_box_)),
+      keywords_edit_(new QLineEdit(frame_box_)),
+      robots_label_(new QLabel(QStringLiteral("Meta tags: (robots)"), frame_box_)),
+      robots_edit_(new QLineEdit(frame_box_)),
+      header_box_(new QGroupBox(this)),
+      header_subdomain_label_(new QLabel(QStringLiteral("Subdomain:"), header_box_)),
+      header_subdomain_edit_(new QLineEdit(header_box_)),
+      header_domain_label_(new QLabel(header_box_)),
+      header_address_label_(new QLabel(QStringLiteral("Redirection address: (URL)"), header_box_)),
+      header_address_edit_(new QLineEdit(header_box_)),
+      status_code_label_(new QLabel(QStringLiteral("Status code: (HTTP)"), header_box_)),
+      status_code_box_(new QComboBox(header_box_)),
+      button_rule_(new QFrame(this)),
+      save_button_(new QPushButton(QStringLiteral("Save"), this)),
+      abort_button_(new QPushButton(QStringLiteral("Abort"), this)) {
   setObjectName(QStringLiteral("RedirectRecordDialog"));
   setWindowTitle(QStringLiteral("Domain redirect change"));
-  Label12->setObjectName(QStringLiteral("Label12"));
-  Label1->setObjectName(QStringLiteral("Label1"));
-  cb_type->setObjectName(QStringLiteral("cb_type"));
-  gb_frame->setObjectName(QStringLiteral("gb_frame"));
-  Label2->setObjectName(QStringLiteral("Label2"));
-  edit_subdomain->setObjectName(QStringLiteral("edit_subdomain"));
-  lbl_subdomain->setObjectName(QStringLiteral("lbl_subdomain"));
-  Label3->setObjectName(QStringLiteral("Label3"));
-  edit_addr->setObjectName(QStringLiteral("edit_addr"));
-  Label4->setObjectName(QStringLiteral("Label4"));
-  edit_title->setObjectName(QStringLiteral("edit_title"));
-  Label5->setObjectName(QStringLiteral("Label5"));
-  edit_icon->setObjectName(QStringLiteral("edit_icon"));
-  Label6->setObjectName(QStringLiteral("Label6"));
-  edit_desc->setObjectName(QStringLiteral("edit_desc"));
-  Label7->setObjectName(QStringLiteral("Label7"));
-  edit_author->setObjectName(QStringLiteral("edit_author"));
-  Label8->setObjectName(QStringLiteral("Label8"));
-  edit_keyword->setObjectName(QStringLiteral("edit_keyword"));
-  Label9->setObjectName(QStringLiteral("Label9"));
-  edit_robots->setObjectName(QStringLiteral("edit_robots"));
-  gb_headr->setObjectName(QStringLiteral("gb_headr"));
-  Label10->setObjectName(QStringLiteral("Label10"));
-  edit_headr_sub->setObjectName(QStringLiteral("edit_headr_sub"));
-  lbl_headr_sub->setObjectName(QStringLiteral("lbl_headr_sub"));
-  Label11->setObjectName(QStringLiteral("Label11"));
-  edit_headr_addr->setObjectName(QStringLiteral("edit_headr_addr"));
-  Label13->setObjectName(QStringLiteral("Label13"));
-  cb_headr_code->setObjectName(QStringLiteral("cb_headr_code"));
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  btn_save->setObjectName(QStringLiteral("btn_save"));
-  btn_abort->setObjectName(QStringLiteral("btn_abort"));
+  heading_label_->setObjectName(QStringLiteral("Label12"));
+  type_label_->setObjectName(QStringLiteral("Label1"));
+  type_box_->setObjectName(QStringLiteral("cb_type"));
+  frame_box_->setObjectName(QStringLiteral("gb_frame"));
+  frame_subdomain_label_->setObjectName(QStringLiteral("Label2"));
+  frame_subdomain_edit_->setObjectName(QStringLiteral("edit_subdomain"));
+  frame_domain_label_->setObjectName(QStringLiteral("lbl_subdomain"));
+  frame_address_label_->setObjectName(QStringLiteral("Label3"));
+  frame_address_edit_->setObjectName(QStringLiteral("edit_addr"));
+  title_label_->setObjectName(QStringLiteral("Label4"));
+  title_edit_->setObjectName(QStringLiteral("edit_title"));
+  favicon_label_->setObjectName(QStringLiteral("Label5"));
+  favicon_edit_->setObjectName(QStringLiteral("edit_icon"));
+  description_label_->setObjectName(QStringLiteral("Label6"));
+  description_edit_->setObjectName(QStringLiteral("edit_desc"));
+  author_label_->setObjectName(QStringLiteral("Label7"));
+  author_edit_->setObjectName(QStringLiteral("edit_author"));
+  keywords_label_->setObjectName(QStringLiteral("Label8"));
+  keywords_edit_->setObjectName(QStringLiteral("edit_keyword"));
+  robots_label_->setObjectName(QStringLiteral("Label9"));
+  robots_edit_->setObjectName(QStringLiteral("edit_robots"));
+  header_box_->setObjectName(QStringLiteral("gb_headr"));
+  header_subdomain_label_->setObjectName(QStringLiteral("Label10"));
+  header_subdomain_edit_->setObjectName(QStringLiteral("edit_headr_sub"));
+  header_domain_label_->setObjectName(QStringLiteral("lbl_headr_sub"));
+  header_address_label_->setObjectName(QStringLiteral("Label11"));
+  header_address_edit_->setObjectName(QStringLiteral("edit_headr_addr"));
+  status_code_label_->setObjectName(QStringLiteral("Label13"));
+  status_code_box_->setObjectName(QStringLiteral("cb_headr_code"));
+  button_rule_->setObjectName(QStringLiteral("Bevel1"));
+  save_button_->setObjectName(QStringLiteral("btn_save"));
+  abort_button_->setObjectName(QStringLiteral("btn_abort"));
 
-  QFont heading = Label12->font();
+  QFont heading = heading_label_->font();
   heading.setBold(true);
-  Label12->setFont(heading);
-  cb_type->setEditable(false);
-  cb_type->addItems({QStringLiteral("Frame redirect"), QStringLiteral("Header redirect")});
-  cb_type->setCurrentIndex(frame_index);
-  Label1->setBuddy(cb_type);
-  cb_type->setAccessibleName(QStringLiteral("Redirection type"));
-  cb_headr_code->setEditable(true);
-  cb_headr_code->setInsertPolicy(QComboBox::NoInsert);
-  cb_headr_code->addItems({QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("307")});
-  cb_headr_code->setCurrentIndex(0);
-  Bevel1->setFrameShape(QFrame::HLine);
-  Bevel1->setFrameShadow(QFrame::Sunken);
+  heading_label_->setFont(heading);
+  type_box_->setEditable(false);
+  type_box_->addItems({QStringLiteral("Frame redirect"), QStringLiteral("Header redirect")});
+  type_box_->setCurrentIndex(frame_index);
+  type_label_->setBuddy(type_box_);
+  type_box_->setAccessibleName(QStringLiteral("Redirection type"));
+  status_code_box_->setEditable(true);
+  status_code_box_->setInsertPolicy(QComboBox::NoInsert);
+  status_code_box_->addItems({QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("307")});
+  status_code_box_->setCurrentIndex(0);
+  button_rule_->setFrameShape(QFrame::HLine);
+  button_rule_->setFrameShadow(QFrame::Sunken);
 
-  lay_out_fields(gb_frame, {{Label2, edit_subdomain, lbl_subdomain},
-                            {Label3, edit_addr, nullptr},
-                            {Label4, edit_title, nullptr},
-                            {Label5, edit_icon, nullptr},
-                            {Label6, edit_desc, nullptr},
-                            {Label7, edit_author, nullptr},
-                            {Label8, edit_keyword, nullptr},
-                            {Label9, edit_robots, nullptr}});
-  lay_out_fields(gb_headr, {{Label10, edit_headr_sub, lbl_headr_sub},
-                            {Label11, edit_headr_addr, nullptr},
-                            {Label13, cb_headr_code, nullptr}});
-  edit_addr->setMinimumWidth(380);
-  edit_headr_addr->setMinimumWidth(380);
+  lay_out_fields(frame_box_, {{frame_subdomain_label_, frame_subdomain_edit_, frame_domain_label_},
+                              {frame_address_label_, frame_address_edit_, nullptr},
+                              {title_label_, title_edit_, nullptr},
+                              {favicon_label_, favicon_edit_, nullptr},
+                              {description_label_, description_edit_, nullptr},
+                              {author_label_, author_edit_, nullptr},
+                              {keywords_label_, keywords_edit_, nullptr},
+                              {robots_label_, robots_edit_, nullptr}});
+  lay_out_fields(header_box_,
+                 {{header_subdomain_label_, header_subdomain_edit_, header_domain_label_},
+                  {header_address_label_, header_address_edit_, nullptr},
+                  {status_code_label_, status_code_box_, nullptr}});
+  frame_address_edit_->setMinimumWidth(380);
+  header_address_edit_->setMinimumWidth(380);
 
   auto* kind = new QHBoxLayout;
-  kind->addWidget(Label1);
-  kind->addWidget(cb_type, 1);
+  kind->addWidget(type_label_);
+  kind->addWidget(type_box_, 1);
   // Both frames take the same place; one of them is shown.
   auto* frames = new QGridLayout;
-  frames->addWidget(gb_frame, 0, 0, Qt::AlignTop);
-  frames->addWidget(gb_headr, 0, 0, Qt::AlignTop);
+  frames->addWidget(frame_box_, 0, 0, Qt::AlignTop);
+  frames->addWidget(header_box_, 0, 0, Qt::AlignTop);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(btn_save);
-  buttons->addWidget(btn_abort);
+  buttons->addWidget(save_button_);
+  buttons->addWidget(abort_button_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Label12);
+  layout->addWidget(heading_label_);
   layout->addLayout(kind);
   layout->addLayout(frames, 1);
-  layout->addWidget(Bevel1);
+  layout->addWidget(button_rule_);
   layout->addLayout(buttons);
   // The dialog takes the size of the kind shown.
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  setTabOrder(cb_type, edit_subdomain);
-  setTabOrder(edit_subdomain, edit_addr);
-  setTabOrder(edit_addr, edit_title);
-  setTabOrder(edit_title, edit_icon);
-  setTabOrder(edit_icon, edit_desc);
-  setTabOrder(edit_desc, edit_author);
-  setTabOrder(edit_author, edit_keyword);
-  setTabOrder(edit_keyword, edit_robots);
-  setTabOrder(edit_robots, edit_headr_sub);
-  setTabOrder(edit_headr_sub, edit_headr_addr);
-  setTabOrder(edit_headr_addr, cb_headr_code);
-  setTabOrder(cb_headr_code, btn_save);
-  setTabOrder(btn_save, btn_abort);
+  setTabOrder(type_box_, frame_subdomain_edit_);
+  setTabOrder(frame_subdomain_edit_, frame_address_edit_);
+  setTabOrder(frame_address_edit_, title_edit_);
+  setTabOrder(title_edit_, favicon_edit_);
+  setTabOrder(favicon_edit_, description_edit_);
+  setTabOrder(description_edit_, author_edit_);
+  setTabOrder(author_edit_, keywords_edit_);
+  setTabOrder(keywords_edit_, robots_edit_);
+  setTabOrder(robots_edit_, header_subdomain_edit_);
+  setTabOrder(header_subdomain_edit_, header_address_edit_);
+  setTabOrder(header_address_edit_, status_code_box_);
+  setTabOrder(status_code_box_, save_button_);
+  setTabOrder(save_button_, abort_button_);
 
   show_kind(frame_index);
-  connect(cb_type, &QComboBox::currentIndexChanged, this, &RedirectRecordDialog::show_kind);
-  connect(btn_save, &QPushButton::clicked, this, &RedirectRecordDialog::save);
-  connect(btn_abort, &QPushButton::clicked, this, &RedirectRecordDialog::reject);
+  connect(type_box_, &QComboBox::currentIndexChanged, this, &RedirectRecordDialog::show_kind);
+  connect(save_button_, &QPushButton::clicked, this, &RedirectRecordDialog::save);
+  connect(abort_button_, &QPushButton::clicked, this, &RedirectRecordDialog::reject);
   watch_dialog_keys(this);
 }
 
 RedirectRecordDialog::~RedirectRecordDialog() = default;
 
 void RedirectRecordDialog::show_kind(int index) {
-  gb_headr->setVisible(index == header_index);
-  gb_frame->setVisible(index != header_index);
+  header_box_->setVisible(index == header_index);
+  frame_box_->setVisible(index != header_index);
 }
 
-bool RedirectRecordDialog::header_kind() const { return cb_type->currentIndex() != frame_index; }
+bool RedirectRecordDialog::header_kind() const { return type_box_->currentIndex() != frame_index; }
 
 void RedirectRecordDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   place_dialog(this);
   const QString suffix = u'.' + domain_.domain_name;
-  lbl_subdomain->setText(suffix);
-  lbl_headr_sub->setText(suffix);
+  frame_domain_label_->setText(suffix);
+  header_domain_label_->setText(suffix);
   if (edit_mode_) {
     const QString subdomain = subdomain_of(record_.name, domain_.domain_name);
     if (record_.type == header_type) {
-      cb_type->setCurrentIndex(header_index);
-      edit_headr_sub->setText(subdomain);
-      edit_headr_addr->setText(record_.location);
-      cb_headr_code->setCurrentText(record_.status_code);
-      edit_headr_addr->setFocus();
+      type_box_->setCurrentIndex(header_index);
+      header_subdomain_edit_->setText(subdomain);
+      header_address_edit_->setText(record_.location);
+      status_code_box_->setCurrentText(record_.status_code);
+      header_address_edit_->setFocus();
     } else {
-      cb_type->setCurrentIndex(frame_index);
-      edit_subdomain->setText(subdomain);
-      edit_addr->setText(record_.location);
-      edit_title->setText(record_.title);
-      edit_desc->setText(record_.description);
-      edit_author->setText(record_.author);
-      edit_keyword->setText(record_.keywords);
-      edit_robots->setText(record_.robots);
-      edit_icon->setText(record_.favicon == bare_scheme ? QString() : record_.favicon);
-      edit_addr->setFocus();
+      type_box_->setCurrentIndex(frame_index);
+      frame_subdomain_edit_->setText(subdomain);
+      frame_address_edit_->setText(record_.location);
+      title_edit_->setText(record_.title);
+      description_edit_->setText(record_.description);
+      author_edit_->setText(record_.author);
+      keywords_edit_->setText(record_.keywords);
+      robots_edit_->setText(record_.robots);
+      favicon_edit_->setText(record_.favicon == bare_scheme ? QString() : record_.favicon);
+      frame_address_edit_->setFocus();
     }
   } else {
-    for (QLineEdit* edit : {edit_subdomain, edit_headr_sub}) edit->setText(QStringLiteral("www"));
-    for (QLineEdit* edit : {edit_addr, edit_headr_addr}) edit->setText(bare_scheme);
-    edit_robots->setText(QStringLiteral("index, follow"));
-    for (QLineEdit* edit : {edit_icon, edit_desc, edit_author, edit_keyword, edit_title})
+    for (QLineEdit* edit : {frame_subdomain_edit_, header_subdomain_edit_})
+      edit->setText(QStringLiteral("www"));
+    for (QLineEdit* edit : {frame_address_edit_, header_address_edit_}) edit->setText(bare_scheme);
+    robots_edit_->setText(QStringLiteral("index, follow"));
+    for (QLineEdit* edit :
+         {favicon_edit_, description_edit_, author_edit_, keywords_edit_, title_edit_})
       edit->clear();
-    cb_type->setFocus();
+    type_box_->setFocus();
   }
   // A change keeps the kind and the subdomain.
-  cb_type->setEnabled(!edit_mode_);
-  for (QLineEdit* edit : {edit_subdomain, edit_headr_sub}) {
+  type_box_->setEnabled(!edit_mode_);
+  for (QLineEdit* edit : {frame_subdomain_edit_, header_subdomain_edit_}) {
     edit->setReadOnly(edit_mode_);
     edit->setEnabled(!edit_mode_);
   }
-  show_kind(cb_type->currentIndex());
+  show_kind(type_box_->currentIndex());
 }
 
 bool RedirectRecordDialog::eventFilter(QObject* watched, QEvent* event) {
-  return handle_dialog_key(this, watched, event, btn_abort, [this] { save(); }) ||
+  return handle_dialog_key(this, watched, event, abort_button_, [this] { save(); }) ||
          QDialog::eventFilter(watched, event);
 }
 
@@ -269,9 +274,9 @@ void RedirectRecordDialog::save() {
   // The record from the kind shown; the other kind's fields are sent empty.
   if (header_kind()) {
     record_.type = header_type;
-    record_.name = edit_headr_sub->text();
-    record_.location = edit_headr_addr->text();
-    record_.status_code = cb_headr_code->currentText();
+    record_.name = header_subdomain_edit_->text();
+    record_.location = header_address_edit_->text();
+    record_.status_code = status_code_box_->currentText();
     record_.title.clear();
     record_.favicon.clear();
     record_.description.clear();
@@ -280,14 +285,14 @@ void RedirectRecordDialog::save() {
     record_.robots.clear();
   } else {
     record_.type = frame_type;
-    record_.name = edit_subdomain->text();
-    record_.location = edit_addr->text();
-    record_.title = edit_title->text();
-    record_.favicon = edit_icon->text();
-    record_.description = edit_desc->text();
-    record_.author = edit_author->text();
-    record_.keywords = edit_keyword->text();
-    record_.robots = edit_robots->text();
+    record_.name = frame_subdomain_edit_->text();
+    record_.location = frame_address_edit_->text();
+    record_.title = title_edit_->text();
+    record_.favicon = favicon_edit_->text();
+    record_.description = description_edit_->text();
+    record_.author = author_edit_->text();
+    record_.keywords = keywords_edit_->text();
+    record_.robots = robots_edit_->text();
     record_.status_code.clear();
   }
 
@@ -310,15 +315,15 @@ void RedirectRecordDialog::save() {
   if (params.refused()) {
     QMessageBox::warning(this, QStringLiteral("Error"), params.refused_message());
     const std::pair<const QString*, QWidget*> fields[] = {
-        {&subdomain_field, header_kind() ? edit_headr_sub : edit_subdomain},
-        {&address_field, header_kind() ? edit_headr_addr : edit_addr},
-        {&code_field, cb_headr_code},
-        {&title_field, edit_title},
-        {&description_field, edit_desc},
-        {&author_field, edit_author},
-        {&keywords_field, edit_keyword},
-        {&robots_field, edit_robots},
-        {&favicon_field, edit_icon}};
+        {&subdomain_field, header_kind() ? header_subdomain_edit_ : frame_subdomain_edit_},
+        {&address_field, header_kind() ? header_address_edit_ : frame_address_edit_},
+        {&code_field, status_code_box_},
+        {&title_field, title_edit_},
+        {&description_field, description_edit_},
+        {&author_field, author_edit_},
+        {&keywords_field, keywords_edit_},
+        {&robots_field, robots_edit_},
+        {&favicon_field, favicon_edit_}};
     for (const auto& [name, widget] : fields)
       if (*name == params.refused_field()) widget->setFocus();
     return;

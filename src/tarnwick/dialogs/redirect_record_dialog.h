@@ -38,39 +38,6 @@ class RedirectRecordDialog : public QDialog {
   // Sends the record (Save button, or Enter anywhere but on Abort).
   void save();
 
-  QLabel* Label12;
-  QLabel* Label1;
-  QComboBox* cb_type;
-  QGroupBox* gb_frame;
-  QLabel* Label2;
-  QLineEdit* edit_subdomain;
-  QLabel* lbl_subdomain;
-  QLabel* Label3;
-  QLineEdit* edit_addr;
-  QLabel* Label4;
-  QLineEdit* edit_title;
-  QLabel* Label5;
-  QLineEdit* edit_icon;
-  QLabel* Label6;
-  QLineEdit* edit_desc;
-  QLabel* Label7;
-  QLineEdit* edit_author;
-  QLabel* Label8;
-  QLineEdit* edit_keyword;
-  QLabel* Label9;
-  QLineEdit* edit_robots;
-  QGroupBox* gb_headr;
-  QLabel* Label10;
-  QLineEdit* edit_headr_sub;
-  QLabel* lbl_headr_sub;
-  QLabel* Label11;
-  QLineEdit* edit_headr_addr;
-  QLabel* Label13;
-  QComboBox* cb_headr_code;
-  QFrame* Bevel1;
-  QPushButton* btn_save;
-  QPushButton* btn_abort;
-
  signals:
   void record_created(const RedirectRecord& record);
   void record_changed(const RedirectRecord& record);
@@ -87,4 +54,39 @@ class RedirectRecordDialog : public QDialog {
   RedirectRecord record_;
   bool edit_mode_ = false;
   std::vector<RedirectRecord> redirect_list_;
+
+  // The controls. Each carries its control name as objectName (Label12, Label1, cb_type, gb_frame,
+  // edit_subdomain, Bevel1, ...): tests and UI automation find it by that name.
+  QLabel* heading_label_;
+  QLabel* type_label_;
+  QComboBox* type_box_;
+  QGroupBox* frame_box_;
+  QLabel* frame_subdomain_label_;
+  QLineEdit* frame_subdomain_edit_;
+  QLabel* frame_domain_label_;
+  QLabel* frame_address_label_;
+  QLineEdit* frame_address_edit_;
+  QLabel* title_label_;
+  QLineEdit* title_edit_;
+  QLabel* favicon_label_;
+  QLineEdit* favicon_edit_;
+  QLabel* description_label_;
+  QLineEdit* description_edit_;
+  QLabel* author_label_;
+  QLineEdit* author_edit_;
+  QLabel* keywords_label_;
+  QLineEdit* keywords_edit_;
+  QLabel* robots_label_;
+  QLineEdit* robots_edit_;
+  QGroupBox* header_box_;
+  QLabel* header_subdomain_label_;
+  QLineEdit* header_subdomain_edit_;
+  QLabel* header_domain_label_;
+  QLabel* header_address_label_;
+  QLineEdit* header_address_edit_;
+  QLabel* status_code_label_;
+  QComboBox* status_code_box_;
+  QFrame* button_rule_;
+  QPushButton* save_button_;
+  QPushButton* abort_button_;
 };

@@ -87,79 +87,81 @@ QGroupBox* create_row(const QString& caption, QComboBox* box, QPushButton* butto
 
 DomainsPage::DomainsPage(QWidget* parent)
     : QWidget(parent),
-      GroupBox2(new QGroupBox(QStringLiteral("Domain list"), this)),
-      sgrid_dom_list(new QTableWidget(GroupBox2)),
-      PageControl3(new QTabWidget(this)),
-      tab_dom_redirect(new QWidget),
-      cb_dom_red(new QComboBox),
-      btn_dom_red(new QPushButton(QStringLiteral("Create"))),
-      btn_dom_red_ch(new QPushButton(QStringLiteral("Change selected record"), tab_dom_redirect)),
-      btn_dom_red_del(new QPushButton(QStringLiteral("Delete selected record"), tab_dom_redirect)),
-      sgrid_dom_redirect(new QTableWidget),
-      tab_dom_dns(new QWidget),
-      cb_dom_dname(new QComboBox),
-      btn_dom_dns_cr(new QPushButton(QStringLiteral("Create"))),
-      btn_dom_dns_ch(new QPushButton(QStringLiteral("Change selected record"), tab_dom_dns)),
-      btn_dom_dns_del(new QPushButton(QStringLiteral("Delete selected record"), tab_dom_dns)),
-      sgrid_dom_dns(new QTableWidget),
-      form_dns_ch(new DnsRecordDialog(this)),
-      form_domain_red_ch(new RedirectRecordDialog(this)) {
+      domain_list_box_(new QGroupBox(QStringLiteral("Domain list"), this)),
+      domain_list_grid_(new QTableWidget(domain_list_box_)),
+      record_tabs_(new QTabWidget(this)),
+      redirect_page_(new QWidget),
+      redirect_domain_box_(new QComboBox),
+      create_redirect_button_(new QPushButton(QStringLiteral("Create"))),
+      change_redirect_button_(
+          new QPushButton(QStringLiteral("Change selected record"), redirect_page_)),
+      delete_redirect_button_(
+          new QPushButton(QStringLiteral("Delete selected record"), redirect_page_)),
+      redirect_grid_(new QTableWidget),
+      dns_page_(new QWidget),
+      dns_domain_box_(new QComboBox),
+      create_dns_button_(new QPushButton(QStringLiteral("Create"))),
+      change_dns_button_(new QPushButton(QStringLiteral("Change selected record"), dns_page_)),
+      delete_dns_button_(new QPushButton(QStringLiteral("Delete selected record"), dns_page_)),
+      dns_grid_(new QTableWidget),
+      dns_dialog_(new DnsRecordDialog(this)),
+      redirect_dialog_(new RedirectRecordDialog(this)) {
   setObjectName(QStringLiteral("DomainsPage"));
-  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  sgrid_dom_list->setObjectName(QStringLiteral("sgrid_dom_list"));
-  PageControl3->setObjectName(QStringLiteral("PageControl3"));
-  tab_dom_redirect->setObjectName(QStringLiteral("tab_dom_redirect"));
-  cb_dom_red->setObjectName(QStringLiteral("cb_dom_red"));
-  btn_dom_red->setObjectName(QStringLiteral("btn_dom_red"));
-  btn_dom_red_ch->setObjectName(QStringLiteral("btn_dom_red_ch"));
-  btn_dom_red_del->setObjectName(QStringLiteral("btn_dom_red_del"));
-  sgrid_dom_redirect->setObjectName(QStringLiteral("sgrid_dom_redirect"));
-  tab_dom_dns->setObjectName(QStringLiteral("tab_dom_dns"));
-  cb_dom_dname->setObjectName(QStringLiteral("cb_dom_dname"));
-  btn_dom_dns_cr->setObjectName(QStringLiteral("btn_dom_dns_cr"));
-  btn_dom_dns_ch->setObjectName(QStringLiteral("btn_dom_dns_ch"));
-  btn_dom_dns_del->setObjectName(QStringLiteral("btn_dom_dns_del"));
-  sgrid_dom_dns->setObjectName(QStringLiteral("sgrid_dom_dns"));
+  domain_list_box_->setObjectName(QStringLiteral("GroupBox2"));
+  domain_list_grid_->setObjectName(QStringLiteral("sgrid_dom_list"));
+  record_tabs_->setObjectName(QStringLiteral("PageControl3"));
+  redirect_page_->setObjectName(QStringLiteral("tab_dom_redirect"));
+  redirect_domain_box_->setObjectName(QStringLiteral("cb_dom_red"));
+  create_redirect_button_->setObjectName(QStringLiteral("btn_dom_red"));
+  change_redirect_button_->setObjectName(QStringLiteral("btn_dom_red_ch"));
+  delete_redirect_button_->setObjectName(QStringLiteral("btn_dom_red_del"));
+  redirect_grid_->setObjectName(QStringLiteral("sgrid_dom_redirect"));
+  dns_page_->setObjectName(QStringLiteral("tab_dom_dns"));
+  dns_domain_box_->setObjectName(QStringLiteral("cb_dom_dname"));
+  create_dns_button_->setObjectName(QStringLiteral("btn_dom_dns_cr"));
+  change_dns_button_->setObjectName(QStringLiteral("btn_dom_dns_ch"));
+  delete_dns_button_->setObjectName(QStringLiteral("btn_dom_dns_del"));
+  dns_grid_->setObjectName(QStringLiteral("sgrid_dom_dns"));
 
   // The domain list: one column filling the grid, rows of 60 pixels holding three lines.
-  make_contract_list(sgrid_dom_list, QStringLiteral("Domain list"));
-  auto* list_layout = new QVBoxLayout(GroupBox2);
-  list_layout->addWidget(sgrid_dom_list);
+  make_contract_list(domain_list_grid_, QStringLiteral("Domain list"));
+  auto* list_layout = new QVBoxLayout(domain_list_box_);
+  list_layout->addWidget(domain_list_grid_);
 
-  setup_record_grid(sgrid_dom_redirect, redirect_columns, record_row_height, record_header_height);
-  setup_record_grid(sgrid_dom_dns, dns_columns, record_row_height, record_header_height);
-  sgrid_dom_redirect->setAccessibleName(QStringLiteral("Currently created domain redirections"));
-  sgrid_dom_dns->setAccessibleName(QStringLiteral("Currently created DNS records"));
+  setup_record_grid(redirect_grid_, redirect_columns, record_row_height, record_header_height);
+  setup_record_grid(dns_grid_, dns_columns, record_row_height, record_header_height);
+  redirect_grid_->setAccessibleName(QStringLiteral("Currently created domain redirections"));
+  dns_grid_->setAccessibleName(QStringLiteral("Currently created DNS records"));
 
   // "Redirect" page.
   {
-    auto* layout = new QVBoxLayout(tab_dom_redirect);
+    auto* layout = new QVBoxLayout(redirect_page_);
     layout->addWidget(hint_label(
         QStringLiteral(
             "Configure your domain redirections / subdomains here. Please note, a domain "
             "redirection is possible only if there are no DNS entries for the particular "
             "subdomain. Long URLs are shown shortened. Domains with special characters are "
             "shown in brackets in the domain dropdown."),
-        tab_dom_redirect));
+        redirect_page_));
     layout->addWidget(hint_label(
         QStringLiteral("Only domains contained in this contract are shown in the domain drop "
                        "down. If you want to configure an other domain, choose the respective "
                        "contract."),
-        tab_dom_redirect));
-    layout->addWidget(create_row(QStringLiteral("New subdomain for:"), cb_dom_red, btn_dom_red,
-                                 tab_dom_redirect));
+        redirect_page_));
+    layout->addWidget(create_row(QStringLiteral("New subdomain for:"), redirect_domain_box_,
+                                 create_redirect_button_, redirect_page_));
     layout->addWidget(
-        heading_label(QStringLiteral("Currently created domain redirections:"), tab_dom_redirect));
+        heading_label(QStringLiteral("Currently created domain redirections:"), redirect_page_));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btn_dom_red_ch);
-    buttons->addWidget(btn_dom_red_del);
+    buttons->addWidget(change_redirect_button_);
+    buttons->addWidget(delete_redirect_button_);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    place_record_grid(sgrid_dom_redirect, layout);
+    place_record_grid(redirect_grid_, layout);
   }
   // "DNS management" page.
   {
-    auto* layout = new QVBoxLayout(tab_dom_dns);
+    auto* layout = new QVBoxLayout(dns_page_);
     layout->addWidget(hint_label(
         QStringLiteral(
             "Configure your own DNS entries here. Wildcard entries are marked with \"*\". To "
@@ -167,64 +169,67 @@ DomainsPage::DomainsPage(QWidget* parent)
             "\"www.example.com\"), set no host name.\n"
             "ATENTION: The careless deletion of DNS entries can cause inaccessibility of your "
             "domain!"),
-        tab_dom_dns));
+        dns_page_));
     layout->addWidget(hint_label(
         QStringLiteral("Only domains contained in this contract are shown in the domain drop "
                        "down. If you want to configure an other domain, choose the respective "
                        "contract."),
-        tab_dom_dns));
-    layout->addWidget(create_row(QStringLiteral("New DNS record for:"), cb_dom_dname,
-                                 btn_dom_dns_cr, tab_dom_dns));
-    layout->addWidget(heading_label(QStringLiteral("Currently created DNS records:"), tab_dom_dns));
+        dns_page_));
+    layout->addWidget(create_row(QStringLiteral("New DNS record for:"), dns_domain_box_,
+                                 create_dns_button_, dns_page_));
+    layout->addWidget(heading_label(QStringLiteral("Currently created DNS records:"), dns_page_));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btn_dom_dns_ch);
-    buttons->addWidget(btn_dom_dns_del);
+    buttons->addWidget(change_dns_button_);
+    buttons->addWidget(delete_dns_button_);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    place_record_grid(sgrid_dom_dns, layout);
+    place_record_grid(dns_grid_, layout);
   }
-  PageControl3->addTab(tab_dom_redirect, QStringLiteral("Redirect"));
-  PageControl3->addTab(tab_dom_dns, QStringLiteral("DNS management"));
-  PageControl3->setCurrentWidget(tab_dom_dns);
-  PageControl3->setFixedWidth(557);
+  record_tabs_->addTab(redirect_page_, QStringLiteral("Redirect"));
+  record_tabs_->addTab(dns_page_, QStringLiteral("DNS management"));
+  record_tabs_->setCurrentWidget(dns_page_);
+  record_tabs_->setFixedWidth(557);
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(GroupBox2, 1);
-  layout->addWidget(PageControl3);
+  layout->addWidget(domain_list_box_, 1);
+  layout->addWidget(record_tabs_);
 
   // Tab order: the list, then each page top to bottom.
-  setTabOrder(sgrid_dom_list, PageControl3);
-  setTabOrder(cb_dom_red, btn_dom_red);
-  setTabOrder(btn_dom_red, btn_dom_red_ch);
-  setTabOrder(btn_dom_red_ch, btn_dom_red_del);
-  setTabOrder(btn_dom_red_del, sgrid_dom_redirect);
-  setTabOrder(cb_dom_dname, btn_dom_dns_cr);
-  setTabOrder(btn_dom_dns_cr, btn_dom_dns_ch);
-  setTabOrder(btn_dom_dns_ch, btn_dom_dns_del);
-  setTabOrder(btn_dom_dns_del, sgrid_dom_dns);
+  setTabOrder(domain_list_grid_, record_tabs_);
+  setTabOrder(redirect_domain_box_, create_redirect_button_);
+  setTabOrder(create_redirect_button_, change_redirect_button_);
+  setTabOrder(change_redirect_button_, delete_redirect_button_);
+  setTabOrder(delete_redirect_button_, redirect_grid_);
+  setTabOrder(dns_domain_box_, create_dns_button_);
+  setTabOrder(create_dns_button_, change_dns_button_);
+  setTabOrder(change_dns_button_, delete_dns_button_);
+  setTabOrder(delete_dns_button_, dns_grid_);
 
-  connect(sgrid_dom_list, &QTableWidget::itemSelectionChanged, this, [this] {
-    const QList<QTableWidgetSelectionRange> ranges = sgrid_dom_list->selectedRanges();
+  connect(domain_list_grid_, &QTableWidget::itemSelectionChanged, this, [this] {
+    const QList<QTableWidgetSelectionRange> ranges = domain_list_grid_->selectedRanges();
     if (!ranges.isEmpty()) select_domain_row(ranges.first().topRow());
   });
-  connect(btn_dom_red, &QPushButton::clicked, this, &DomainsPage::create_redirect_record);
-  connect(btn_dom_red_ch, &QPushButton::clicked, this, &DomainsPage::change_redirect_record);
-  connect(btn_dom_red_del, &QPushButton::clicked, this, &DomainsPage::delete_redirect_record);
-  connect(sgrid_dom_redirect, &QTableWidget::cellDoubleClicked, this,
+  connect(create_redirect_button_, &QPushButton::clicked, this,
+          &DomainsPage::create_redirect_record);
+  connect(change_redirect_button_, &QPushButton::clicked, this,
           &DomainsPage::change_redirect_record);
-  connect(btn_dom_dns_cr, &QPushButton::clicked, this, &DomainsPage::create_dns_record);
-  connect(btn_dom_dns_ch, &QPushButton::clicked, this, &DomainsPage::change_dns_record);
-  connect(btn_dom_dns_del, &QPushButton::clicked, this, &DomainsPage::delete_dns_record);
-  connect(sgrid_dom_dns, &QTableWidget::cellDoubleClicked, this, &DomainsPage::change_dns_record);
-  sgrid_dom_redirect->installEventFilter(this);
-  sgrid_dom_dns->installEventFilter(this);
+  connect(delete_redirect_button_, &QPushButton::clicked, this,
+          &DomainsPage::delete_redirect_record);
+  connect(redirect_grid_, &QTableWidget::cellDoubleClicked, this,
+          &DomainsPage::change_redirect_record);
+  connect(create_dns_button_, &QPushButton::clicked, this, &DomainsPage::create_dns_record);
+  connect(change_dns_button_, &QPushButton::clicked, this, &DomainsPage::change_dns_record);
+  connect(delete_dns_button_, &QPushButton::clicked, this, &DomainsPage::delete_dns_record);
+  connect(dns_grid_, &QTableWidget::cellDoubleClicked, this, &DomainsPage::change_dns_record);
+  redirect_grid_->installEventFilter(this);
+  dns_grid_->installEventFilter(this);
 
-  connect(form_dns_ch, &DnsRecordDialog::record_created, this, &DomainsPage::add_dns_record);
-  connect(form_dns_ch, &DnsRecordDialog::record_changed, this, &DomainsPage::replace_dns_record);
-  connect(form_domain_red_ch, &RedirectRecordDialog::record_created, this,
+  connect(dns_dialog_, &DnsRecordDialog::record_created, this, &DomainsPage::add_dns_record);
+  connect(dns_dialog_, &DnsRecordDialog::record_changed, this, &DomainsPage::replace_dns_record);
+  connect(redirect_dialog_, &RedirectRecordDialog::record_created, this,
           &DomainsPage::add_redirect_record);
-  connect(form_domain_red_ch, &RedirectRecordDialog::record_changed, this,
+  connect(redirect_dialog_, &RedirectRecordDialog::record_changed, this,
           &DomainsPage::replace_redirect_record);
 
   show_domain_records();
@@ -233,9 +238,8 @@ DomainsPage::DomainsPage(QWidget* parent)
 DomainsPage::~DomainsPage() = default;
 
 bool DomainsPage::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress &&
-      (watched == sgrid_dom_dns || watched == sgrid_dom_redirect)) {
-    const bool dns = watched == sgrid_dom_dns;
+  if (event->type() == QEvent::KeyPress && (watched == dns_grid_ || watched == redirect_grid_)) {
+    const bool dns = watched == dns_grid_;
     switch (static_cast<QKeyEvent*>(event)->key()) {
       case Qt::Key_Delete:
         dns ? delete_dns_record() : delete_redirect_record();
@@ -260,27 +264,27 @@ void DomainsPage::clear() {
   selected_order_id_.reset();
   selected_domain_id_.reset();
   order_loaded_ = false;
-  dom_entries.clear();
-  cur_dom_data = {};
-  redirect_entries.clear();
-  dns_entries.clear();
+  domain_orders_.clear();
+  order_details_ = {};
+  redirect_records_.clear();
+  dns_records_.clear();
   fill_domain_list();
   show_domain_records();
 }
 
 void DomainsPage::fill_domain_list() {
   // The list is being rewritten: its selection signals are not the user's.
-  const QSignalBlocker quiet(sgrid_dom_list);
+  const QSignalBlocker quiet(domain_list_grid_);
   selected_row_.reset();
-  sgrid_dom_list->clearSelection();
-  sgrid_dom_list->setRowCount(0);
-  sgrid_dom_list->setRowCount(static_cast<int>(dom_entries.size()));
-  for (int i = 0; i < sgrid_dom_list->rowCount(); ++i) {
-    const DomainEntry& entry = dom_entries[static_cast<std::size_t>(i)];
+  domain_list_grid_->clearSelection();
+  domain_list_grid_->setRowCount(0);
+  domain_list_grid_->setRowCount(static_cast<int>(domain_orders_.size()));
+  for (int i = 0; i < domain_list_grid_->rowCount(); ++i) {
+    const DomainEntry& entry = domain_orders_[static_cast<std::size_t>(i)];
     auto* item = new QTableWidgetItem(entry.order_id + QStringLiteral("\r\n") + entry.domain_name +
                                       QStringLiteral("\r\n") + domain_status_text(entry.status));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    sgrid_dom_list->setItem(i, 0, item);
+    domain_list_grid_->setItem(i, 0, item);
   }
 }
 
@@ -288,14 +292,14 @@ ToolStep DomainsPage::list_step() {
   return {.command = command_number::domain_get_domain_orders,
           .make =
               [this](ArgumentString&, ArgumentString&) {
-                dom_entries.clear();
+                domain_orders_.clear();
                 fill_domain_list();
                 return true;
               },
           .show_error = false,
           .read =
               [this](const OutputLines& output) {
-                dom_entries = read_records(output, domain_entry_fields);
+                domain_orders_ = read_records(output, domain_entry_fields);
                 fill_domain_list();
               }};
 }
@@ -303,14 +307,14 @@ ToolStep DomainsPage::list_step() {
 void DomainsPage::load_list() { run_busy_steps({.window = window()}, {list_step()}); }
 
 void DomainsPage::select_domain_row(int row) {
-  if (row < 0 || row >= static_cast<int>(dom_entries.size()) || selected_row_ == row) return;
+  if (row < 0 || row >= static_cast<int>(domain_orders_.size()) || selected_row_ == row) return;
   selected_row_ = row;
   domain_selection_changed();
 }
 
 void DomainsPage::domain_selection_changed() {
-  if (!selected_row_ || *selected_row_ >= static_cast<int>(dom_entries.size())) return;
-  const DomainEntry& entry = dom_entries[static_cast<std::size_t>(*selected_row_)];
+  if (!selected_row_ || *selected_row_ >= static_cast<int>(domain_orders_.size())) return;
+  const DomainEntry& entry = domain_orders_[static_cast<std::size_t>(*selected_row_)];
   selected_domain_id_ = entry.domain_id;
   selected_order_id_ = entry.order_id;
   load_domain_details();
@@ -318,11 +322,11 @@ void DomainsPage::domain_selection_changed() {
 
 void DomainsPage::load_domain_details() {
   order_loaded_ = false;
-  btn_dom_red->setEnabled(false);
-  btn_dom_dns_cr->setEnabled(false);
-  cur_dom_data = {};
-  redirect_entries.clear();
-  dns_entries.clear();
+  create_redirect_button_->setEnabled(false);
+  create_dns_button_->setEnabled(false);
+  order_details_ = {};
+  redirect_records_.clear();
+  dns_records_.clear();
   const QString order_id = selected_order_id_.value_or(QString());
   // The records are those of the list entry's domain id, not of the one just read.
   const QString domain_id = selected_domain_id_.value_or(QString());
@@ -346,10 +350,10 @@ void DomainsPage::load_domain_details() {
                    .progress = QStringLiteral("Loading domain data"),
                    .read =
                        [this](const OutputLines& output) {
-                         cur_dom_data.domain_id = output.value(u"domain id");
-                         cur_dom_data.domain_name = output.value(u"domain name");
-                         cur_dom_data.domain_name_idn = output.value(u"domain name idn");
-                         cur_dom_data.order_status = output.value(u"order status");
+                         order_details_.domain_id = output.value(u"domain id");
+                         order_details_.domain_name = output.value(u"domain name");
+                         order_details_.domain_name_idn = output.value(u"domain name idn");
+                         order_details_.order_status = output.value(u"order status");
                          order_loaded_ = true;
                        }});
   steps.push_back({.command = command_number::domain_redirect_get_active_records,
@@ -358,7 +362,7 @@ void DomainsPage::load_domain_details() {
                    .progress = QStringLiteral("Loading domain redirect records"),
                    .show_error = false,
                    .read = [this](const OutputLines& output) {
-                     redirect_entries = read_records(output, redirect_record_fields);
+                     redirect_records_ = read_records(output, redirect_record_fields);
                    }});
   steps.push_back({.command = command_number::domain_dns_get_active_records,
                    .make = domain,
@@ -366,7 +370,7 @@ void DomainsPage::load_domain_details() {
                    .progress = QStringLiteral("Loading domain DNS records"),
                    .show_error = false,
                    .read = [this](const OutputLines& output) {
-                     dns_entries = read_records(output, dns_record_fields);
+                     dns_records_ = read_records(output, dns_record_fields);
                    }});
   run_busy_steps({.window = window(),
                   .loading_dialog = true,
@@ -375,9 +379,9 @@ void DomainsPage::load_domain_details() {
                         // A failure that every further run repeats leaves the pages empty.
                         if (outcome.end == StepOutcome::End::lasting_failure) {
                           order_loaded_ = false;
-                          cur_dom_data = {};
-                          redirect_entries.clear();
-                          dns_entries.clear();
+                          order_details_ = {};
+                          redirect_records_.clear();
+                          dns_records_.clear();
                         }
                         set_load_progress(100, QStringLiteral("Done"));
                       },
@@ -394,86 +398,86 @@ void DomainsPage::load_domain_details() {
 
 void DomainsPage::show_domain_records() {
   setUpdatesEnabled(false);
-  btn_dom_red->setEnabled(order_loaded_);
-  btn_dom_dns_cr->setEnabled(order_loaded_);
-  for (QComboBox* box : {cb_dom_red, cb_dom_dname}) {
+  create_redirect_button_->setEnabled(order_loaded_);
+  create_dns_button_->setEnabled(order_loaded_);
+  for (QComboBox* box : {redirect_domain_box_, dns_domain_box_}) {
     box->clear();
-    box->addItem(cur_dom_data.domain_name);
+    box->addItem(order_details_.domain_name);
     box->setCurrentIndex(0);
   }
 
   std::vector<QStringList> rows;
-  rows.reserve(redirect_entries.size());
-  for (const RedirectRecord& r : redirect_entries)
+  rows.reserve(redirect_records_.size());
+  for (const RedirectRecord& r : redirect_records_)
     rows.push_back({r.name, r.location, r.type, r.status_code});
-  set_grid_headers(sgrid_dom_redirect, redirect_columns);
-  set_grid_rows(sgrid_dom_redirect, redirect_columns, rows);
-  fit_grid_width(sgrid_dom_redirect, redirect_columns);
+  set_grid_headers(redirect_grid_, redirect_columns);
+  set_grid_rows(redirect_grid_, redirect_columns, rows);
+  fit_grid_width(redirect_grid_, redirect_columns);
 
   rows.clear();
-  rows.reserve(dns_entries.size());
-  for (const DnsRecord& r : dns_entries)
+  rows.reserve(dns_records_.size());
+  for (const DnsRecord& r : dns_records_)
     rows.push_back({r.name, r.type, r.content, r.ttl, r.priority});
-  set_grid_headers(sgrid_dom_dns, dns_columns);
-  set_grid_rows(sgrid_dom_dns, dns_columns, rows);
-  fit_grid_width(sgrid_dom_dns, dns_columns);
+  set_grid_headers(dns_grid_, dns_columns);
+  set_grid_rows(dns_grid_, dns_columns, rows);
+  fit_grid_width(dns_grid_, dns_columns);
   setUpdatesEnabled(true);
 }
 
 void DomainsPage::add_dns_record(const DnsRecord& record) {
-  dns_entries.push_back(record);
+  dns_records_.push_back(record);
   show_domain_records();
 }
 
 void DomainsPage::replace_dns_record(const DnsRecord& record) {
-  const int row = selected_row(sgrid_dom_dns);
-  if (row < 0 || row >= static_cast<int>(dns_entries.size())) return;
-  dns_entries[static_cast<std::size_t>(row)] = record;
+  const int row = selected_row(dns_grid_);
+  if (row < 0 || row >= static_cast<int>(dns_records_.size())) return;
+  dns_records_[static_cast<std::size_t>(row)] = record;
   show_domain_records();
 }
 
 void DomainsPage::add_redirect_record(const RedirectRecord& record) {
-  redirect_entries.push_back(record);
+  redirect_records_.push_back(record);
   show_domain_records();
 }
 
 void DomainsPage::replace_redirect_record(const RedirectRecord& record) {
-  const int row = selected_row(sgrid_dom_redirect);
-  if (row < 0 || row >= static_cast<int>(redirect_entries.size())) return;
-  redirect_entries[static_cast<std::size_t>(row)] = record;
+  const int row = selected_row(redirect_grid_);
+  if (row < 0 || row >= static_cast<int>(redirect_records_.size())) return;
+  redirect_records_[static_cast<std::size_t>(row)] = record;
   show_domain_records();
 }
 
 void DomainsPage::create_dns_record() {
   if (!order_loaded_) return;
-  form_dns_ch->set_domain(cur_dom_data);
-  form_dns_ch->set_edit_mode(false);
-  form_dns_ch->exec();
+  dns_dialog_->set_domain(order_details_);
+  dns_dialog_->set_edit_mode(false);
+  dns_dialog_->exec();
 }
 
 void DomainsPage::change_dns_record() {
-  const int row = selected_row(sgrid_dom_dns);
-  if (row < 0 || row >= static_cast<int>(dns_entries.size())) return;
-  form_dns_ch->set_domain(cur_dom_data);
-  form_dns_ch->set_record(dns_entries[static_cast<std::size_t>(row)]);
-  form_dns_ch->set_edit_mode(true);
-  form_dns_ch->exec();
+  const int row = selected_row(dns_grid_);
+  if (row < 0 || row >= static_cast<int>(dns_records_.size())) return;
+  dns_dialog_->set_domain(order_details_);
+  dns_dialog_->set_record(dns_records_[static_cast<std::size_t>(row)]);
+  dns_dialog_->set_edit_mode(true);
+  dns_dialog_->exec();
 }
 
 void DomainsPage::create_redirect_record() {
   if (!order_loaded_) return;
-  form_domain_red_ch->set_domain(cur_dom_data);
-  form_domain_red_ch->set_edit_mode(false);
-  form_domain_red_ch->exec();
+  redirect_dialog_->set_domain(order_details_);
+  redirect_dialog_->set_edit_mode(false);
+  redirect_dialog_->exec();
 }
 
 void DomainsPage::change_redirect_record() {
-  const int row = selected_row(sgrid_dom_redirect);
-  if (row < 0 || row >= static_cast<int>(redirect_entries.size())) return;
-  form_domain_red_ch->set_domain(cur_dom_data);
-  form_domain_red_ch->set_record(redirect_entries[static_cast<std::size_t>(row)]);
-  form_domain_red_ch->set_edit_mode(true);
-  form_domain_red_ch->exec();
+  const int row = selected_row(redirect_grid_);
+  if (row < 0 || row >= static_cast<int>(redirect_records_.size())) return;
+  redirect_dialog_->set_domain(order_details_);
+  redirect_dialog_->set_record(redirect_records_[static_cast<std::size_t>(row)]);
+  redirect_dialog_->set_edit_mode(true);
+  redirect_dialog_->exec();
 }
 
 namespace {
@@ -516,12 +520,14 @@ void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& e
 }  // namespace
 
 void DomainsPage::delete_dns_record() {
-  delete_record(this, sgrid_dom_dns, dns_entries, command_number::domain_dns_delete_record,
+  delete_record(this, dns_grid_, dns_records_, command_number::domain_dns_delete_record,
                 u"dns_record_id", QStringLiteral("DNS record succesfully deleted!"));
 }
 
 void DomainsPage::delete_redirect_record() {
-  delete_record(this, sgrid_dom_redirect, redirect_entries,
+  delete_record(this, redirect_grid_, redirect_records_,
                 command_number::domain_redirect_delete_record, u"redirect_record_id",
                 QStringLiteral("Redirect succesfully deleted!"));
 }
+
+void DomainsPage::focus_list() { domain_list_grid_->setFocus(Qt::OtherFocusReason); }

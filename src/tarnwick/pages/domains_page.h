@@ -38,7 +38,7 @@ class DomainsPage : public QWidget {
   // Reads the domain orders into the list on its own; returns at once.
   void load_list();
   // Whether the list holds at least one domain order.
-  [[nodiscard]] bool has_entries() const { return !dom_entries.empty(); }
+  [[nodiscard]] bool has_entries() const { return !domain_orders_.empty(); }
 
   // Loads the selected order's details and both record lists, with the loading dialog's steps,
   // and shows them; returns at once and emits order_shown at the end. A failure that every later
@@ -63,9 +63,9 @@ class DomainsPage : public QWidget {
   void change_redirect_record();
   void delete_redirect_record();
 
-  // What was loaded; row i of sgrid_dom_list is dom_entries[i], row r of a record grid is
-  // entry r of its list.
-  std::vector<DomainEntry> dom_entries;
+  // Moves the keyboard focus to the domain list.
+  void focus_list();
+
   // The order and domain id of the list row selected last; none before a row is selected.
   [[nodiscard]] const std::optional<QString>& selected_order_id() const {
     return selected_order_id_;
@@ -73,30 +73,14 @@ class DomainsPage : public QWidget {
   [[nodiscard]] const std::optional<QString>& selected_domain_id() const {
     return selected_domain_id_;
   }
-  DomainDetails cur_dom_data;
-  std::vector<RedirectRecord> redirect_entries;
-  std::vector<DnsRecord> dns_entries;
-
-  QGroupBox* GroupBox2;
-  QTableWidget* sgrid_dom_list;
-  QTabWidget* PageControl3;
-
-  QWidget* tab_dom_redirect;
-  QComboBox* cb_dom_red;
-  QPushButton* btn_dom_red;
-  QPushButton* btn_dom_red_ch;
-  QPushButton* btn_dom_red_del;
-  QTableWidget* sgrid_dom_redirect;
-
-  QWidget* tab_dom_dns;
-  QComboBox* cb_dom_dname;
-  QPushButton* btn_dom_dns_cr;
-  QPushButton* btn_dom_dns_ch;
-  QPushButton* btn_dom_dns_del;
-  QTableWidget* sgrid_dom_dns;
-
-  DnsRecordDialog* form_dns_ch;
-  RedirectRecordDialog* form_domain_red_ch;
+  // What was loaded: the domain orders (row i of the list is entry i), the selected order's
+  // details and its records (row r of a record grid is entry r of its list).
+  [[nodiscard]] const std::vector<DomainEntry>& domain_orders() const { return domain_orders_; }
+  [[nodiscard]] const DomainDetails& order_details() const { return order_details_; }
+  [[nodiscard]] const std::vector<RedirectRecord>& redirect_records() const {
+    return redirect_records_;
+  }
+  [[nodiscard]] const std::vector<DnsRecord>& dns_records() const { return dns_records_; }
 
  signals:
   // A selected order has been loaded and written into the pages.
@@ -109,6 +93,34 @@ class DomainsPage : public QWidget {
   void domain_selection_changed();
   void fill_domain_list();
   [[nodiscard]] static int selected_row(const QTableWidget* grid);
+
+  std::vector<DomainEntry> domain_orders_;
+  DomainDetails order_details_;
+  std::vector<RedirectRecord> redirect_records_;
+  std::vector<DnsRecord> dns_records_;
+
+  // The controls. Each carries its control name as objectName (GroupBox2, sgrid_dom_list,
+  // btn_dom_dns_cr, PageControl3, ...): tests and UI automation find it by that name.
+  QGroupBox* domain_list_box_;
+  QTableWidget* domain_list_grid_;
+  QTabWidget* record_tabs_;
+
+  QWidget* redirect_page_;
+  QComboBox* redirect_domain_box_;
+  QPushButton* create_redirect_button_;
+  QPushButton* change_redirect_button_;
+  QPushButton* delete_redirect_button_;
+  QTableWidget* redirect_grid_;
+
+  QWidget* dns_page_;
+  QComboBox* dns_domain_box_;
+  QPushButton* create_dns_button_;
+  QPushButton* change_dns_button_;
+  QPushButton* delete_dns_button_;
+  QTableWidget* dns_grid_;
+
+  DnsRecordDialog* dns_dialog_;
+  RedirectRecordDialog* redirect_dialog_;
 
   // Whether the details of the selected order have been read by its load: only then can a
   // record be created for its domain.

@@ -69,77 +69,77 @@ void ServersPage::create_ipv6_address() {
                    .make = server,
                    .stop_on_error = true,
                    .read = [this](const OutputLines& output) {
-                     cur_srv_data.ipv6_gateway = output.value(u"ipv6 gateway");
-                     cur_srv_data.main_ipv6 = output.value(u"server main ipv6");
-                     cur_ipv6_data.address = cur_srv_data.main_ipv6;
-                     cur_ipv6_data.gateway = cur_srv_data.ipv6_gateway;
+                     server_details_.ipv6_gateway = output.value(u"ipv6 gateway");
+                     server_details_.main_ipv6 = output.value(u"server main ipv6");
+                     ipv6_data_.address = server_details_.main_ipv6;
+                     ipv6_data_.gateway = server_details_.ipv6_gateway;
                    }});
   steps.push_back({.command = command_number::server_ipv6addr_get_reverse,
                    .make =
                        [this, server](ArgumentString& params, ArgumentString& options) {
                          server(params, options);
-                         params.add(u"ipv6_address", cur_ipv6_data.address);
+                         params.add(u"ipv6_address", ipv6_data_.address);
                          return true;
                        },
                    .show_error = false,
                    .stop_on_error = true,
                    .read =
                        [this](const OutputLines& output) {
-                         cur_ipv6_data.reverse_entry = output.value(u"reverse entry");
+                         ipv6_data_.reverse_entry = output.value(u"reverse entry");
                        }});
-  run_busy_steps(
-      {.window = window(),
-       .done =
-           [this](const StepOutcome& outcome) {
-             if (!outcome.completed()) return;
-             btn_ch_rev_entry->show();
-             btn_set_ipv6->hide();
-             sgrid_srv_ipv6->set_row(0, QStringLiteral("IPv6 address:"), cur_ipv6_data.address);
-             sgrid_srv_ipv6->set_row(1, QStringLiteral("IPv6 gateway:"), cur_ipv6_data.gateway);
-             sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"),
-                                     cur_ipv6_data.reverse_entry);
-             edit_rev_entry->setText(cur_ipv6_data.reverse_entry);
-             sgrid_srv_ipv6->fit();
-           }},
-      std::move(steps));
+  run_busy_steps({.window = window(),
+                  .done =
+                      [this](const StepOutcome& outcome) {
+                        if (!outcome.completed()) return;
+                        change_reverse_button_->show();
+                        create_ipv6_button_->hide();
+                        ipv6_grid_->set_row(0, QStringLiteral("IPv6 address:"), ipv6_data_.address);
+                        ipv6_grid_->set_row(1, QStringLiteral("IPv6 gateway:"), ipv6_data_.gateway);
+                        ipv6_grid_->set_row(2, QStringLiteral("Reverse entry:"),
+                                            ipv6_data_.reverse_entry);
+                        reverse_entry_edit_->setText(ipv6_data_.reverse_entry);
+                        ipv6_grid_->fit();
+                      }},
+                 std::move(steps));
 }
 
 void ServersPage::change_reverse_entry() {
   if (!selected_server_id_) return;
   ArgumentString params;
   params.add(u"srv_id", *selected_server_id_)
-      .add_typed(u"reverse_entry", edit_rev_entry->text(), QStringLiteral("Reverse entry"))
-      .add(u"ipv6_address", cur_ipv6_data.address);
+      .add_typed(u"reverse_entry", reverse_entry_edit_->text(), QStringLiteral("Reverse entry"))
+      .add(u"ipv6_address", ipv6_data_.address);
   if (params.refused()) {
     QMessageBox::warning(window(), QStringLiteral("Error"), params.refused_message());
     return;
   }
   const QString& text = params.text();  // the steps below keep their own copy
-  const QString entry = edit_rev_entry->text();
-  run_busy_steps(
-      {.window = window(),
-       .done =
-           [this](const StepOutcome& outcome) {
-             if (outcome.completed())
-               tell(window(), QStringLiteral("Reverse entry successfully changed!"));
-           }},
-      {{.command = command_number::server_ipv6addr_set_reverse,
-        .make =
-            [text](ArgumentString& p, ArgumentString&) {
-              p.add_pairs(text);
-              return true;
-            },
-        .stop_on_error = true,
-        // A change that went through is what the provider stores from now on; a refused one
-        // puts the stored entry back into the box.
-        .read =
-            [this, entry](const OutputLines&) {
-              cur_ipv6_data.reverse_entry = entry;
-              sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"), entry);
-              sgrid_srv_ipv6->fit();
-            },
-        .read_error =
-            [this](const OutputLines&) { edit_rev_entry->setText(cur_ipv6_data.reverse_entry); }}});
+  const QString entry = reverse_entry_edit_->text();
+  run_busy_steps({.window = window(),
+                  .done =
+                      [this](const StepOutcome& outcome) {
+                        if (outcome.completed())
+                          tell(window(), QStringLiteral("Reverse entry successfully changed!"));
+                      }},
+                 {{.command = command_number::server_ipv6addr_set_reverse,
+                   .make =
+                       [text](ArgumentString& p, ArgumentString&) {
+                         p.add_pairs(text);
+                         return true;
+                       },
+                   .stop_on_error = true,
+                   // A change that went through is what the provider stores from now on; a refused
+                   // one puts the stored entry back into the box.
+                   .read =
+                       [this, entry](const OutputLines&) {
+                         ipv6_data_.reverse_entry = entry;
+                         ipv6_grid_->set_row(2, QStringLiteral("Reverse entry:"), entry);
+                         ipv6_grid_->fit();
+                       },
+                   .read_error =
+                       [this](const OutputLines&) {
+                         reverse_entry_edit_->setText(ipv6_data_.reverse_entry);
+                       }}});
 }
 
 void ServersPage::reset_server() {
@@ -148,7 +148,7 @@ void ServersPage::reset_server() {
   params.add(u"srv_id", *selected_server_id_);
   // A hard reset cuts the power: the question names the server it is about.
   if (!confirmed(window(), QStringLiteral("Really reset %1 (%2) now?")
-                               .arg(cur_srv_data.server_name, cur_srv_data.main_ip)))
+                               .arg(server_details_.server_name, server_details_.main_ip)))
     return;
   run_action(window(), command_number::server_reset, params,
              QStringLiteral("Server successfully reset!"));
@@ -156,11 +156,10 @@ void ServersPage::reset_server() {
 
 void ServersPage::activate_rescue_system() {
   if (!selected_server_id_) return;
-  cur_rescue_data.perform_reset =
-      chb_reset->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
+  rescue_data_.perform_reset =
+      rescue_reset_check_->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
   ArgumentString params;
-  params.add(u"srv_id", *selected_server_id_)
-      .add(u"srv_perform_reset", cur_rescue_data.perform_reset);
+  params.add(u"srv_id", *selected_server_id_).add(u"srv_perform_reset", rescue_data_.perform_reset);
   run_action(window(), command_number::server_rescue_activate, params,
              QStringLiteral("Rescue mode successfully activated!"));
 }
@@ -172,9 +171,9 @@ void ServersPage::reinstall_server() {
   QString os_id = QStringLiteral("-1");
   QString os_name;
   const std::array<std::pair<const OsRadioGroup*, const std::vector<OsImage>*>, 3> groups = {{
-      {rg_stable, &os_stable},
-      {rg_testing, &os_testing},
-      {rg_unstable, &os_unstable},
+      {stable_os_group_, &stable_os_images_},
+      {testing_os_group_, &testing_os_images_},
+      {unstable_os_group_, &unstable_os_images_},
   }};
   for (const auto& [group, images] : groups) {
     const int i = group->selected_index();
@@ -192,7 +191,7 @@ void ServersPage::reinstall_server() {
   if (!confirmed(window(),
                  QStringLiteral("Really re-install %1 (%2) with %3? All data on the server will "
                                 "be lost.")
-                     .arg(cur_srv_data.server_name, cur_srv_data.main_ip, os_name)))
+                     .arg(server_details_.server_name, server_details_.main_ip, os_name)))
     return;
   ArgumentString params;
   params.add(u"srv_id", *selected_server_id_)
@@ -204,6 +203,6 @@ void ServersPage::reinstall_server() {
 
 void ServersPage::keep_one_os_choice(OsRadioGroup* chosen) {
   if (chosen->selected_index() < 0) return;
-  for (OsRadioGroup* group : {rg_stable, rg_testing, rg_unstable})
+  for (OsRadioGroup* group : {stable_os_group_, testing_os_group_, unstable_os_group_})
     if (group != chosen) group->clear_selection();
 }

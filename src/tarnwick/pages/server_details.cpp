@@ -48,16 +48,17 @@ QStringList names_of(const std::vector<OsImage>& images) {
 void ServersPage::forget_server_details() {
   server_loaded_ = false;
   enable_server_actions();
-  cur_srv_data = {};
-  cur_ipv6_data = {};
-  cur_reset_data = {};
-  cur_rescue_data = {};
-  cur_srv_status = {};
-  os_stable.clear();
-  os_testing.clear();
-  os_unstable.clear();
+  server_details_ = {};
+  ipv6_data_ = {};
+  reset_data_ = {};
+  rescue_data_ = {};
+  server_status_ = {};
+  stable_os_images_.clear();
+  testing_os_images_.clear();
+  unstable_os_images_.clear();
   // The previous server's graphs must not stand in for this one's.
-  const std::array<QLabel*, 4> images = {Image1, Image2, Image3, Image4};
+  const std::array<QLabel*, 4> images = {day_graph_image_, week_graph_image_, month_graph_image_,
+                                         year_graph_image_};
   for (std::size_t mode = 0; mode < graph_files.size(); ++mode) {
     QFile::remove(temp_path() + graph_files[mode]);
     images[mode]->clear();
@@ -83,7 +84,7 @@ void ServersPage::load_server_details() {
                    .read =
                        [this](const OutputLines& output) {
                          for (const RecordField<ServerDetails>& f : server_details_fields)
-                           cur_srv_data.*(f.field) = output.value(f.label);
+                           server_details_.*(f.field) = output.value(f.label);
                          server_loaded_ = true;
                        }});
 
@@ -91,10 +92,10 @@ void ServersPage::load_server_details() {
   steps.push_back({.command = command_number::server_ipv6addr_get_reverse,
                    .make =
                        [this, server](ArgumentString& params, ArgumentString&) {
-                         cur_ipv6_data = {cur_srv_data.main_ipv6, cur_srv_data.ipv6_gateway, {}};
-                         if (cur_ipv6_data.address.isEmpty()) return false;
+                         ipv6_data_ = {server_details_.main_ipv6, server_details_.ipv6_gateway, {}};
+                         if (ipv6_data_.address.isEmpty()) return false;
                          server(params);
-                         params.add(u"ipv6_address", cur_ipv6_data.address);
+                         params.add(u"ipv6_address", ipv6_data_.address);
                          return true;
                        },
                    .percent = 15,
@@ -102,7 +103,7 @@ void ServersPage::load_server_details() {
                    .show_error = false,
                    .read =
                        [this](const OutputLines& output) {
-                         cur_ipv6_data.reverse_entry = output.value(u"reverse entry");
+                         ipv6_data_.reverse_entry = output.value(u"reverse entry");
                        }});
 
   // The four traffic graphs; the tool writes each graph file only when its call succeeds. They
@@ -124,16 +125,16 @@ void ServersPage::load_server_details() {
   steps.push_back({.command = command_number::server_ipaddr_get_reverse,
                    .make =
                        [this, server](ArgumentString& params, ArgumentString&) {
-                         cur_reset_data = {cur_srv_data.server_name, {}, cur_srv_data.main_ip};
+                         reset_data_ = {server_details_.server_name, {}, server_details_.main_ip};
                          server(params);
-                         params.add(u"ip_address", cur_srv_data.main_ip);
+                         params.add(u"ip_address", server_details_.main_ip);
                          return true;
                        },
                    .percent = 45,
                    .progress = QStringLiteral("Loading erverse entry data"),
                    .read =
                        [this](const OutputLines& output) {
-                         cur_reset_data.reverse_entry = output.value(u"reverse entry");
+                         reset_data_.reverse_entry = output.value(u"reverse entry");
                        }});
 
   // server.get_server_status prints three blocks, each with "  message" and "  code", in the
@@ -141,11 +142,11 @@ void ServersPage::load_server_details() {
   steps.push_back({.command = command_number::server_get_server_status,
                    .make =
                        [this, server](ArgumentString& params, ArgumentString&) {
-                         cur_rescue_data = {cur_srv_data.server_name,
-                                            cur_reset_data.reverse_entry,
-                                            cur_srv_data.main_ip,
-                                            cur_srv_data.status,
-                                            {}};
+                         rescue_data_ = {server_details_.server_name,
+                                         reset_data_.reverse_entry,
+                                         server_details_.main_ip,
+                                         server_details_.status,
+                                         {}};
                          server(params);
                          return true;
                        },
@@ -163,7 +164,7 @@ void ServersPage::load_server_details() {
                          }};
                          const std::vector<ServerStatus> blocks =
                              read_records(output, status_fields);
-                         if (!blocks.empty()) cur_srv_status = blocks.front();
+                         if (!blocks.empty()) server_status_ = blocks.front();
                        }});
 
   // server.get_possible_os_images prints one block per image (see OsImage); an image goes into
@@ -180,11 +181,11 @@ void ServersPage::load_server_details() {
                        [this](const OutputLines& output) {
                          for (const OsImage& image : read_records(output, os_image_fields)) {
                            if (image.status == u"stable")
-                             os_stable.push_back(image);
+                             stable_os_images_.push_back(image);
                            else if (image.status == u"testing")
-                             os_testing.push_back(image);
+                             testing_os_images_.push_back(image);
                            else if (image.status == u"unstable")
-                             os_unstable.push_back(image);
+                             unstable_os_images_.push_back(image);
                          }
                        }});
 
@@ -210,60 +211,63 @@ void ServersPage::load_server_details() {
 
 void ServersPage::show_server_details() {
   setUpdatesEnabled(false);
-  const ServerDetails& d = cur_srv_data;
-  sgrid_srv1->set_row(0, QStringLiteral("Server name:"), d.server_name);
-  sgrid_srv1->set_row(1, QStringLiteral("Main IP address:"), d.main_ip);
-  sgrid_srv1->set_row(2, QStringLiteral("Netmask:"), d.netmask);
-  sgrid_srv1->set_row(3, QStringLiteral("Brodcast address:"), d.broadcast);
-  sgrid_srv1->set_row(4, QStringLiteral("Default gateway:"), d.gateway);
-  sgrid_srv2->set_row(0, QStringLiteral("Choosed operating system:"), d.os_name);
-  sgrid_srv2->set_row(1, QStringLiteral("64Bit support operating system:"), d.os_64bit);
-  sgrid_srv3->set_row(0, QStringLiteral("CPU/Processsor:"), d.processor);
-  sgrid_srv3->set_row(1, QStringLiteral("Cores:"), d.cores);
-  sgrid_srv3->set_row(2, QStringLiteral("64Bit support CPU:"), d.cpu_64bit);
-  sgrid_srv3->set_row(3, QStringLiteral("RAM:"), d.ram_size + QStringLiteral(" MB ") + d.ram_type);
-  sgrid_srv3->set_row(4, QStringLiteral("HDD:"),
-                      d.hdd_count + QStringLiteral(" x ") + d.hdd_size + QStringLiteral(" GB"));
-  sgrid_srv3->set_row(5, QStringLiteral("Hardware RAID:"), d.hw_raid);
-  sgrid_srv3->set_row(6, QStringLiteral("Hardware RAID level:"), d.hw_raid_level);
+  const ServerDetails& d = server_details_;
+  configuration_grid_->set_row(0, QStringLiteral("Server name:"), d.server_name);
+  configuration_grid_->set_row(1, QStringLiteral("Main IP address:"), d.main_ip);
+  configuration_grid_->set_row(2, QStringLiteral("Netmask:"), d.netmask);
+  configuration_grid_->set_row(3, QStringLiteral("Brodcast address:"), d.broadcast);
+  configuration_grid_->set_row(4, QStringLiteral("Default gateway:"), d.gateway);
+  software_grid_->set_row(0, QStringLiteral("Choosed operating system:"), d.os_name);
+  software_grid_->set_row(1, QStringLiteral("64Bit support operating system:"), d.os_64bit);
+  hardware_grid_->set_row(0, QStringLiteral("CPU/Processsor:"), d.processor);
+  hardware_grid_->set_row(1, QStringLiteral("Cores:"), d.cores);
+  hardware_grid_->set_row(2, QStringLiteral("64Bit support CPU:"), d.cpu_64bit);
+  hardware_grid_->set_row(3, QStringLiteral("RAM:"),
+                          d.ram_size + QStringLiteral(" MB ") + d.ram_type);
+  hardware_grid_->set_row(4, QStringLiteral("HDD:"),
+                          d.hdd_count + QStringLiteral(" x ") + d.hdd_size + QStringLiteral(" GB"));
+  hardware_grid_->set_row(5, QStringLiteral("Hardware RAID:"), d.hw_raid);
+  hardware_grid_->set_row(6, QStringLiteral("Hardware RAID level:"), d.hw_raid_level);
 
-  sgrid_srv_ipv6->set_row(0, QStringLiteral("IPv6 address:"), cur_ipv6_data.address);
-  sgrid_srv_ipv6->set_row(1, QStringLiteral("IPv6 gateway:"), cur_ipv6_data.gateway);
-  sgrid_srv_ipv6->set_row(2, QStringLiteral("Reverse entry:"), cur_ipv6_data.reverse_entry);
-  edit_rev_entry->setText(cur_ipv6_data.reverse_entry);
-  const bool has_ipv6 = !cur_ipv6_data.address.isEmpty();
-  btn_ch_rev_entry->setVisible(has_ipv6);
-  btn_set_ipv6->setVisible(!has_ipv6);
+  ipv6_grid_->set_row(0, QStringLiteral("IPv6 address:"), ipv6_data_.address);
+  ipv6_grid_->set_row(1, QStringLiteral("IPv6 gateway:"), ipv6_data_.gateway);
+  ipv6_grid_->set_row(2, QStringLiteral("Reverse entry:"), ipv6_data_.reverse_entry);
+  reverse_entry_edit_->setText(ipv6_data_.reverse_entry);
+  const bool has_ipv6 = !ipv6_data_.address.isEmpty();
+  change_reverse_button_->setVisible(has_ipv6);
+  create_ipv6_button_->setVisible(!has_ipv6);
 
-  sgrid_srv_live->set_row(0, QStringLiteral("Server status:"), cur_srv_status.on_message);
-  sgrid_srv_live->set_row(1, QStringLiteral("Network status of the server:"),
-                          cur_srv_status.connected_message);
+  live_status_grid_->set_row(0, QStringLiteral("Server status:"), server_status_.on_message);
+  live_status_grid_->set_row(1, QStringLiteral("Network status of the server:"),
+                             server_status_.connected_message);
 
-  sgrid_srv_reset->set_row(0, QStringLiteral("Server name:"), cur_reset_data.server_name);
-  sgrid_srv_reset->set_row(1, QStringLiteral("Reverse server name:"), cur_reset_data.reverse_entry);
-  sgrid_srv_reset->set_row(2, QStringLiteral("Main IP address:"), cur_reset_data.main_ip);
-  sgrid_srv_rescue->set_row(0, QStringLiteral("Server name:"), cur_rescue_data.server_name);
-  sgrid_srv_rescue->set_row(1, QStringLiteral("Reverse server name:"),
-                            cur_rescue_data.reverse_entry);
-  sgrid_srv_rescue->set_row(2, QStringLiteral("Main IP address:"), cur_rescue_data.main_ip);
-  sgrid_srv_rescue->set_row(3, QStringLiteral("Rescue mode:"), cur_rescue_data.rescue_mode);
-  sgrid_srv_install->set_row(0, QStringLiteral("Server name:"), d.server_name);
-  sgrid_srv_install->set_row(1, QStringLiteral("Current operating system:"), d.os_name);
+  reset_grid_->set_row(0, QStringLiteral("Server name:"), reset_data_.server_name);
+  reset_grid_->set_row(1, QStringLiteral("Reverse server name:"), reset_data_.reverse_entry);
+  reset_grid_->set_row(2, QStringLiteral("Main IP address:"), reset_data_.main_ip);
+  rescue_grid_->set_row(0, QStringLiteral("Server name:"), rescue_data_.server_name);
+  rescue_grid_->set_row(1, QStringLiteral("Reverse server name:"), rescue_data_.reverse_entry);
+  rescue_grid_->set_row(2, QStringLiteral("Main IP address:"), rescue_data_.main_ip);
+  rescue_grid_->set_row(3, QStringLiteral("Rescue mode:"), rescue_data_.rescue_mode);
+  install_grid_->set_row(0, QStringLiteral("Server name:"), d.server_name);
+  install_grid_->set_row(1, QStringLiteral("Current operating system:"), d.os_name);
 
-  rg_stable->set_items(names_of(os_stable), current_os_item(os_stable, d.os_name));
-  rg_testing->set_items(names_of(os_testing), current_os_item(os_testing, d.os_name));
-  rg_unstable->set_items(names_of(os_unstable), current_os_item(os_unstable, d.os_name));
+  stable_os_group_->set_items(names_of(stable_os_images_),
+                              current_os_item(stable_os_images_, d.os_name));
+  testing_os_group_->set_items(names_of(testing_os_images_),
+                               current_os_item(testing_os_images_, d.os_name));
+  unstable_os_group_->set_items(names_of(unstable_os_images_),
+                                current_os_item(unstable_os_images_, d.os_name));
   // The new items come in the keyboard order between the grid and "Execute reinstall".
-  QWidget* previous = sgrid_srv_install;
-  for (const OsRadioGroup* group : {rg_stable, rg_testing, rg_unstable})
+  QWidget* previous = install_grid_;
+  for (const OsRadioGroup* group : {stable_os_group_, testing_os_group_, unstable_os_group_})
     for (QAbstractButton* item : group->item_buttons()) {
       setTabOrder(previous, item);
       previous = item;
     }
-  setTabOrder(previous, btn_reinstall);
+  setTabOrder(previous, reinstall_button_);
 
-  for (ValueGrid* grid : {sgrid_srv1, sgrid_srv2, sgrid_srv3, sgrid_srv_ipv6, sgrid_srv_live,
-                          sgrid_srv_reset, sgrid_srv_rescue, sgrid_srv_install})
+  for (ValueGrid* grid : {configuration_grid_, software_grid_, hardware_grid_, ipv6_grid_,
+                          live_status_grid_, reset_grid_, rescue_grid_, install_grid_})
     grid->fit();
   show_graph_type();
   enable_server_actions();
@@ -271,7 +275,8 @@ void ServersPage::show_server_details() {
 }
 
 void ServersPage::enable_server_actions() {
-  for (QPushButton* button : {btn_reset, btn_activ_res, btn_reinstall, btn_set_ipv6})
+  for (QPushButton* button :
+       {reset_button_, activate_rescue_button_, reinstall_button_, create_ipv6_button_})
     button->setEnabled(server_loaded_);
 }
 
@@ -279,8 +284,9 @@ void ServersPage::enable_server_actions() {
 void ServersPage::show_graph_type() {
   if (!selected_server_id_) return;
   const QString dir = temp_path();
-  const int type = cb_graph->findText(cb_graph->currentText());
-  const std::array<QLabel*, 4> images = {Image1, Image2, Image3, Image4};
+  const int type = graph_type_box_->findText(graph_type_box_->currentText());
+  const std::array<QLabel*, 4> images = {day_graph_image_, week_graph_image_, month_graph_image_,
+                                         year_graph_image_};
   if (type <= 0) {
     for (std::size_t i = 0; i < images.size(); ++i) {
       show_graph_file(images[i], dir + graph_files[i]);
@@ -288,6 +294,6 @@ void ServersPage::show_graph_type() {
     }
     return;
   }
-  show_graph_file(Image1, dir + graph_files[std::size_t(type - 1)]);
-  for (QLabel* image : {Image2, Image3, Image4}) image->hide();
+  show_graph_file(day_graph_image_, dir + graph_files[std::size_t(type - 1)]);
+  for (QLabel* image : {week_graph_image_, month_graph_image_, year_graph_image_}) image->hide();
 }

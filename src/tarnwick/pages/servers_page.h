@@ -47,7 +47,7 @@ class ServersPage : public QWidget {
   // Reads the server contracts into the list on its own; returns at once.
   void load_list();
   // Whether the list holds at least one server contract.
-  [[nodiscard]] bool has_entries() const { return !srv_entries.empty(); }
+  [[nodiscard]] bool has_entries() const { return !server_contracts_.empty(); }
 
   // Loads everything about the selected server (details, IPv6 reverse entry, the four
   // traffic graphs, reverse entry of the main address, live status, OS images), reporting each
@@ -68,49 +68,19 @@ class ServersPage : public QWidget {
     return selected_server_id_;
   }
 
-  std::vector<ServerContract> srv_entries;  // row i of the list is entry i
-  ServerDetails cur_srv_data;
-  Ipv6Data cur_ipv6_data;
-  ResetData cur_reset_data;
-  RescueData cur_rescue_data;
-  ServerStatus cur_srv_status;
-  std::vector<OsImage> os_stable;
-  std::vector<OsImage> os_testing;
-  std::vector<OsImage> os_unstable;
+  // Moves the keyboard focus to the server list.
+  void focus_list();
 
-  QGroupBox* GroupBox1;          // "Server list"
-  QTableWidget* sgrid_srv_list;  // one row per contract
-  QTabWidget* PageControl2;
-  QWidget* tab_srv_details;
-  QWidget* tab_srv_ipv6;
-  QWidget* tab_srv_graph;
-  QWidget* tab_srv_reset;
-  QWidget* tab_srv_rescue;
-  QWidget* tab_srv_live;
-  QWidget* tab_srv_install;
-  ValueGrid* sgrid_srv1;  // configuration data
-  ValueGrid* sgrid_srv2;  // software data
-  ValueGrid* sgrid_srv3;  // hardware data
-  ValueGrid* sgrid_srv_ipv6;
-  QLineEdit* edit_rev_entry;
-  QPushButton* btn_ch_rev_entry;  // "change"
-  QPushButton* btn_set_ipv6;      // "create"
-  QComboBox* cb_graph;
-  QLabel* Image1;  // day, or all four types one under the other with Image2 to Image4
-  QLabel* Image2;  // week
-  QLabel* Image3;  // month
-  QLabel* Image4;  // year
-  ValueGrid* sgrid_srv_live;
-  ValueGrid* sgrid_srv_reset;
-  QPushButton* btn_reset;
-  ValueGrid* sgrid_srv_rescue;
-  QCheckBox* chb_reset;
-  QPushButton* btn_activ_res;
-  ValueGrid* sgrid_srv_install;
-  OsRadioGroup* rg_stable;
-  OsRadioGroup* rg_testing;
-  OsRadioGroup* rg_unstable;
-  QPushButton* btn_reinstall;
+  // What was loaded: the server contracts (row i of the list is entry i) and, about the selected
+  // server, what its load and the actions since have read; empty before a server is loaded.
+  [[nodiscard]] const std::vector<ServerContract>& server_contracts() const {
+    return server_contracts_;
+  }
+  [[nodiscard]] const ServerDetails& server_details() const { return server_details_; }
+  [[nodiscard]] const Ipv6Data& ipv6_data() const { return ipv6_data_; }
+  [[nodiscard]] const ResetData& reset_data() const { return reset_data_; }
+  [[nodiscard]] const RescueData& rescue_data() const { return rescue_data_; }
+  [[nodiscard]] const ServerStatus& server_status() const { return server_status_; }
 
  signals:
   // A selected server has been loaded and written into the pages.
@@ -130,9 +100,9 @@ class ServersPage : public QWidget {
   void load_selected_server();
   // Empties what was loaded about the selected server, its graph files included.
   void forget_server_details();
-  // Writes srv_entries into the list.
+  // Writes server_contracts_ into the list.
   void fill_server_list();
-  // Shows the graph type chosen in cb_graph from the graph files.
+  // Shows the graph type chosen in graph_type_box_ from the graph files.
   void show_graph_type();
   // The actions on a server can act only once its details have been read.
   void enable_server_actions();
@@ -145,11 +115,59 @@ class ServersPage : public QWidget {
   // After a click on `chosen`, the other two OS groups lose their selection.
   void keep_one_os_choice(OsRadioGroup* chosen);
 
+  std::vector<ServerContract> server_contracts_;  // row i of the list is entry i
+  ServerDetails server_details_;
+  Ipv6Data ipv6_data_;
+  ResetData reset_data_;
+  RescueData rescue_data_;
+  ServerStatus server_status_;
+  std::vector<OsImage> stable_os_images_;
+  std::vector<OsImage> testing_os_images_;
+  std::vector<OsImage> unstable_os_images_;
+
+  // The controls. Each carries its control name as objectName (GroupBox1, sgrid_srv_list,
+  // btn_reset, Image1, ...): tests and UI automation find it by that name.
+  QGroupBox* server_list_box_;      // "Server list"
+  QTableWidget* server_list_grid_;  // one row per contract
+  QTabWidget* details_tabs_;
+  QWidget* details_page_;
+  QWidget* ipv6_page_;
+  QWidget* graph_page_;
+  QWidget* reset_page_;
+  QWidget* rescue_page_;
+  QWidget* live_page_;
+  QWidget* install_page_;
+  ValueGrid* configuration_grid_;
+  ValueGrid* software_grid_;
+  ValueGrid* hardware_grid_;
+  ValueGrid* ipv6_grid_;
+  QLineEdit* reverse_entry_edit_;
+  QPushButton* change_reverse_button_;  // "change"
+  QPushButton* create_ipv6_button_;     // "create"
+  QComboBox* graph_type_box_;
+  // The day graph, or all four types one under the other with the week, month and year graphs.
+  QLabel* day_graph_image_;
+  QLabel* week_graph_image_;
+  QLabel* month_graph_image_;
+  QLabel* year_graph_image_;
+  ValueGrid* live_status_grid_;
+  ValueGrid* reset_grid_;
+  QPushButton* reset_button_;
+  ValueGrid* rescue_grid_;
+  QCheckBox* rescue_reset_check_;
+  QPushButton* activate_rescue_button_;
+  ValueGrid* install_grid_;
+  OsRadioGroup* stable_os_group_;
+  OsRadioGroup* testing_os_group_;
+  OsRadioGroup* unstable_os_group_;
+  QPushButton* reinstall_button_;
+
   // Starts the load of the selected row once the selecting event is over; selections in one
   // event come together into one load.
   QTimer* load_timer_;
   std::optional<int> selected_row_;
   std::optional<QString> selected_server_id_;
+
   // Whether the details of the selected server have been read by its load.
   bool server_loaded_ = false;
 };

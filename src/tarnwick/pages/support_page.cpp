@@ -49,116 +49,116 @@ const QString text_field = QStringLiteral("Ticket text");
 
 SupportPage::SupportPage(QWidget* parent)
     : QWidget(parent),
-      Label13(new QLabel(QStringLiteral("Ticket Support"), this)),
-      GroupBox3(new QGroupBox(QStringLiteral("Current Tickets"), this)),
-      Label17(new QLabel(QStringLiteral("Ticket state:"), GroupBox3)),
-      cb_sup_tstate(new QComboBox(GroupBox3)),
-      sgrid_sup(new QTableWidget(GroupBox3)),
-      GroupBox4(new QGroupBox(QStringLiteral("New Ticket"), this)),
-      Label1(new QLabel(QStringLiteral("Queue:"), GroupBox4)),
-      cb_sup_que(new QComboBox(GroupBox4)),
-      Label16(new QLabel(QStringLiteral("Subject:"), GroupBox4)),
-      edit_sup_sbj(new QLineEdit(GroupBox4)),
-      memo_sup_cont(new QPlainTextEdit(GroupBox4)),
-      btn_sup_tick(new QPushButton(QStringLiteral("Submit"), GroupBox4)) {
+      heading_label_(new QLabel(QStringLiteral("Ticket Support"), this)),
+      tickets_box_(new QGroupBox(QStringLiteral("Current Tickets"), this)),
+      state_filter_label_(new QLabel(QStringLiteral("Ticket state:"), tickets_box_)),
+      state_filter_box_(new QComboBox(tickets_box_)),
+      ticket_grid_(new QTableWidget(tickets_box_)),
+      new_ticket_box_(new QGroupBox(QStringLiteral("New Ticket"), this)),
+      queue_label_(new QLabel(QStringLiteral("Queue:"), new_ticket_box_)),
+      queue_box_(new QComboBox(new_ticket_box_)),
+      subject_label_(new QLabel(QStringLiteral("Subject:"), new_ticket_box_)),
+      subject_edit_(new QLineEdit(new_ticket_box_)),
+      ticket_text_edit_(new QPlainTextEdit(new_ticket_box_)),
+      submit_button_(new QPushButton(QStringLiteral("Submit"), new_ticket_box_)) {
   setObjectName(QStringLiteral("SupportPage"));
-  Label13->setObjectName(QStringLiteral("Label13"));
-  GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-  Label17->setObjectName(QStringLiteral("Label17"));
-  cb_sup_tstate->setObjectName(QStringLiteral("cb_sup_tstate"));
-  sgrid_sup->setObjectName(QStringLiteral("sgrid_sup"));
-  GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
-  Label1->setObjectName(QStringLiteral("Label1"));
-  cb_sup_que->setObjectName(QStringLiteral("cb_sup_que"));
-  Label16->setObjectName(QStringLiteral("Label16"));
-  edit_sup_sbj->setObjectName(QStringLiteral("edit_sup_sbj"));
-  memo_sup_cont->setObjectName(QStringLiteral("memo_sup_cont"));
-  btn_sup_tick->setObjectName(QStringLiteral("btn_sup_tick"));
+  heading_label_->setObjectName(QStringLiteral("Label13"));
+  tickets_box_->setObjectName(QStringLiteral("GroupBox3"));
+  state_filter_label_->setObjectName(QStringLiteral("Label17"));
+  state_filter_box_->setObjectName(QStringLiteral("cb_sup_tstate"));
+  ticket_grid_->setObjectName(QStringLiteral("sgrid_sup"));
+  new_ticket_box_->setObjectName(QStringLiteral("GroupBox4"));
+  queue_label_->setObjectName(QStringLiteral("Label1"));
+  queue_box_->setObjectName(QStringLiteral("cb_sup_que"));
+  subject_label_->setObjectName(QStringLiteral("Label16"));
+  subject_edit_->setObjectName(QStringLiteral("edit_sup_sbj"));
+  ticket_text_edit_->setObjectName(QStringLiteral("memo_sup_cont"));
+  submit_button_->setObjectName(QStringLiteral("btn_sup_tick"));
 
   QFont heading(QStringLiteral("Verdana"), 14);
   heading.setBold(true);
-  Label13->setFont(heading);
+  heading_label_->setFont(heading);
 
   // Both boxes offer their items only: a typed text would choose no state and no queue.
-  cb_sup_tstate->setEditable(false);
-  cb_sup_tstate->addItems(state_items);
-  cb_sup_tstate->setCurrentIndex(0);
-  cb_sup_que->setEditable(false);
-  cb_sup_que->addItems({QStringLiteral("Tech Support"), QStringLiteral("Billing")});
-  cb_sup_que->setCurrentIndex(0);
-  memo_sup_cont->setTabChangesFocus(true);
+  state_filter_box_->setEditable(false);
+  state_filter_box_->addItems(state_items);
+  state_filter_box_->setCurrentIndex(0);
+  queue_box_->setEditable(false);
+  queue_box_->addItems({QStringLiteral("Tech Support"), QStringLiteral("Billing")});
+  queue_box_->setCurrentIndex(0);
+  ticket_text_edit_->setTabChangesFocus(true);
 
-  Label17->setBuddy(cb_sup_tstate);
-  Label1->setBuddy(cb_sup_que);
-  Label16->setBuddy(edit_sup_sbj);
-  cb_sup_tstate->setAccessibleName(QStringLiteral("Ticket state"));
-  cb_sup_que->setAccessibleName(QStringLiteral("Queue"));
-  edit_sup_sbj->setAccessibleName(subject_field);
-  memo_sup_cont->setAccessibleName(text_field);
-  sgrid_sup->setAccessibleName(QStringLiteral("Current Tickets"));
+  state_filter_label_->setBuddy(state_filter_box_);
+  queue_label_->setBuddy(queue_box_);
+  subject_label_->setBuddy(subject_edit_);
+  state_filter_box_->setAccessibleName(QStringLiteral("Ticket state"));
+  queue_box_->setAccessibleName(QStringLiteral("Queue"));
+  subject_edit_->setAccessibleName(subject_field);
+  ticket_text_edit_->setAccessibleName(text_field);
+  ticket_grid_->setAccessibleName(QStringLiteral("Current Tickets"));
 
-  setup_record_grid(sgrid_sup, first_columns, 20, 20);
-  sgrid_sup->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  sgrid_sup->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  sgrid_sup->horizontalHeader()->setStretchLastSection(true);
+  setup_record_grid(ticket_grid_, first_columns, 20, 20);
+  ticket_grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ticket_grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ticket_grid_->horizontalHeader()->setStretchLastSection(true);
 
   auto* filter = new QHBoxLayout;
-  filter->addWidget(Label17);
-  filter->addWidget(cb_sup_tstate);
+  filter->addWidget(state_filter_label_);
+  filter->addWidget(state_filter_box_);
   filter->addStretch(1);
-  auto* tickets = new QVBoxLayout(GroupBox3);
+  auto* tickets = new QVBoxLayout(tickets_box_);
   tickets->addLayout(filter);
-  tickets->addWidget(sgrid_sup, 1);
+  tickets->addWidget(ticket_grid_, 1);
 
-  auto* form = new QGridLayout(GroupBox4);
-  form->addWidget(Label1, 0, 0);
-  form->addWidget(cb_sup_que, 0, 1);
-  form->addWidget(Label16, 1, 0);
-  form->addWidget(edit_sup_sbj, 1, 1);
-  form->addWidget(memo_sup_cont, 2, 0, 1, 2);
-  form->addWidget(btn_sup_tick, 3, 1, Qt::AlignRight);
+  auto* form = new QGridLayout(new_ticket_box_);
+  form->addWidget(queue_label_, 0, 0);
+  form->addWidget(queue_box_, 0, 1);
+  form->addWidget(subject_label_, 1, 0);
+  form->addWidget(subject_edit_, 1, 1);
+  form->addWidget(ticket_text_edit_, 2, 0, 1, 2);
+  form->addWidget(submit_button_, 3, 1, Qt::AlignRight);
   form->setRowStretch(2, 1);
   form->setColumnStretch(1, 1);
 
   auto* columns = new QHBoxLayout;
-  columns->addWidget(GroupBox3, 1);
-  columns->addWidget(GroupBox4);
-  GroupBox4->setMaximumWidth(320);
+  columns->addWidget(tickets_box_, 1);
+  columns->addWidget(new_ticket_box_);
+  new_ticket_box_->setMaximumWidth(320);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Label13);
+  layout->addWidget(heading_label_);
   layout->addLayout(columns, 1);
 
-  setTabOrder(cb_sup_tstate, sgrid_sup);
-  setTabOrder(sgrid_sup, cb_sup_que);
-  setTabOrder(cb_sup_que, edit_sup_sbj);
-  setTabOrder(edit_sup_sbj, memo_sup_cont);
-  setTabOrder(memo_sup_cont, btn_sup_tick);
+  setTabOrder(state_filter_box_, ticket_grid_);
+  setTabOrder(ticket_grid_, queue_box_);
+  setTabOrder(queue_box_, subject_edit_);
+  setTabOrder(subject_edit_, ticket_text_edit_);
+  setTabOrder(ticket_text_edit_, submit_button_);
 
-  connect(cb_sup_tstate, &QComboBox::activated, this, &SupportPage::filter_changed);
-  connect(btn_sup_tick, &QPushButton::clicked, this, &SupportPage::submit_ticket);
+  connect(state_filter_box_, &QComboBox::activated, this, &SupportPage::filter_changed);
+  connect(submit_button_, &QPushButton::clicked, this, &SupportPage::submit_ticket);
 }
 
 SupportPage::~SupportPage() = default;
 
-void SupportPage::cut_grid_to_header() { sgrid_sup->setRowCount(0); }
+void SupportPage::cut_grid_to_header() { ticket_grid_->setRowCount(0); }
 
 void SupportPage::clear() {
-  const int queue = cb_sup_que->currentIndex();
-  if (queue >= 0 && queue < static_cast<int>(queue_entries.size()) &&
-      cb_sup_que->count() == static_cast<int>(queue_entries.size()))
-    chosen_queue_id_ = queue_entries[static_cast<std::size_t>(queue)].id;
-  ticket_entries.clear();
-  queue_entries.clear();
+  const int queue = queue_box_->currentIndex();
+  if (queue >= 0 && queue < static_cast<int>(queues_.size()) &&
+      queue_box_->count() == static_cast<int>(queues_.size()))
+    chosen_queue_id_ = queues_[static_cast<std::size_t>(queue)].id;
+  tickets_.clear();
+  queues_.clear();
   cut_grid_to_header();
-  cb_sup_que->clear();
-  cb_sup_tstate->setCurrentIndex(0);
+  queue_box_->clear();
+  state_filter_box_->setCurrentIndex(0);
 }
 
 void SupportPage::clear_form() {
   chosen_queue_id_.clear();
-  cb_sup_que->setCurrentIndex(0);
-  edit_sup_sbj->clear();
-  memo_sup_cont->clear();
+  queue_box_->setCurrentIndex(0);
+  subject_edit_->clear();
+  ticket_text_edit_->clear();
 }
 
 std::vector<ToolStep> SupportPage::ticket_steps(const QString& state) {
@@ -167,7 +167,7 @@ std::vector<ToolStep> SupportPage::ticket_steps(const QString& state) {
       {.command = command_number::support_get_customer_ticket_data,
        .make =
            [this, state](ArgumentString& params, ArgumentString&) {
-             ticket_entries.clear();
+             tickets_.clear();
              params.add(u"ticket_limit", u"20");
              if (!state.isEmpty()) params.add(u"ticket_status", state);
              return true;
@@ -175,26 +175,26 @@ std::vector<ToolStep> SupportPage::ticket_steps(const QString& state) {
        .show_error = false,
        .read =
            [this](const OutputLines& output) {
-             ticket_entries = read_records(output, ticket_entry_fields);
+             tickets_ = read_records(output, ticket_entry_fields);
              cut_grid_to_header();
-             set_grid_headers(sgrid_sup, loaded_columns);
+             set_grid_headers(ticket_grid_, loaded_columns);
              std::vector<QStringList> rows;
-             rows.reserve(ticket_entries.size());
-             for (const TicketEntry& t : ticket_entries)
+             rows.reserve(tickets_.size());
+             for (const TicketEntry& t : tickets_)
                rows.push_back({t.number, t.status, t.subject, t.changed, t.created, t.queue});
-             set_grid_rows(sgrid_sup, loaded_columns, rows);
+             set_grid_rows(ticket_grid_, loaded_columns, rows);
            }});
   steps.push_back({.command = command_number::support_get_possible_queues,
                    .show_error = false,
                    .read = [this](const OutputLines& output) {
-                     queue_entries = read_records(output, queue_entry_fields);
-                     cb_sup_que->clear();
+                     queues_ = read_records(output, queue_entry_fields);
+                     queue_box_->clear();
                      int chosen = 0;
-                     for (const QueueEntry& q : queue_entries) {
-                       if (q.id == chosen_queue_id_) chosen = cb_sup_que->count();
-                       cb_sup_que->addItem(q.caption);
+                     for (const QueueEntry& q : queues_) {
+                       if (q.id == chosen_queue_id_) chosen = queue_box_->count();
+                       queue_box_->addItem(q.caption);
                      }
-                     cb_sup_que->setCurrentIndex(chosen);
+                     queue_box_->setCurrentIndex(chosen);
                    }});
   return steps;
 }
@@ -207,29 +207,30 @@ void SupportPage::load_tickets(const QString& state) {
 
 void SupportPage::filter_changed() {
   cut_grid_to_header();
-  const int index = cb_sup_tstate->currentIndex();
+  const int index = state_filter_box_->currentIndex();
   if (index < 0) return;  // no state chosen: nothing is loaded
   load_tickets(index == 0 ? QString() : QString::number(index));
 }
 
 void SupportPage::submit_ticket() {
-  const QString subject = edit_sup_sbj->text();
-  const QString text = memo_sup_cont->toPlainText();
+  const QString subject = subject_edit_->text();
+  const QString text = ticket_text_edit_->toPlainText();
   if (subject.isEmpty() || text.isEmpty()) {
     QMessageBox::information(this, information_caption,
                              QStringLiteral("Please complete your ticket data"));
     return;
   }
   ArgumentString params;
-  const int queue = cb_sup_que->currentIndex();
-  const bool queue_loaded = queue >= 0 && queue < static_cast<int>(queue_entries.size()) &&
-                            cb_sup_que->count() == static_cast<int>(queue_entries.size());
-  if (queue_loaded) params.add(u"ticket_queue", queue_entries[static_cast<std::size_t>(queue)].id);
+  const int queue = queue_box_->currentIndex();
+  const bool queue_loaded = queue >= 0 && queue < static_cast<int>(queues_.size()) &&
+                            queue_box_->count() == static_cast<int>(queues_.size());
+  if (queue_loaded) params.add(u"ticket_queue", queues_[static_cast<std::size_t>(queue)].id);
   params.add_typed(u"ticket_subject", subject, subject_field)
       .add_typed(u"ticket_content", text, text_field);
   if (params.refused()) {
     QMessageBox::warning(this, QStringLiteral("Error"), params.refused_message());
-    (params.refused_field() == subject_field ? static_cast<QWidget*>(edit_sup_sbj) : memo_sup_cont)
+    (params.refused_field() == subject_field ? static_cast<QWidget*>(subject_edit_)
+                                             : ticket_text_edit_)
         ->setFocus();
     return;
   }
@@ -237,7 +238,7 @@ void SupportPage::submit_ticket() {
   // queues were loaded name none.
   if (!queue_loaded) {
     QMessageBox::information(this, information_caption, QStringLiteral("Please choose a queue."));
-    cb_sup_que->setFocus();
+    queue_box_->setFocus();
     return;
   }
   if (QMessageBox::question(this, QStringLiteral("Question"),

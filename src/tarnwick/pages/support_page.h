@@ -43,27 +43,34 @@ class SupportPage : public QWidget {
   // Sends the new ticket (the "Submit" button).
   void submit_ticket();
 
-  std::vector<TicketEntry> ticket_entries;
-  std::vector<QueueEntry> queue_entries;  // entry i is item i of cb_sup_que once loaded
-
-  QLabel* Label13;
-  QGroupBox* GroupBox3;
-  QLabel* Label17;
-  QComboBox* cb_sup_tstate;
-  QTableWidget* sgrid_sup;
-  QGroupBox* GroupBox4;
-  QLabel* Label1;
-  QComboBox* cb_sup_que;
-  QLabel* Label16;
-  QLineEdit* edit_sup_sbj;
-  QPlainTextEdit* memo_sup_cont;
-  QPushButton* btn_sup_tick;
+  // What was loaded: the tickets (row i of the grid is entry i) and the queues (entry i is item
+  // i of the queue box once loaded).
+  [[nodiscard]] const std::vector<TicketEntry>& tickets() const { return tickets_; }
+  [[nodiscard]] const std::vector<QueueEntry>& queues() const { return queues_; }
 
  signals:
   void tickets_loaded();
 
  private:
   void cut_grid_to_header();
+
+  std::vector<TicketEntry> tickets_;
+  std::vector<QueueEntry> queues_;
+
+  // The controls. Each carries its control name as objectName (Label13, GroupBox3, sgrid_sup,
+  // btn_sup_tick, ...): tests and UI automation find it by that name.
+  QLabel* heading_label_;
+  QGroupBox* tickets_box_;
+  QLabel* state_filter_label_;
+  QComboBox* state_filter_box_;
+  QTableWidget* ticket_grid_;
+  QGroupBox* new_ticket_box_;
+  QLabel* queue_label_;
+  QComboBox* queue_box_;
+  QLabel* subject_label_;
+  QLineEdit* subject_edit_;
+  QPlainTextEdit* ticket_text_edit_;
+  QPushButton* submit_button_;
 
   // The queue chosen for the ticket being written, kept while the queues are loaded again.
   QString chosen_queue_id_;

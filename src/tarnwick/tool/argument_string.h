@@ -12,11 +12,11 @@
 // A load or action builds its strings like this:
 //
 //   ArgumentString params;
-//   params.add("domain_id", domain_id)                              // made by the program
-//       .add_typed("dns_record_value", edit_target->text(), "Target");  // typed by the user
-//   if (params.refused()) {                                         // nothing is run
+//   params.add("domain_id", domain_id)                                // made by the program
+//       .add_typed("dns_record_value", target_edit_->text(), "Target");  // typed by the user
+//   if (params.refused()) {                                           // nothing is run
 //     QMessageBox::warning(this, "Error", params.refused_message());
-//     return;                                                       // the input stays as typed
+//     return;                                                         // the input stays as typed
 //   }
 //   ... a step of a StepQueue sends params.text() ...
 

@@ -29,24 +29,24 @@ int round_half(double v) { return static_cast<int>(std::lround(v)); }
 
 WaitOverlay::WaitOverlay(QWidget* parent, const QString& animation_file)
     : QWidget(parent),
-      pb(new QWidget(this)),
-      Timer1(new QTimer(this)),
+      paint_box_(new QWidget(this)),
+      frame_timer_(new QTimer(this)),
       animation_(new QMovie(this)),
       home_(parent) {
   setObjectName(QStringLiteral("WaitOverlay"));
-  pb->setObjectName(QStringLiteral("pb"));
-  Timer1->setObjectName(QStringLiteral("Timer1"));
+  paint_box_->setObjectName(QStringLiteral("pb"));
+  frame_timer_->setObjectName(QStringLiteral("Timer1"));
   setAccessibleName(QStringLiteral("Please wait"));
   setEnabled(false);
   hide();
 
-  QFont f = pb->font();
+  QFont f = paint_box_->font();
   f.setPointSize(12);
-  pb->setFont(f);
-  pb->installEventFilter(this);
+  paint_box_->setFont(f);
+  paint_box_->installEventFilter(this);
 
-  Timer1->setInterval(100);
-  connect(Timer1, &QTimer::timeout, this, &WaitOverlay::Timer1Timer);
+  frame_timer_->setInterval(100);
+  connect(frame_timer_, &QTimer::timeout, this, &WaitOverlay::show_next_frame);
 
   const QString file = animation_file.isEmpty()
                            ? QDir(QCoreApplication::applicationDirPath()).filePath("wait.gif")
@@ -77,7 +77,7 @@ void WaitOverlay::cover(QWidget* window, const QString& message) {
   setGeometry(window->rect());
   layout_items();
 
-  Timer1->start();
+  frame_timer_->start();
   if (has_animation()) animation_->start();
   show();
   raise();
@@ -94,9 +94,9 @@ void WaitOverlay::uncover(QWidget* window) {
 
   if (covered_ && covered_ != window) return;  // the overlay has moved on to another window
   message_.clear();
-  Timer1->stop();
+  frame_timer_->stop();
   animation_->stop();
-  pb->update();
+  paint_box_->update();
   hide();
   setEnabled(false);
   if (covered_) covered_->removeEventFilter(this);
@@ -106,8 +106,8 @@ void WaitOverlay::uncover(QWidget* window) {
 }
 
 bool WaitOverlay::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == pb && event->type() == QEvent::Paint) {
-    paint_pb();
+  if (watched == paint_box_ && event->type() == QEvent::Paint) {
+    paint_frame();
     return true;
   }
   if (watched == covered_ && event->type() == QEvent::Resize) setGeometry(covered_->rect());
@@ -116,28 +116,28 @@ bool WaitOverlay::eventFilter(QObject* watched, QEvent* event) {
 
 void WaitOverlay::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  pb->setGeometry(rect());
+  paint_box_->setGeometry(rect());
   layout_items();
 }
 
 void WaitOverlay::layout_items() {
   const QSize size = has_animation() ? animation_->currentPixmap().size() : QSize(0, 0);
-  const double cx = pb->width() / 2.0;
-  const double cy = pb->height() / 2.0;
+  const double cx = paint_box_->width() / 2.0;
+  const double cy = paint_box_->height() / 2.0;
   animation_rect_ = QRect(
       QPoint(round_half(cx - size.width() / 2.0), round_half(cy - size.height() / 2.0)), size);
   // The message sits centred right below the animation; a message wider than the overlay
   // starts left of its edge and is cut off, not wrapped.
-  const int text_width = QFontMetrics(pb->font()).horizontalAdvance(message_);
+  const int text_width = QFontMetrics(paint_box_->font()).horizontalAdvance(message_);
   message_pos_ = QPoint(round_half(cx - text_width / 2.0), animation_rect_.y() + size.height());
 }
 
-void WaitOverlay::paint_pb() {
+void WaitOverlay::paint_frame() {
   // The sheet is composed opaque first and then laid over the window at half opacity as a
   // whole, so the animation's background blends exactly like the rest of the sheet. It is
   // composed at the screen's device pixel ratio, so the message stays sharp when scaled.
-  const qreal ratio = pb->devicePixelRatioF();
-  QImage sheet((QSizeF(pb->size()) * ratio).toSize(), QImage::Format_RGB32);
+  const qreal ratio = paint_box_->devicePixelRatioF();
+  QImage sheet((QSizeF(paint_box_->size()) * ratio).toSize(), QImage::Format_RGB32);
   sheet.setDevicePixelRatio(ratio);
   sheet.fill(silver);
   if (isVisible()) {
@@ -148,18 +148,18 @@ void WaitOverlay::paint_pb() {
       composer.drawPixmap(animation_rect_.topLeft(), animation_->currentPixmap());
     }
     if (!message_.isEmpty()) {
-      composer.setFont(pb->font());
+      composer.setFont(paint_box_->font());
       composer.setPen(Qt::black);
-      composer.drawText(message_pos_.x(), message_pos_.y() + QFontMetrics(pb->font()).ascent(),
-                        message_);
+      composer.drawText(message_pos_.x(),
+                        message_pos_.y() + QFontMetrics(paint_box_->font()).ascent(), message_);
     }
   }
-  QPainter painter(pb);
+  QPainter painter(paint_box_);
   painter.setOpacity(sheet_opacity);
   painter.drawImage(0, 0, sheet);
 }
 
-void WaitOverlay::Timer1Timer() {
-  pb->update();
+void WaitOverlay::show_next_frame() {
+  paint_box_->update();
   setEnabled(false);
 }

@@ -38,12 +38,10 @@ class WaitOverlay : public QWidget {
 
   [[nodiscard]] bool has_animation() const;
   [[nodiscard]] const QString& message() const { return message_; }
-  // Where the animation and the message are drawn, in `pb` coordinates.
+  // Where the animation and the message are drawn, in the coordinates of the paint box filling the
+  // overlay.
   [[nodiscard]] QRect animation_rect() const { return animation_rect_; }
   [[nodiscard]] QPoint message_pos() const { return message_pos_; }
-
-  QWidget* pb;     // paint box filling the whole overlay
-  QTimer* Timer1;  // 100 ms: repaints the animation's current frame and the message
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,9 +49,13 @@ class WaitOverlay : public QWidget {
 
  private:
   void layout_items();
-  void paint_pb();
-  void Timer1Timer();
+  void paint_frame();
+  void show_next_frame();
 
+  // The paint box and the frame timer carry the objectNames pb and Timer1, by which tests find
+  // them.
+  QWidget* paint_box_;   // fills the whole overlay
+  QTimer* frame_timer_;  // 100 ms: repaints the animation's current frame and the message
   QMovie* animation_;
   QPointer<QWidget> home_;     // the owner the overlay returns to between actions
   QPointer<QWidget> covered_;  // the window covered now
