@@ -300,27 +300,17 @@ void ServersPage::build_install_page() {
 
 void ServersPage::clear() {
   selected_server_id_.reset();
-  server_loaded_ = false;
-  server_contracts_.clear();
-  server_details_ = {};
-  ipv6_data_ = {};
-  reset_data_ = {};
-  rescue_data_ = {};
-  server_status_ = {};
-  stable_os_images_.clear();
-  testing_os_images_.clear();
-  unstable_os_images_.clear();
   selected_row_.reset();
+  server_contracts_.clear();
   server_list_grid_->setRowCount(0);
+  forget_server_details();
   {
     const QSignalBlocker quiet(graph_type_box_);
     graph_type_box_->setCurrentIndex(0);
   }
-  for (QLabel* image :
-       {day_graph_image_, week_graph_image_, month_graph_image_, year_graph_image_}) {
-    image->clear();
+  // Graph type "all" shows the four pictures one under the other.
+  for (QLabel* image : {day_graph_image_, week_graph_image_, month_graph_image_, year_graph_image_})
     image->show();
-  }
   show_server_details();
 }
 
