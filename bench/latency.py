@@ -110,25 +110,16 @@ class Session:
         self.child.stdout.close()
 
 
-def fresh_session(runs):
+def session_load(runs, warmed=False):
+    """The requests on one `tarncli --session`: a new one (its start timed too), or with
+    warmed=True one that has passed the version gate and the login check before."""
     def run(ctx):
         start = time.monotonic()
         session = Session(ctx)
-        for request in runs(ctx):
-            session.request(*request)
-        elapsed = time.monotonic() - start
-        session.end()
-        return elapsed
-    return run
-
-
-def running_session(runs):
-    """The requests on a session that has passed the version gate and the login check before."""
-    def run(ctx):
-        session = Session(ctx)
-        session.request("server.list_servers", "", "")
-        ctx.clear_connections()
-        start = time.monotonic()
+        if warmed:
+            session.request("server.list_servers", "", "")
+            ctx.clear_connections()
+            start = time.monotonic()
         for request in runs(ctx):
             session.request(*request)
         elapsed = time.monotonic() - start
@@ -158,10 +149,10 @@ ROWS = [
     Row("one tarncli server.list_servers", 1,
         lambda ctx: ctx.single_runs([("server.list_servers", "", "")]), target=(5, 50)),
     Row("server load: nine tarncli runs", 9, lambda ctx: ctx.single_runs(server_load(ctx.temp))),
-    Row("server load: new tarncli --session", 9, fresh_session(lambda ctx: server_load(ctx.temp)),
+    Row("server load: new tarncli --session", 9, session_load(lambda ctx: server_load(ctx.temp)),
         target=(14, 50)),
     Row("server load: running tarncli --session", 9,
-        running_session(lambda ctx: server_load(ctx.temp)), setup_round_trips=0),
+        session_load(lambda ctx: server_load(ctx.temp), warmed=True), setup_round_trips=0),
     # The real window (bench/latency_window.cpp), each action timed by the window itself. The
     # login runs check_auth on a connection of its own, then the four lists on the window's
     # session; the other actions find the session of the window's reload running.
