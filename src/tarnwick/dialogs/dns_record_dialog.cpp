@@ -200,16 +200,11 @@ void DnsRecordDialog::save() {
                       }},
                  {{.command = change ? command_number::domain_dns_update_record
                                      : command_number::domain_dns_create_record,
-                   .make =
-                       [text](ArgumentString& p, ArgumentString&) {
-                         p.add_pairs(text);
-                         return true;
-                       },
+                   .make = send_pairs(text),
                    .stop_on_error = true,
-                   .read =
-                       [this, change](const OutputLines& output) {
-                         //   dns record id : 500900      (the answer to a create)
-                         if (!change) record_.id = output.value(u"dns record id");
-                         record_.name = full_record_name(record_.name, domain_.domain_name);
-                       }}});
+                   .read = [this, change](const OutputLines& output) {
+                     //   dns record id : 500900      (the answer to a create)
+                     if (!change) record_.id = output.value(u"dns record id");
+                     record_.name = full_record_name(record_.name, domain_.domain_name);
+                   }}});
 }

@@ -331,10 +331,7 @@ void RedirectRecordDialog::save() {
 
   const QString information_caption = QStringLiteral("Quellar Tarnwick");
   const QString text = params.text();
-  const auto send = [text](ArgumentString& p, ArgumentString&) {
-    p.add_pairs(text);
-    return true;
-  };
+  const auto send = send_pairs(text);
   if (edit_mode_) {
     run_busy_steps({.window = this,
                     .done =

@@ -43,13 +43,7 @@ void run_action(QWidget* window, int command, const ArgumentString& params,
                       [window, success](const StepOutcome& outcome) {
                         if (outcome.completed()) tell(window, success);
                       }},
-                 {{.command = command,
-                   .make =
-                       [text](ArgumentString& p, ArgumentString&) {
-                         p.add_pairs(text);
-                         return true;
-                       },
-                   .stop_on_error = true}});
+                 {{.command = command, .make = send_pairs(text), .stop_on_error = true}});
 }
 
 }  // namespace
@@ -122,11 +116,7 @@ void ServersPage::change_reverse_entry() {
                           tell(window(), QStringLiteral("Reverse entry successfully changed!"));
                       }},
                  {{.command = command_number::server_ipv6addr_set_reverse,
-                   .make =
-                       [text](ArgumentString& p, ArgumentString&) {
-                         p.add_pairs(text);
-                         return true;
-                       },
+                   .make = send_pairs(text),
                    .stop_on_error = true,
                    // A change that went through is what the provider stores from now on; a refused
                    // one puts the stored entry back into the box.

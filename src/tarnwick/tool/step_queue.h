@@ -26,6 +26,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "tarnwick/tool/api_error.h"
@@ -51,6 +52,16 @@ struct ToolStep {
   // The answer, when it holds an error (after show_error, if shown).
   std::function<void(const OutputLines& output)> read_error{};
 };
+
+// A step's `make` that sends `pairs`, a parameter string built and checked before the step
+// runs (what a dialog or page has just read from its fields).
+[[nodiscard]] inline std::function<bool(ArgumentString&, ArgumentString&)> send_pairs(
+    QString pairs) {
+  return [pairs = std::move(pairs)](ArgumentString& params, ArgumentString&) {
+    params.add_pairs(pairs);
+    return true;
+  };
+}
 
 struct StepOutcome {
   enum class End { completed, stopped_on_error, lasting_failure, tool_failure, cancelled };
