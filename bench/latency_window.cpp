@@ -83,9 +83,9 @@ void clear_connection_count() {
 // Fails with the message of an error dialog that shows: a failed action is no figure, and its
 // modal dialog would otherwise wait for a click that never comes.
 void fail_on_error_dialog() {
-  static QTimer watch;
-  watch.setInterval(10);
-  QObject::connect(&watch, &QTimer::timeout, [] {
+  auto* watch = new QTimer(QCoreApplication::instance());
+  watch->setInterval(10);
+  QObject::connect(watch, &QTimer::timeout, [] {
     auto* dialog = qobject_cast<ErrorDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr || !dialog->isVisible()) return;
     QString text;
@@ -94,7 +94,7 @@ void fail_on_error_dialog() {
     std::fprintf(stderr, "latency_window: error shown: %s\n", qPrintable(text));
     std::exit(1);
   });
-  watch.start();
+  watch->start();
 }
 
 // Serves events until `done` holds; fails after a minute.
