@@ -4,6 +4,7 @@
 // and a separate AT-SPI client walks the tree down from the application.
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -29,6 +30,10 @@ class tst_screen_reader_tree : public QObject {
   // The lines "role TAB name" of every showing object of this program in the AT-SPI tree;
   // empty when the program is not on the accessibility bus.
   QStringList tree_lines();
+  // tree_lines, asked again until it gives lines or `timeout_ms` of real time have passed: on a
+  // loaded machine a client may find the program not yet registered, or its own registration with
+  // the accessibility bus may time out (libatspi then aborts the client).
+  QStringList tree_lines_within(int timeout_ms);
 
   std::unique_ptr<sandbox_process> sandbox_;
   QTemporaryDir home_;
@@ -76,6 +81,16 @@ QStringList tst_screen_reader_tree::tree_lines() {
   return QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
+QStringList tst_screen_reader_tree::tree_lines_within(int timeout_ms) {
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    QStringList lines = tree_lines();
+    if (!lines.isEmpty() || clock.elapsed() >= timeout_ms) return lines;
+    QTest::qWait(200);
+  }
+}
+
 void tst_screen_reader_tree::ipv6_page_controls_in_the_tree_data() {
   QTest::addColumn<int>("row");
   QTest::addColumn<QStringList>("expected");
@@ -98,8 +113,8 @@ void tst_screen_reader_tree::ipv6_page_controls_in_the_tree() {
       ->setCurrentWidget(find_control<QWidget>(page, "tab_srv_ipv6"));
   QTest::qWait(200);  // the bridge reports the page change from the event loop
 
-  QStringList lines;
-  QTRY_VERIFY_WITH_TIMEOUT(!(lines = tree_lines()).isEmpty(), 30000);
+  const QStringList lines = tree_lines_within(60000);
+  QVERIFY(!lines.isEmpty());
   for (const QString& line : expected)
     QVERIFY2(lines.contains(line), qPrintable(line + "\n--- tree:\n" + lines.join('\n')));
 }
