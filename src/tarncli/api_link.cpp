@@ -20,6 +20,7 @@ void api_link::remember_login(const std::string& server_name, const std::string&
   client_->answer_body.clear();
   client_->answer_complete = false;
   client_->connection = nullptr;
+  client_->change_after_login = false;
   server_name_ = server_name;
   login_name_ = login_name;
   password_.reserve(password.size());

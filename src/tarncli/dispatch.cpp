@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/command_kind.h"
 #include "common/command_table.h"
 #include "common/ini_file.h"
 #include "common/protect.h"
@@ -122,6 +123,7 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
 
   api_client client;
   client.connection = &link.connection;
+  client.change_after_login = !command_is_read(command);
   const command_call call{*entry, values.items, output_path, client, &actions};
   if (number < command_number::first_api_command) {
     handler_of(number)(call);

@@ -19,6 +19,11 @@ void write_line(std::string_view label, std::string_view value);
 // cut short, or it passed a bound of size or time. Carries its own line ends.
 inline constexpr std::string_view connection_failed_text =
     "\r\nerror: Unable to connect to the server!\r\n";
+// The line written when a change was written to the server but no whole answer came back: the
+// server may have made it, so it is not sent again, and only a reload tells what is true.
+inline constexpr std::string_view change_unconfirmed_text =
+    "\r\nerror: The connection ended after the change was sent; it may have been made. Reload to "
+    "see.\r\n";
 // The line written when an answer arrived whole but holds no XML-RPC response.
 inline constexpr std::string_view unreadable_answer_text =
     "\r\nerror: The server's answer could not be read!\r\n";

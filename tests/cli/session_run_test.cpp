@@ -251,18 +251,21 @@ TEST_F(session_run, requests_on_kept_and_ended_connections) {
   }
 }
 
-// A request that was written is never written again, also when no answer comes back: the
-// request fails as it does today, and the next one goes over a new connection.
-TEST_F(session_run, written_request_is_never_sent_again) {
+// A read written on a reused connection that the server ends before a byte of an answer goes
+// out once more on a new connection, never a third time; a read that got part of an answer is
+// not sent again. Either way the next request is answered.
+TEST_F(session_run, read_is_sent_again_only_when_no_byte_came) {
   const std::string list = "POST server.list_servers";
   const std::string half = http_reply(list_document).substr(0, 100);
   struct lost_case {
     const char* what;
     raw_answer lost;
+    bool second_try;  // the read goes out once more on a new connection
   };
   const lost_case cases[] = {
-      {"closed without an answer", {.bytes = ""}},
-      {"cut half way through the answer", {.bytes = half, .orderly = false}},
+      {"closed without an answer", {.bytes = ""}, true},
+      {"reset without an answer", {.bytes = "", .orderly = false}, true},
+      {"cut half way through the answer", {.bytes = half, .orderly = false}, false},
   };
   for (const lost_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,19 +275,161 @@ TEST_F(session_run, written_request_is_never_sent_again) {
 
     api.answer_raw(list, {c.lost, {.bytes = http_reply(list_document), .close_after = false}});
     const std::unique_ptr<session_child> session = start_session();
-    const frame lost = session->ask(request_bytes({"server.list_servers", ""}, options()));
-    EXPECT_EQ(lost.text, connected + unable);
-    EXPECT_EQ(lost.status, 0);
-    EXPECT_EQ(api.requests_of(list), 1);
+    const frame first = session->ask(request_bytes({"server.list_servers", ""}, options()));
+    EXPECT_EQ(first.status, 0);
+    if (c.second_try)
+      EXPECT_TRUE(first.text.starts_with(connected + "status: 100\r\n")) << first.text;
+    else
+      EXPECT_EQ(first.text, connected + unable);
+    EXPECT_EQ(api.requests_of(list), c.second_try ? 2 : 1);
     const frame next = session->ask(request_bytes({"server.list_servers", ""}, options()));
     EXPECT_TRUE(next.text.starts_with(connected + "status: 100\r\n")) << next.text;
-    EXPECT_EQ(api.requests_of(list), 2);
     EXPECT_EQ(session->end(), 0);
 
+    // A server that loses every answer: the second try fails too, and there is no third.
     api.answer_raw(list, {c.lost});
     const tool_result single = single_run({"server.list_servers", ""});
     EXPECT_EQ(single.out, connected + unable);
-    EXPECT_EQ(api.requests_of(list), 1);
+    EXPECT_EQ(api.requests_of(list), c.second_try ? 2 : 1);
+  }
+}
+
+const std::string create_record = "POST domain.dns_create_record";
+const std::string created_document = response(str("status", "100") + str("dns_record_id", "77"));
+const request create_request{"domain.dns_create_record",
+                             "'domain_id'=>'8801';'dns_record_subdomain'=>'www';"
+                             "'dns_record_type'=>'A';'dns_record_value'=>'192.0.2.7';"
+                             "'dns_record_prio'=>'0';'dns_record_ttl'=>'3600';"};
+const request list_request{"server.list_servers", ""};
+const request details_request{"server.get_details", "'srv_id'=>'4711';"};
+
+// Servers that end their connections after each answer, in every way and at every moment: every
+// read and every change of a session and of single runs is answered, and no change reaches the
+// server twice. A server that keeps its connections open carries the whole session on one.
+TEST_F(session_run, servers_that_close_connections) {
+  using way = canned_tls_server::connection_ending::way;
+  struct closing_case {
+    const char* what;
+    canned_tls_server::connection_ending ending;
+  };
+  const closing_case cases[] = {
+      {"kept open", {}},
+      {"close alert right after each answer", {.how = way::close_alert}},
+      {"close alert after each answer, announced", {.how = way::close_alert, .announce = true}},
+      {"cut 0.2 s after each answer", {.how = way::cut, .after_ms = 200}},
+      {"close alert 2 s after each answer", {.how = way::close_alert, .after_ms = 2000}},
+      {"reset after each answer", {.how = way::reset}},
+      {"half-closed after each answer", {.how = way::half_close}},
+      {"reset while the next request is written", {.how = way::reset_on_next_request}},
+  };
+  const std::vector<request> requests = {list_request, create_request, details_request,
+                                         create_request, list_request};
+  for (const closing_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    canned_tls_server api(state + "/server.pem", state + "/server-key.pem");
+    api.answer_call("debug.get_api_version", login_document);
+    api.answer_call("server.list_servers", list_document);
+    api.answer_call("server.get_details", details_document);
+    api.answer_call("domain.dns_create_record", created_document);
+    api.end_connections(c.ending);
+    use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
+
+    {
+      const std::unique_ptr<session_child> session = start_session();
+      for (const request& r : requests) {
+        const frame f = session->ask(request_bytes(r, options()));
+        EXPECT_EQ(f.status, 0) << r.command;
+        EXPECT_TRUE(f.text.starts_with(connected + "status: 100\r\n")) << r.command << f.text;
+      }
+      EXPECT_EQ(session->end(), 0);
+    }
+    EXPECT_EQ(api.received_of(create_record), 2);
+    if (c.ending.how == way::kept) {
+      EXPECT_EQ(api.connections(), 1) << "changes go over the connection the reads proved";
+    }
+
+    for (const request& r : {list_request, create_request}) {
+      const int changes_before = api.received_of(create_record);
+      const tool_result single = single_run(r);
+      EXPECT_TRUE(single.out.starts_with(connected + "status: 100\r\n")) << r.command << single.out;
+      if (r.command == create_request.command) {
+        EXPECT_EQ(api.received_of(create_record), changes_before + 1);
+      }
+    }
+  }
+}
+
+// The case that failed most often: a server that closes right after each answer without saying
+// so, the command written just as the login check's connection ends. Every single run succeeds.
+TEST_F(session_run, single_reads_against_a_closing_server_all_succeed) {
+  canned_tls_server api(state + "/server.pem", state + "/server-key.pem");
+  api.answer_call("debug.get_api_version", login_document);
+  api.answer_call("server.list_servers", list_document);
+  api.end_connections({.how = canned_tls_server::connection_ending::way::cut});
+  use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
+  int succeeded = 0;
+  for (int i = 0; i < 20; ++i)
+    if (single_run(list_request).out.starts_with(connected + "status: 100\r\n")) ++succeeded;
+  EXPECT_EQ(succeeded, 20);
+}
+
+// A change that was written but got no whole answer may have been made: it fails with its own
+// line (text and JSON), is never sent again, and the session goes on with the next request.
+TEST_F(session_run, change_without_a_whole_answer_is_never_sent_again) {
+  const std::string may_be_made =
+      "\r\nerror: The connection ended after the change was sent; it may have been made. Reload "
+      "to see.\r\n\r\n";
+  const std::string json_may_be_made =
+      "{\"error\":{\"message\":\"The connection ended after the change was sent; it may have been "
+      "made. Reload to see.\"}}\n";
+  struct lost_case {
+    const char* what;
+    raw_answer lost;
+  };
+  const lost_case cases[] = {
+      {"closed without an answer", {.bytes = ""}},
+      {"reset without an answer", {.bytes = "", .orderly = false}},
+      {"cut half way through the answer",
+       {.bytes = http_reply(created_document).substr(0, 60), .orderly = false}},
+  };
+  for (const lost_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    canned_tls_server api(state + "/server.pem", state + "/server-key.pem");
+    api.answer_call("debug.get_api_version", login_document);
+    api.answer_call("server.list_servers", list_document);
+    api.answer_raw(create_record,
+                   {c.lost, {.bytes = http_reply(created_document), .close_after = false}});
+    use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
+
+    const std::unique_ptr<session_child> session = start_session();
+    // Two reads first: the server has kept a connection for a second request, so the change
+    // goes over that kept connection.
+    session->ask(request_bytes(list_request, options()));
+    session->ask(request_bytes(list_request, options()));
+    const frame lost = session->ask(request_bytes(create_request, options()));
+    EXPECT_EQ(lost.text, connected + may_be_made);
+    EXPECT_EQ(api.received_of(create_record), 1);
+    const frame next = session->ask(request_bytes(list_request, options()));
+    EXPECT_TRUE(next.text.starts_with(connected + "status: 100\r\n")) << next.text;
+    EXPECT_EQ(session->end(), 0);
+    EXPECT_EQ(api.received_of(create_record), 1);
+
+    struct single_case {
+      std::string json_option;
+      std::string expected;
+      int status;
+    };
+    for (const single_case& s : {single_case{"", connected + may_be_made, 0},
+                                 single_case{"'output'=>'json';", json_may_be_made, 1}}) {
+      api.answer_raw(create_record, {c.lost});
+      const int changes_before = api.received_of(create_record);
+      const tool_result single = run_program({tarncli_path(), create_request.command,
+                                              create_request.params, options() + s.json_option},
+                                             {}, environment(), dir);
+      EXPECT_EQ(single.out, s.expected);
+      EXPECT_EQ(single.exit_status, s.status);
+      EXPECT_EQ(api.received_of(create_record), changes_before + 1);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -123,6 +124,84 @@ void canned_tls_server::answer_raw(const std::string& route, std::vector<raw_ans
   answered_[route] = 0;
 }
 
+void canned_tls_server::end_connections(connection_ending ending) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  ending_ = ending;
+}
+
+int canned_tls_server::received_of(const std::string& route) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = received_.find(route);
+  return it == received_.end() ? 0 : it->second;
+}
+
+void canned_tls_server::count_unanswered(std::string& in) {
+  while (true) {
+    const std::size_t head_end = in.find("\r\n\r\n");
+    if (head_end == npos) return;
+    const std::size_t size =
+        head_end + 4 + content_length(std::string_view(in).substr(0, head_end));
+    if (in.size() < size) return;
+    const std::string route = route_of(std::string_view(in).substr(0, size));
+    in.erase(0, size);
+    ++request_count_;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++received_[route];
+  }
+}
+
+void canned_tls_server::end_after_answer(SSL* ssl, int fd, const connection_ending& ending,
+                                         std::string& in) {
+  using way = connection_ending::way;
+  char buffer[16384];
+  // Reads what arrives until `ms` have passed or the client ends the connection; false when it
+  // has ended it.
+  const auto take_in = [&](int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping_) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            until - std::chrono::steady_clock::now())
+                            .count();
+      if (left <= 0) return true;
+      pollfd p{fd, POLLIN, 0};
+      if (SSL_pending(ssl) == 0 &&
+          ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 50))) <= 0)
+        continue;
+      const int n = SSL_read(ssl, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      in.append(buffer, static_cast<std::size_t>(n));
+      count_unanswered(in);
+    }
+    return false;
+  };
+  const auto reset = [fd] {
+    const linger abort{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  };
+  if (ending.how == way::reset_on_next_request) {
+    pollfd p{fd, POLLIN, 0};
+    for (int waited = 0; waited < 5000 && !stopping_ && ::poll(&p, 1, 50) == 0; waited += 50) {
+    }
+    reset();
+    return;
+  }
+  if (!take_in(ending.after_ms)) return;
+  switch (ending.how) {
+    case way::close_alert:
+      SSL_shutdown(ssl);
+      return;
+    case way::reset:
+      reset();
+      return;
+    case way::half_close:
+      ::shutdown(fd, SHUT_WR);
+      static_cast<void>(take_in(5000));
+      return;
+    default:
+      return;
+  }
+}
+
 int canned_tls_server::requests_of(const std::string& route) const {
   const std::lock_guard<std::mutex> lock(mutex_);
   const auto it = answered_.find(route);
@@ -158,6 +237,7 @@ canned_tls_server::canned canned_tls_server::answer_for(const std::string& route
   const auto it = answers_.find(route);
   if (it == answers_.end() || it->second.empty()) return not_found;
   requests_[route] = request;
+  ++received_[route];
   const std::size_t n = answered_[route]++;
   return it->second[std::min(n, it->second.size() - 1)];
 }
@@ -236,10 +316,26 @@ void canned_tls_server::serve(int fd) {
       const std::string request = in.substr(0, size);
       in.erase(0, size);
       ++request_count_;
-      const canned answer = answer_for(route_of(request), request);
+      canned answer = answer_for(route_of(request), request);
+      connection_ending ending;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ending = ending_;
+      }
+      if (ending.announce) {
+        std::string bytes = *answer.bytes;
+        const std::size_t line_end = bytes.find("\r\n");
+        if (line_end != npos) bytes.insert(line_end + 2, "Connection: close\r\n");
+        answer.bytes = std::make_shared<const std::string>(std::move(bytes));
+      }
       if (!send(ssl, answer)) break;
       if (answer.close_after) {
         orderly = answer.orderly;
+        break;
+      }
+      if (ending.how != connection_ending::way::kept) {
+        end_after_answer(ssl, fd, ending, in);
+        orderly = false;
         break;
       }
       if (lower(request.substr(0, request.find("\r\n\r\n"))).find("connection: close") != npos)

@@ -47,6 +47,26 @@ class canned_tls_server {
   // For the calls of `method` (a route "POST method") or the GETs of a path (a route "GET path"):
   // the n-th request gets answers[n], the last one again for any later request.
   void answer_raw(const std::string& route, std::vector<raw_answer> answers);
+  // How the server ends every connection after each answer, whatever the route, as servers
+  // that close their connections do: `after_ms` after the answer (requests that arrive meanwhile
+  // are taken in and counted, never answered), in the chosen way.
+  struct connection_ending {
+    enum class way {
+      kept,                   // not ended: keep-alive (the default)
+      close_alert,            // the TLS close alert, then the end of the stream
+      cut,                    // the end of the stream without a close alert
+      reset,                  // a TCP reset
+      half_close,             // the end of the stream in one direction; what arrives is still read
+      reset_on_next_request,  // kept until the next request begins to arrive, then reset
+    };
+    way how = way::kept;
+    int after_ms = 0;
+    bool announce = false;  // the answers carry "Connection: close"
+  };
+  void end_connections(connection_ending ending);
+  // Whole requests of one route received over a completed handshake, answered or not.
+  [[nodiscard]] int received_of(const std::string& route) const;
+
   // The number of requests received over a completed handshake.
   [[nodiscard]] int requests() const { return request_count_.load(); }
   // The number of requests of one route ("POST method", "GET path") received so far.
@@ -78,6 +98,10 @@ class canned_tls_server {
   bool send(ssl_st* ssl, const canned& answer);
   [[nodiscard]] canned answer_for(const std::string& route, const std::string& request);
   [[nodiscard]] std::string last_request(const std::string& route) const;
+  // Ends the connection after an answer as `ending` says; `in` holds what arrived unread.
+  void end_after_answer(ssl_st* ssl, int fd, const connection_ending& ending, std::string& in);
+  // Counts the whole requests at the start of `in` as received and drops them.
+  void count_unanswered(std::string& in);
 
   ssl_ctx_st* context_ = nullptr;
   int listen_fd_ = -1;
@@ -87,6 +111,8 @@ class canned_tls_server {
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<canned>> answers_;  // route -> answers, in order
   std::map<std::string, std::size_t> answered_;         // route -> requests answered
+  std::map<std::string, int> received_;                 // route -> whole requests received
+  connection_ending ending_{};
   std::atomic<int> request_count_{0};
   std::atomic<int> connection_count_{0};
   std::atomic<int> ended_count_{0};

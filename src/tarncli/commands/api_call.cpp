@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/command_kind.h"
 #include "common/command_table.h"
 #include "tarncli/commands/command_call.h"
 #include "tarncli/json_text.h"
@@ -43,10 +44,12 @@ std::optional<member> call_api(api_client& client, std::string_view method,
                                const std::vector<api_param>& params,
                                const answer_action& in_json_form) {
   client.method_name = std::string(method);
+  client.kind = command_is_read(method) ? request_kind::read : request_kind::change;
   for (const api_param& param : params) client.add_param(param.name, param.value);
   client.send_request();
   if (!client.answer_complete) {
-    report_failure(connection_failed_text);
+    const bool change_may_be_made = client.kind == request_kind::change && client.request_written;
+    report_failure(change_may_be_made ? change_unconfirmed_text : connection_failed_text);
     return std::nullopt;
   }
   if (!holds_method_response(client.answer_body)) {

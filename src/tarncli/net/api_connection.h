@@ -3,20 +3,35 @@
 // that carries request after request while HTTP/1.1 lets it, so that a call after the first costs
 // one round trip instead of three.
 //
-// The rules that keep non-idempotent calls safe: a request that has been written (in whole or in
-// part) is never written again, on this connection or another; an answer that does not arrive
-// whole is a failed exchange. Only a connection found closed before the request is written (the
-// server ended it while idle) is replaced by a new one. After an answer the connection is kept
-// only when the answer was framed and whole, nothing followed it, and the server did not answer
-// "Connection: close"; otherwise it ends with the TLS close alert.
+// The rules that keep changes safe, each request being marked a read or a change by its caller:
+// - A change is never written twice, on this connection or another. It goes over a kept
+//   connection only when that server has answered a second request on one connection in this
+//   process (it keeps connections open) and the connection has been idle for less than
+//   change_reuse_idle_limit; otherwise it is the first request of a new connection.
+// - A read that was written on a reused connection, and that got no byte of an answer before the
+//   server ended the connection, is written once more on a new connection; never a third time,
+//   and never after a part of an answer arrived or the wait ran out.
+// - An answer that does not arrive whole is a failed exchange. A connection found closed before a
+//   request is written (the server ended it while idle) is replaced by a new one.
+// - After an answer the connection is kept only when the answer was framed and whole, nothing
+//   followed it, and the server did not answer "Connection: close" (nor HTTP/1.0); otherwise it
+//   ends with the TLS close alert. A server seen ending an idle connection silently soon after its
+//   answer, before it ever kept one for a second request, gets a new connection for every later
+//   request.
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "tarncli/net/http_answer.h"
 #include "tarncli/net/tls_exchange.h"
+
+enum class request_kind { read, change };
+
+// A change reuses a kept connection only when it has been idle for less than this.
+inline constexpr std::chrono::milliseconds change_reuse_idle_limit{5000};
 
 class api_connection {
  public:
@@ -30,27 +45,46 @@ class api_connection {
   // handshake and verification, each wait at most `wait_ms`, the whole within
   // exchange_time_limit), so that the caller can fetch the version file meanwhile. Nothing of a
   // request is sent. A connection kept open to `host` is used instead; one to another host ends.
-  void open_ahead(const std::string& host, int wait_ms);
+  // With `change_follows`, a second connection is opened beside it for a change that follows the
+  // first request, which then goes out as the first request of a connection of its own without
+  // waiting for one to open.
+  void open_ahead(const std::string& host, int wait_ms, bool change_follows = false);
 
-  // Ends the kept connection and gives up one being opened ahead (waiting the few milliseconds
-  // its opening takes to stop), each with the TLS close alert where a handshake was made.
+  // Ends the kept connection and gives up those being opened ahead (waiting the few milliseconds
+  // their opening takes to stop), each with the TLS close alert where a handshake was made.
   void close();
 
-  // One request and its answer, as exchange_over_tls gives them: over the kept connection to
-  // `host` (or the one opened ahead for it) when it is still open, otherwise over a new one. A
-  // failure before the request is written gives an empty, incomplete answer and sends nothing;
-  // an opening ahead that failed counts as such a failure (the server is not tried twice).
-  [[nodiscard]] http_answer exchange(const std::string& host, std::string_view request, int wait_ms,
+  // One request of `kind` and its answer, as exchange_over_tls gives them: over the kept
+  // connection to `host` (or the one opened ahead for it) when it is still open and the rules
+  // above let the request use it, otherwise over a new one. A failure before the request is
+  // written gives an empty, incomplete answer with `written` false and sends nothing; an opening
+  // ahead that failed counts as such a failure (the server is not tried twice).
+  [[nodiscard]] http_answer exchange(const std::string& host, std::string_view request,
+                                     request_kind kind, int wait_ms,
                                      std::chrono::milliseconds time_limit = exchange_time_limit,
                                      const body_form& form = body_as_sent);
 
  private:
   struct opening;
-  // The connection to `host` that the next request may use: the kept one or the one opened
-  // ahead, unless the server has closed it meanwhile; nothing when there is none.
-  std::unique_ptr<tls_connection> take_open(const std::string& host, bool& opening_failed);
+  // What this process has seen of one server's connections.
+  struct server_habits {
+    bool keeps_open = false;       // answered a second request on one connection
+    bool closes_silently = false;  // ended an idle connection soon after an answer, unasked
+  };
+  // The connection that the next request of `kind` to `host` may use: the kept one or the one
+  // opened ahead, unless the server has closed it meanwhile or the rules send the request over a
+  // new one; nothing when there is none. `reused`: it carried an answer before.
+  std::unique_ptr<tls_connection> take_open(const std::string& host, request_kind kind,
+                                            bool& opening_failed, bool& reused);
+  // Waits for an opening ahead and gives its connection (nothing when it failed).
+  static std::unique_ptr<tls_connection> join(std::unique_ptr<opening>& ahead);
+  void keep(const std::string& host, std::unique_ptr<tls_connection> connection, int answered);
 
   std::string host_;  // the host of the kept connection
   std::unique_ptr<tls_connection> kept_;
+  int kept_answered_ = 0;                               // answers the kept connection has carried
+  std::chrono::steady_clock::time_point kept_since_{};  // its last answer
   std::unique_ptr<opening> ahead_;
+  std::unique_ptr<opening> spare_;  // opened ahead for a change
+  std::map<std::string, server_habits> habits_;
 };

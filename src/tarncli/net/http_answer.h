@@ -93,6 +93,9 @@ struct http_answer {
   // arrived within the bounds, and the answer must not be taken for the server's word.
   bool complete = false;
   bool resumed = false;  // the TLS connection resumed an earlier session of this run
+  // Some of the request went out: the server may have it, whatever arrived in answer. False only
+  // when the exchange failed before the first byte of the request was written.
+  bool written = false;
   // The answer is complete, framed by its length or chunks, ended cleanly and the server keeps the
   // connection open: the next request may go over the same connection.
   bool reusable = false;

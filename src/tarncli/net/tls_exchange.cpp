@@ -216,6 +216,7 @@ struct tls_connection::state {
   exchange_deadline deadline{std::chrono::milliseconds(0)};
   int wait_ms = default_wait_ms;
   const std::atomic<bool>* stop = nullptr;  // while opening: another thread may ask to give up
+  bool waited_out = false;  // the last step that failed ran out of its wait or the deadline
 
   // Runs one TLS step until it succeeds; false when it fails or the peer keeps us waiting.
   template <typename Step>
@@ -225,10 +226,16 @@ struct tls_connection::state {
       if (result > 0) return result;
       switch (SSL_get_error(ssl.get(), result)) {
         case SSL_ERROR_WANT_READ:
-          if (!wait_ready(fd.get(), POLLIN, wait_ms, deadline, stop)) return -1;
+          if (!wait_ready(fd.get(), POLLIN, wait_ms, deadline, stop)) {
+            waited_out = true;
+            return -1;
+          }
           break;
         case SSL_ERROR_WANT_WRITE:
-          if (!wait_ready(fd.get(), POLLOUT, wait_ms, deadline, stop)) return -1;
+          if (!wait_ready(fd.get(), POLLOUT, wait_ms, deadline, stop)) {
+            waited_out = true;
+            return -1;
+          }
           break;
         case SSL_ERROR_ZERO_RETURN:
           return 0;
@@ -333,13 +340,18 @@ bool tls_connection::found_closed() {
 std::ptrdiff_t tls_connection::read_some(char* buffer, std::size_t size) {
   SSL* ssl = state_->ssl.get();
   const int piece = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
-  if (state_->deadline.passed()) return -1;
+  if (state_->deadline.passed()) {
+    state_->waited_out = true;
+    return -1;
+  }
   const int n = state_->drive([ssl, buffer, piece] { return SSL_read(ssl, buffer, piece); });
   if (n < 0) ERR_clear_error();
   return n;
 }
 
 bool prepare_tls_context() { return run_context() != nullptr; }
+
+bool tls_connection::ended_by_peer() const { return !state_->waited_out; }
 
 bool tls_connection::resumed() const { return SSL_session_reused(state_->ssl.get()) == 1; }
 
@@ -364,9 +376,13 @@ http_answer exchange_over_tls(const std::string& host, std::string_view request,
                               std::chrono::milliseconds time_limit, const body_form& form) {
   const exchange_deadline deadline(time_limit);
   std::unique_ptr<tls_connection> connection = tls_connection::open(host, deadline, wait_ms);
-  if (!connection || !connection->write_all(request)) return {};
-  http_answer answer = read_http_answer(
+  if (!connection) return {};
+  http_answer answer;
+  answer.written = true;
+  if (!connection->write_all(request)) return answer;
+  answer = read_http_answer(
       [&](char* buffer, std::size_t size) { return connection->read_some(buffer, size); }, form);
+  answer.written = true;
   answer.resumed = connection->resumed();
   connection->finish();
   return answer;

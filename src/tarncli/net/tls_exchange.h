@@ -67,6 +67,9 @@ class tls_connection {
   // Bytes read (more than 0), 0 when the peer closed the connection with its TLS close alert,
   // negative on silence past the wait, past the deadline, a cut connection or an error.
   [[nodiscard]] std::ptrdiff_t read_some(char* buffer, std::size_t size);
+  // After a write or read that failed: it failed because the peer ended the connection (its close
+  // alert, the end of the stream, a reset), not because the wait or the deadline ran out.
+  [[nodiscard]] bool ended_by_peer() const;
   // The connection resumed a verified session of this run.
   [[nodiscard]] bool resumed() const;
   // Keeps the session for later connections to the same server and tells the peer we are done.
@@ -82,7 +85,8 @@ class tls_connection {
 // One request: connects as tls_connection::open does, writes `request` in one piece and reads
 // the answer (read_http_answer, the body kept in `form`), waiting at most `wait_ms` (5 s when 0)
 // for each piece of data and ending the whole exchange `time_limit` after it began. Any failure
-// before the request is written gives an empty, incomplete answer and sends nothing.
+// before the request is written gives an empty, incomplete answer and sends nothing (`written`
+// false).
 [[nodiscard]] http_answer exchange_over_tls(
     const std::string& host, std::string_view request, int wait_ms,
     std::chrono::milliseconds time_limit = exchange_time_limit,

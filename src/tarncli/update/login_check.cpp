@@ -22,7 +22,8 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
   // The API connection's round trips of TCP and TLS overlap the version file's. No byte of a
   // request goes out before the gate has passed; a failed gate closes the connection unused.
   if (client.connection && !entry.host.empty())
-    client.connection->open_ahead(entry.host, api_client::answer_wait_ms);
+    client.connection->open_ahead(entry.host, api_client::answer_wait_ms,
+                                  client.change_after_login);
   if (check_client_version(true) != client_version::current) {
     if (client.connection) client.connection->close();
     report_failure(connection_failed_text);

@@ -60,6 +60,7 @@ void api_client::set_up(const std::string& host_, const std::string& path_,
                         const std::string& login_, const std::string& password_) {
   user_agent = "laz_unt_vantel_api/r1";
   timeout_ms = answer_wait_ms;
+  kind = request_kind::read;
   host = host_;
   path = path_;
   login = login_;
@@ -181,16 +182,18 @@ void api_client::send_request() {
   answer_head.clear();
   answer_body.clear();
   answer_complete = false;
+  request_written = false;
 
   // The body is converted to UTF-8 piece by piece as it arrives, so that it is held once.
   static const body_form in_utf8{append_cp1252_text_as_utf8, utf8_room_for_cp1252};
   http_answer answer =
       connection
-          ? connection->exchange(host, request_text, timeout_ms, exchange_time_limit, in_utf8)
+          ? connection->exchange(host, request_text, kind, timeout_ms, exchange_time_limit, in_utf8)
           : exchange_over_tls(host, request_text, timeout_ms, exchange_time_limit, in_utf8);
   answer_head = std::move(answer.head);
   answer_body = std::move(answer.body);
   answer_complete = answer.complete;
+  request_written = answer.written;
 }
 
 std::string api_client::raw_member_value(std::string_view name) const {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-class api_connection;
+#include "tarncli/net/api_connection.h"
 
 struct request_param {
   std::string name;   // lower case
@@ -33,6 +33,14 @@ class api_client {
   // The last exchange brought the whole answer as its framing declares it, within the bounds of
   // size and time. False when nothing arrived or the answer was cut short or too big.
   bool answer_complete = false;
+  // Some of the last request went out: the server may have it, whatever arrived in answer.
+  bool request_written = false;
+  // What the next request does at the provider. A change is never sent twice; a read may go out
+  // once more where api_connection.h allows it. The login calls set read.
+  request_kind kind = request_kind::change;
+  // The command that follows the login check is a change: the login check opens its connection
+  // beside its own, so that the change is the first request of a new connection.
+  bool change_after_login = false;
   // The run's or session's kept-alive connection to the API server; without one, every request
   // goes over a connection of its own.
   api_connection* connection = nullptr;
@@ -60,12 +68,12 @@ class api_client {
   void build_request_body();
   void build_request_head();
   // Builds the request and exchanges it with the server over `connection` (the rules of
-  // api_connection.h), or over a fresh verified TLS connection when there is none. Never fails
-  // to its caller: a connection, certificate or sending failure leaves answer_head and
-  // answer_body empty (nothing is sent then); a server that goes silent or closes early leaves
-  // what arrived, with answer_complete false. The answer is read by its framing, so an open
-  // connection costs no waiting; the whole exchange ends within exchange_time_limit.
-  // params are kept: a later call on the same client sends them again.
+  // api_connection.h for its `kind`), or over a fresh verified TLS connection when there is none.
+  // Never fails to its caller: a connection, certificate or sending failure leaves answer_head
+  // and answer_body empty (nothing is sent then, request_written false); a server that goes silent
+  // or closes early leaves what arrived, with answer_complete false. The answer is read by its
+  // framing, so an open connection costs no waiting; the whole exchange ends within
+  // exchange_time_limit. params are kept: a later call on the same client sends them again.
   void send_request();
   // The value of the first member with this name anywhere in answer_body, decoded.
   [[nodiscard]] std::string raw_member_value(std::string_view name) const;
