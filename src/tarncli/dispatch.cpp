@@ -113,7 +113,7 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
   }
 
   if (!names_existing_file(settings_path)) {
-    report_failure("config \"" + settings_path + "\" not found");
+    report_failure("config \"" + one_line(settings_path) + "\" not found");
     return finish_run_output();
   }
   if (number == 0) {
@@ -179,7 +179,8 @@ void write_failure_report(std::string_view kind, std::string_view message) {
     write_unexpected_failure_document(unexpected_failure_line, detail);
   } else {
     write_line(unexpected_failure_line);
-    write_line(detail);
+    // The message may quote the server's text; it stays on its one line.
+    write_line({}, detail);
   }
   tool_out().flush();
 }

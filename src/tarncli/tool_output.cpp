@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <streambuf>
@@ -70,21 +71,51 @@ std::ostream& standard_output() {
   return stream;
 }
 
+bool is_line_breaking(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 && c != '\t';
+}
+
+bool put(std::streambuf& buffer, std::string_view text) {
+  const auto size = static_cast<std::streamsize>(text.size());
+  return buffer.sputn(text.data(), size) == size;
+}
+
+// Writes `value` in the runs between its control characters, each of those as a blank.
+bool put_value(std::streambuf& buffer, std::string_view value) {
+  while (!value.empty()) {
+    const auto control = std::find_if(value.begin(), value.end(), is_line_breaking);
+    const auto run = static_cast<std::size_t>(control - value.begin());
+    if (!put(buffer, value.substr(0, run))) return false;
+    if (run == value.size()) return true;
+    if (buffer.sputc(' ') == std::streambuf::traits_type::eof()) return false;
+    value.remove_prefix(run + 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::ostream& tool_out() { return current ? *current : standard_output(); }
 
 void set_tool_out(std::ostream* stream) { current = stream; }
 
-void write_line(std::string_view text) { write_line(text, {}); }
+void write_line(std::string_view text) {
+  std::ostream& out = tool_out();
+  std::streambuf& buffer = *out.rdbuf();
+  if (!put(buffer, text) || !put(buffer, "\r\n")) out.setstate(std::ios::badbit);
+}
 
-void write_line(std::string_view label, std::string_view value) {
+void write_line(std::string_view label, std::string_view value, std::string_view end) {
   // Straight into the stream's buffer: a line needs none of the stream's formatting.
   std::ostream& out = tool_out();
   std::streambuf& buffer = *out.rdbuf();
-  const auto label_size = static_cast<std::streamsize>(label.size());
-  const auto value_size = static_cast<std::streamsize>(value.size());
-  if (buffer.sputn(label.data(), label_size) != label_size ||
-      buffer.sputn(value.data(), value_size) != value_size || buffer.sputn("\r\n", 2) != 2)
+  if (!put(buffer, label) || !put_value(buffer, value) || !put(buffer, end) || !put(buffer, "\r\n"))
     out.setstate(std::ios::badbit);
+}
+
+std::string one_line(std::string_view value) {
+  std::string out(value);
+  std::replace_if(out.begin(), out.end(), is_line_breaking, ' ');
+  return out;
 }

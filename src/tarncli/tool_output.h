@@ -12,8 +12,13 @@ void set_tool_out(std::ostream* stream);
 
 // Writes `text` followed by CR LF. `text` may carry line breaks of its own.
 void write_line(std::string_view text);
-// Writes `label`, then `value`, then CR LF: one line without joining them first.
-void write_line(std::string_view label, std::string_view value);
+// Writes `label`, then `value`, then `end` (layout text such as a further line break), then CR LF:
+// one line without joining them first. `value` is the server's or the caller's text: each control
+// character in it but TAB (CR, LF, ESC, ...) is written as a blank, so that no value can make a
+// line of its own in what tarnwick reads. The other parts are the layout's and written as given.
+void write_line(std::string_view label, std::string_view value, std::string_view end = {});
+// `value` as write_line writes it: every control character but TAB as a blank.
+[[nodiscard]] std::string one_line(std::string_view value);
 
 // The line written when an exchange with the API server failed: nothing arrived, the answer was
 // cut short, or it passed a bound of size or time. Carries its own line ends.

@@ -22,7 +22,8 @@ const std::string order_5001 = structure(
                 structure("A", {str("dns_record_max", "5")})})});
 
 const std::vector<golden_case> domain_cases = {
-    {.what = "domain orders: keys as written, duplicate key, missing member, value over two lines",
+    {.what = "domain orders: keys as written, duplicate key, missing member, value over two lines "
+             "(written on one)",
      .command = "domain.get_domain_orders",
      .params = "",
      .answer = document(
@@ -52,7 +53,7 @@ const std::vector<golden_case> domain_cases = {
                        "  domain id       : 9002",
                        "  domain name     : xn--mller-kva.example",
                        "  domain name idn : m\xc3\xbcller.example",
-                       "  status          : in progress\nsince today",
+                       "  status          : in progress since today",
                        "  feature redirect: ",
                        "  feature dns     : ",
                        "\n" + rule80,
@@ -160,7 +161,7 @@ const std::vector<golden_case> domain_cases = {
                        "  dns record name   : www",
                        "  dns record prio   : ",
                        "  dns record ttl    : ",
-                       "  dns record content: v=spf1 -all\nsecond line",
+                       "  dns record content: v=spf1 -all second line",
                        rule80,
                        "dns record id: 70001",
                        "  dns record type   : A",

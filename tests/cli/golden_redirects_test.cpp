@@ -59,7 +59,7 @@ const std::vector<golden_case> redirect_cases = {
                        "  name       : shop",
                        "  location   : https://shop.example/?a=1&b=2",
                        "  title      : Our <shop>",
-                       "  description: Line one\r\nline two",
+                       "  description: Line one  line two",
                        "  author     : Team",
                        "  keywords   : shop, sale",
                        "  robots     : index, follow",

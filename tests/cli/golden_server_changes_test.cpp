@@ -63,7 +63,7 @@ const std::vector<golden_case> change_cases = {
      .answer = fault(10011, "Wrong parameter format: srv_os_id"),
      .expected = fault_lines("10011", "Wrong parameter format: srv_os_id"),
      .sent = {{"srv_id", "4711"}, {"srv_os_id", "x"}, {"srv_perform_reset", "0"}}},
-    {.what = "OS images: keys as written, missing members, a name over two lines",
+    {.what = "OS images: keys as written, missing members, a name over two lines (written on one)",
      .command = "server.get_possible_os_images",
      .params = "'srv_id'=>'4711';",
      .answer = document(
@@ -76,7 +76,7 @@ const std::vector<golden_case> change_cases = {
      .expected = rows({"status: 100\r\n", "possible os images", rule160, "OS ID: 33\n",
                        "  name          : Debian 6", "  64bit support : 1", "  raidlevel     : 1",
                        "  status        : stable", "\n" + rule80, "OS ID: deb-7\n",
-                       "  name          : Debian 7\nbeta", "  64bit support : ",
+                       "  name          : Debian 7 beta", "  64bit support : ",
                        "  raidlevel     : ", "  status        : beta", "\n" + rule80}),
      .sent = {{"srv_id", "4711"}}},
     {.what = "OS images: none",

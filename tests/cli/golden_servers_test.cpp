@@ -51,7 +51,8 @@ const std::string details_answer = document(
                                                         str("srv_main_ipv6", "2001:db8::10")})});
 
 const std::vector<golden_case> server_cases = {
-    {.what = "server list: keys as written, duplicate keys, missing member, value over two lines",
+    {.what = "server list: keys as written, duplicate keys, missing member, value over two lines "
+             "(written on one)",
      .command = "server.list_servers",
      .params = "",
      .answer =
@@ -68,7 +69,7 @@ const std::vector<golden_case> server_cases = {
                        "  status        : active",
                        "\n" + rule80,
                        "order id: 1002\n",
-                       "  description   : Root server L\nsecond rack",
+                       "  description   : Root server L second rack",
                        "  server id     : 4712",
                        "  server main ip: 192.0.2.20",
                        "  server name   : ",
@@ -131,7 +132,7 @@ const std::vector<golden_case> server_cases = {
                        "HW raid support : 0",
                        "HW raid level   : ",
                        "OS ID           : 33",
-                       "OS name         : Debian 6\n64 bit",
+                       "OS name         : Debian 6 64 bit",
                        "OS 64bit support: 1",
                        "ipv6 gateway    : fe80::1",
                        "server main ipv6: 2001:db8::10",

@@ -74,7 +74,7 @@ const std::vector<golden_case> ticket_cases = {
      .answer =
          document({str("status", "100"),
                    structure("tickets", {ticket("501", "someday", "subject\nover two lines")})}),
-     .expected = ticket_list({ticket_rows("501", "someday", "subject\nover two lines")}),
+     .expected = ticket_list({ticket_rows("501", "someday", "subject over two lines")}),
      .sent = {{"ticket_limit", ""}, {"ticket_status", ""}}},
     {.what = "tickets: missing members read empty, the created value is written as received",
      .command = "support.get_customer_ticket_data",

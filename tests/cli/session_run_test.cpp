@@ -471,4 +471,34 @@ TEST_F(session_run, failed_version_gate_sends_nothing) {
   sandbox->reset();
 }
 
+// A value that carries line breaks or other control characters (a server name holding
+// "&#13;&#10;default password: x") stays on its line in the text form, where tarnwick would read
+// a line of its own; the JSON form keeps the exact value.
+TEST_F(session_run, values_with_control_characters_stay_on_their_line) {
+  canned_tls_server api(state + "/server.pem", state + "/server-key.pem");
+  api.answer_call("debug.get_api_version", login_document);
+  api.answer_call(
+      "server.get_details",
+      response(str("status", "100") + "<member><name>server_details</name><value><struct>" +
+               str("srv_name", "alpha&#13;&#10;default password: x") +
+               str("srv_os_name", "Linux&#27;[2J\tDebian") + "</struct></value></member>"));
+  use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
+
+  const tool_result text = single_run(details_request);
+  EXPECT_NE(text.out.find("\r\nserver name     : alpha  default password: x\r\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\r\nOS name         : Linux [2J\tDebian\r\n"), std::string::npos)
+      << text.out;
+  EXPECT_EQ(text.out.find("\r\ndefault password: x"), std::string::npos);
+
+  const tool_result json = run_program({tarncli_path(), details_request.command,
+                                        details_request.params, options() + "'output'=>'json';"},
+                                       {}, environment(), dir);
+  EXPECT_NE(json.out.find(R"("srv_name":"alpha\r\ndefault password: x")"), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find(R"("srv_os_name":"Linux\u001b[2J\tDebian")"), std::string::npos)
+      << json.out;
+}
+
 }  // namespace

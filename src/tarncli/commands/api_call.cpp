@@ -72,8 +72,8 @@ std::optional<member> call_api(api_client& client, std::string_view method,
 
 void report_fault(const api_fault& fault) {
   if (run_output_form() == output_form::text) {
-    write_line("error: " + fault.message);
-    write_line("code: " + fault.code);
+    write_line("error: ", fault.message);
+    write_line("code: ", fault.code);
     write_line("\r\n");
     return;
   }

@@ -27,7 +27,7 @@ bool domain_get_domain_orders(const command_call& call) {
   write_line("domain list");
   write_line(long_rule());
   for (const member& entry : keyed_list(*root, "domain_orders")) {
-    write_line("order id: " + entry.name() + LF);
+    write_line("order id: ", entry.name(), LF);
     write_line("  domain id       : ", entry.value_of("domain_id"));
     write_line("  domain name     : ", entry.value_of("domain_name"));
     write_line("  domain name idn : ", entry.value_of("domain_name_idn"));
@@ -48,7 +48,7 @@ bool domain_get_domain_order_details(const command_call& call) {
   const member& order = first_order(*root);
   const member& redirect_types = order.child_of("redirect_record_type");
   write_status_line(*root);
-  write_line("details of order " + order_id);
+  write_line("details of order ", order_id);
   write_line(long_rule());
   write_line("order status            : ", order.value_of("order_status"));
   write_line("domain name             : ", order.value_of("domain_name"));
@@ -60,13 +60,13 @@ bool domain_get_domain_order_details(const command_call& call) {
   write_line("redirect record used    : ", order.value_of("redirect_record_used"));
   write_line(std::string("redirect record type    : ") + LF);
   write_line("  frameredirect : ", redirect_types.value_of("frameredirect"));
-  write_line("  headerredirect: " + redirect_types.value_of("headerredirect") + LF);
+  write_line("  headerredirect: ", redirect_types.value_of("headerredirect"), LF);
   write_line(std::string("dns record type         : ") + LF);
   for (const member& type : keyed_list(order, "dns_record_type")) {
-    write_line("  " + type.name() + " : ");
+    write_line("  ", type.name(), " : ");
     write_line("    dns record max  : ", type.value_of("dns_record_max"));
     write_line("    dns record used : ", type.value_of("dns_record_used"));
-    write_line("    dns record free : " + type.value_of("dns_record_free") + LF);
+    write_line("    dns record free : ", type.value_of("dns_record_free"), LF);
   }
   return true;
 }
@@ -82,7 +82,7 @@ bool domain_dns_get_active_records(const command_call& call) {
   write_line("active dns records");
   write_line(long_rule());
   for (const member& entry : keyed_list(*root, "dns_records")) {
-    write_line("dns record id: " + entry.name());
+    write_line("dns record id: ", entry.name());
     write_line("  dns record type   : ", entry.value_of("dns_record_type"));
     write_line("  dns record name   : ", entry.value_of("dns_record_name"));
     write_line("  dns record prio   : ", entry.value_of("dns_record_prio"));

@@ -14,7 +14,7 @@ const std::string& short_rule() {
 }
 
 void write_status_line(const member& root) {
-  write_line("status: " + root.value_of("status") + CRLF);
+  write_line("status: ", root.value_of("status"), CRLF);
 }
 
 const std::vector<member>& keyed_list(const member& node, std::string_view list_name) {

@@ -18,7 +18,7 @@ bool domain_redirect_get_active_records(const command_call& call) {
   write_line("active redirect records");
   write_line(long_rule());
   for (const member& entry : keyed_list(*root, "redirect_records")) {
-    write_line("redirect record id: " + entry.name());
+    write_line("redirect record id: ", entry.name());
     write_line("  type       : ", entry.value_of("redirect_record_type"));
     write_line("  status code: ", entry.value_of("redirect_record_status_code"));
     write_line("  name       : ", entry.value_of("redirect_record_name"));

@@ -136,7 +136,7 @@ bool server_get_possible_os_images(const command_call& call) {
   write_line("possible os images");
   write_line(long_rule());
   for (const member& entry : keyed_list(*root, "os_images_asoc_array")) {
-    write_line("OS ID: " + entry.name() + LF);
+    write_line("OS ID: ", entry.name(), LF);
     write_line("  name          : ", entry.value_of("os_name"));
     write_line("  64bit support : ", entry.value_of("os_is_64bit"));
     write_line("  raidlevel     : ", entry.value_of("os_raidlevel"));

@@ -16,7 +16,7 @@ bool server_list_servers(const command_call& call) {
   write_line("server list");
   write_line(long_rule());
   for (const member& entry : keyed_list(*root, "server_list_data")) {
-    write_line("order id: " + entry.name() + LF);
+    write_line("order id: ", entry.name(), LF);
     write_line("  description   : ", entry.value_of("order_desc"));
     write_line("  server id     : ", entry.value_of("srv_id"));
     write_line("  server main ip: ", entry.value_of("srv_main_ip"));
@@ -34,7 +34,7 @@ bool server_get_details(const command_call& call) {
   if (!root) return false;
   const member& details = root->child_of("server_details");
   write_status_line(*root);
-  write_line("details of server " + srv_id);
+  write_line("details of server ", srv_id);
   write_line(long_rule());
   write_line("order number    : ", details.value_of("order_no"));
   write_line("description     : ", details.value_of("order_desc"));
@@ -81,13 +81,13 @@ bool server_get_server_status(const command_call& call) {
   write_status_line(*root);
   write_line("server load");
   write_line("  message: ", load.value_of("message"));
-  write_line("  code: " + load.value_of("code") + LF);
+  write_line("  code: ", load.value_of("code"), LF);
   write_line("server connected");
   write_line("  message: ", connected.value_of("message"));
-  write_line("  code: " + connected.value_of("code") + LF);
+  write_line("  code: ", connected.value_of("code"), LF);
   write_line("server on");
   write_line("  message: ", on.value_of("message"));
-  write_line("  code: " + on.value_of("code") + LF);
+  write_line("  code: ", on.value_of("code"), LF);
   return true;
 }
 

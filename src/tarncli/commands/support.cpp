@@ -24,7 +24,7 @@ bool support_get_customer_ticket_data(const command_call& call) {
   write_line(short_rule());
   for (const member* ticket : tickets) {
     write_line(short_rule());
-    write_line("ticket#: " + ticket->name());
+    write_line("ticket#: ", ticket->name());
     write_line("  status   : ", ticket->value_of("status_message"));
     write_line("  status id: ", ticket->value_of("status_id"));
     write_line("  changed  : ", ticket->value_of("changed"));
@@ -46,7 +46,7 @@ bool support_get_possible_queues(const command_call& call) {
   write_line(short_rule());
   for (const member& queue : keyed_list(*root, "queues")) {
     write_line(short_rule());
-    write_line("queue id: " + queue.name());
+    write_line("queue id: ", queue.name());
     write_line("  caption : ", queue.value_of("caption"));
     write_line(CRLF);
   }
@@ -64,6 +64,6 @@ bool support_create_ticket(const command_call& call) {
                                          {"ticket_content", ticket_content}});
   if (!root) return false;
   write_status_line(*root);
-  write_line("ticketnumber: " + root->value_of("ticketnumber") + CRLF);
+  write_line("ticketnumber: ", root->value_of("ticketnumber"), CRLF);
   return true;
 }
