@@ -97,9 +97,13 @@ class Download:
                 return _not_found(path)
             return httpserve.Response(200, (version + "\r\n").encode("utf-8"), "text/plain")
         if path == BASE + setup_name:
+            if self.switches.get("setup_404"):
+                return _not_found(path)
             setup, tampered, _ = self.setup_files(version)
             body = tampered if self.switches.get("tamper_setup") else setup
-            return httpserve.Response(200, body, "application/octet-stream")
+            resp = httpserve.Response(200, body, "application/octet-stream")
+            resp.close_halfway = self.switches.get("setup_cut")
+            return resp
         if path == BASE + setup_name + ".sig":
             if self.switches.get("no_signature"):
                 return _not_found(path)

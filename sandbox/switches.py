@@ -53,6 +53,8 @@ SWITCHES = {
     "http500": (_flag, False),                # API answers an HTTP 500 HTML page
     "download_down": (_flag, False),          # download server closes every connection at once
     "version_404": (_flag, False),            # version.txt answers 404
+    "setup_404": (_flag, False),              # the setup program answers 404
+    "setup_cut": (_flag, False),              # the setup program is cut off half way
     "redirect": (_redirect, ""),              # downloads answered by a chain of redirects
 }
 

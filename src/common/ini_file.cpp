@@ -45,13 +45,16 @@ void ini_file::forget() {
 
 bool ini_file::load(const std::string& path) {
   forget();
+  too_large_ = false;
   // Not blocking on open: a FIFO in the file's place must not stop the program.
   const unique_fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return false;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) > max_ini_file_bytes)
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (static_cast<std::uint64_t>(st.st_size) > max_ini_file_bytes) {
+    too_large_ = true;
     return false;
+  }
   // Read with read(2) into one buffer of the file's size (one byte more tells a file that grew),
   // wiped after parsing: no stream buffer keeps a copy of a password stored in the clear.
   std::string text;

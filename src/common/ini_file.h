@@ -26,6 +26,9 @@ class ini_file {
   // or one larger than max_ini_file_bytes gives an empty document (load gives false). The file's
   // bytes stand in no buffer but the document's lines once it has been read.
   bool load(const std::string& path);
+  // The last load found a regular file larger than max_ini_file_bytes: the file is there, but it
+  // is not a settings file of ours.
+  [[nodiscard]] bool too_large() const { return too_large_; }
   void parse(std::string_view text);
 
   // A missing section or key reads as `fallback`.
@@ -56,6 +59,7 @@ class ini_file {
   void forget();
 
   std::vector<line> lines_;
+  bool too_large_ = false;
   // Line end of the file as read (CR LF or LF), kept when saving; always one of the two
   // literals (a view, not a string: assigning a literal to a std::string member trips GCC 12's
   // false -Wrestrict at -O3).

@@ -130,7 +130,10 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
   } else {
     // A settings file that cannot be read gives empty login data; the login check reports it.
     ini_file settings;
-    settings.load(settings_path);
+    if (!settings.load(settings_path) && settings.too_large()) {
+      report_failure("error: settings file " + one_line(settings_path) + " is larger than 1 MiB");
+      return finish_run_output();
+    }
     command_values login;  // serv, name, pass
     login.items.resize(3);
     login.items[0] = settings.get("login", "serv");

@@ -128,4 +128,36 @@ TEST_F(tool_frame_sandbox, unexpected_failure_ends_with_a_report_and_a_failure_s
   EXPECT_NE(r.out.find(graph, report), std::string::npos) << r.out;
 }
 
+// A settings file over the size limit is named as such, in both forms, and nothing is fetched or
+// sent; one of exactly the limit is read as usual.
+TEST_F(tool_frame_sandbox, settings_file_over_the_size_limit_is_named) {
+  const std::string login = "[login]\nname=demo\npass=demo\nserv=Sandbox\n";
+  const std::string too_large = "error: settings file " + config_ + " is larger than 1 MiB";
+  struct size_case {
+    const char* what;
+    std::size_t size;
+    std::string json_option;
+    std::string expected;
+    bool sent;
+  };
+  const size_case cases[] = {
+      {"one byte over, text", 1024 * 1024 + 1, "", too_large + "\r\n", false},
+      {"one byte over, JSON", 1024 * 1024 + 1, "'output'=>'json';",
+       "{\"error\":{\"message\":\"settings file " + config_ + " is larger than 1 MiB\"}}\n", false},
+      {"exactly the limit", 1024 * 1024, "", "\r\nConnection successful!\r\n", true},
+  };
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(config_) << login << "; " << std::string(c.size - login.size() - 3, 'x') << "\n";
+    ASSERT_EQ(fs::file_size(config_), c.size);
+    sandbox_.clear_calls();
+    const tool_result r = run({"server.list_servers", "", options() + c.json_option});
+    if (c.sent)
+      EXPECT_TRUE(r.out.starts_with(c.expected)) << r.out;
+    else
+      EXPECT_EQ(r.out, c.expected);
+    EXPECT_EQ(sandbox_.calls().empty(), !c.sent);
+  }
+}
+
 }  // namespace

@@ -16,6 +16,14 @@ namespace {
 
 constexpr std::string_view update_refused_text =
     "error: The update failed its verification and was not started.";
+// After "Downloading new Files..." every way the update can end short has its own line: the
+// customer never sees the tool stop without a word.
+constexpr std::string_view version_not_fetched_text =
+    "error: The published version could not be downloaded.";
+constexpr std::string_view version_unreadable_text =
+    "error: The published version could not be read.";
+constexpr std::string_view setup_not_fetched_text =
+    "error: The setup program could not be downloaded.";
 
 std::string setup_name(std::string_view version) {
   return "Quellar_Tarnwick_Setup_" + std::string(version) + ".exe";
@@ -36,9 +44,11 @@ bool download_verify_and_start(const std::string& name) {
     return false;
   }
   const std::string url = endpoints().download_base + name;
+  // A download that fails, or that is cut short, leaves nothing behind.
   if (!https_get_to_file(url, file.get())) {
     file.reset();
     remove_private_file(folder, name);
+    write_line(setup_not_fetched_text);
     return false;
   }
   // A missing signature, no configured signer key or a signature that does not match all mean
@@ -69,11 +79,18 @@ bool update_client() {
   if (check_client_version(false) == client_version::current) return false;
   write_line("Downloading new Files...");
   const std::optional<std::string> version = fetch_published_version_line();
-  if (!version) return false;
+  if (!version) {
+    write_line(version_not_fetched_text);
+    return false;
+  }
   // The signature covers the setup's bytes only, not its version: a download server that names
   // an older setup on this second fetch must not get it started.
   const std::optional<version_numbers> numbers = read_version_numbers(*version);
-  if (!numbers || !is_newer_version(*numbers, current_version_numbers())) {
+  if (!numbers) {
+    write_line(version_unreadable_text);
+    return false;
+  }
+  if (!is_newer_version(*numbers, current_version_numbers())) {
     write_line(update_refused_text);
     return false;
   }
