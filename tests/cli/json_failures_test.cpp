@@ -130,6 +130,28 @@ TEST_F(json_failures, each_failure_is_one_error_document_with_status_1) {
                              "</member></params></methodResponse>");
        },
        "server.list_servers", "", "The server's answer could not be read!", "", false},
+      // Numbers other programs could not read; the text form shows them as sent.
+      {"an int beyond 32 bits in the answer",
+       [](json_failures& t) {
+         t.write_demo_config();
+         sandbox->set_canned("server.list_servers",
+                             "<?xml version=\"1.0\"?><methodResponse><params><param><value>"
+                             "<struct><member><name>status</name><value><int>4294967396</int>"
+                             "</value></member></struct></value></param></params>"
+                             "</methodResponse>");
+       },
+       "server.list_servers", "", "The server's answer could not be read!", "", false},
+      {"a fault whose int code is beyond 32 bits",
+       [](json_failures& t) {
+         t.write_demo_config();
+         sandbox->set_canned("server.list_servers",
+                             "<?xml version=\"1.0\"?><methodResponse><fault><value><struct>"
+                             "<member><name>faultCode</name><value><int>99999999999</int></value>"
+                             "</member><member><name>faultString</name><value><string>no"
+                             "</string></value></member></struct></value></fault>"
+                             "</methodResponse>");
+       },
+       "server.list_servers", "", "The server's answer could not be read!", "", false},
   };
   for (failure_case c : cases) {
     SCOPED_TRACE(c.what);

@@ -56,7 +56,7 @@ TEST(json_answer, converts_every_type_and_keeps_the_answers_order) {
                  member("b", value("base64", "iVBO\nRw0K")) + member("u", "<value>bare</value>") +
                  member("i8", value("i8", "9"))),
        R"({"s":"text","i":-42,"i4":7,"d":-0.25,"t":true,"f":false,"n":null,)"
-       R"("when":"20121026T12:00:00","b":"iVBO\nRw0K","u":"bare","i8":"9"})"},
+       R"("when":"20121026T12:00:00","b":"iVBO\nRw0K","u":"bare","i8":9})"},
       {"references decoded as the text layouts decode them, &#128;-&#255; as Windows-1252",
        value("string", "&amp;&lt;&gt;&quot;&apos; &#65;&#128;&#255; &#x41;&#256;&#065;&foo;"),
        "\"&<>\\\"' A\xE2\x82\xAC\xC3\xBF &#x41;&#256;&#065;&foo;\""},
@@ -99,10 +99,16 @@ TEST(json_answer, converts_every_type_and_keeps_the_answers_order) {
        R"({"a":1,"b":["x"]})"},
       {"numbers in JSON's own form",
        array(value("int", "+12") + value("i4", "007") + value("int", "-0") +
-             value("int", "123456789012345678901234567890") + value("double", "1e+20") +
-             value("double", "5.") + value("double", ".5") + value("double", "-00.50E-3") +
-             value("double", "+3")),
-       "[12,7,0,123456789012345678901234567890,1e+20,5,0.5,-0.50e-3,3]"},
+             value("double", "1e+20") + value("double", "5.") + value("double", ".5") +
+             value("double", "-00.50E-3") + value("double", "+3") + value("double", "1e-400")),
+       "[12,7,0,1e+20,5,0.5,-0.50e-3,3,1e-400]"},
+      {"the largest numbers each type holds",
+       array(value("int", "2147483647") + value("i4", "-2147483648") +
+             value("int", "+0002147483647") + value("i8", "9223372036854775807") +
+             value("i8", "-9223372036854775808") + value("i8", "-000") +
+             value("double", "1.7976931348623157e308")),
+       "[2147483647,-2147483648,2147483647,9223372036854775807,-9223372036854775808,0,"
+       "1.7976931348623157e308]"},
       {"numbers and flags that are none stay text: nothing is lost, nothing is forged",
        array(value("int", "1,2]") + value("int", "") + value("i4", "0x10") +
              value("double", "inf") + value("double", "nan") + value("double", "1e") +
@@ -161,6 +167,26 @@ TEST(json_answer, faults_and_unreadable_documents) {
        json_answer::kind::unreadable},
       {"nested deeper than any answer", response(deep + deep_close), json_answer::kind::unreadable},
       {"nested as deep as allowed", response(fine_depth + fine_close), json_answer::kind::value},
+      {"an int beyond 32 bits", response(array(value("int", "1") + value("int", "2147483648"))),
+       json_answer::kind::unreadable},
+      {"an i4 below 32 bits", response(value("i4", "-2147483649")), json_answer::kind::unreadable},
+      {"an int of thirty digits",
+       response(structure(member("n", value("int", "123456789012345678901234567890")))),
+       json_answer::kind::unreadable},
+      {"an i8 beyond 64 bits", response(value("i8", "9223372036854775808")),
+       json_answer::kind::unreadable},
+      {"an i8 below 64 bits", response(value("i8", "-9223372036854775809")),
+       json_answer::kind::unreadable},
+      {"a double too large to be finite", response(value("double", "1e999")),
+       json_answer::kind::unreadable},
+      {"a negative double too large to be finite", response(value("double", "-1.8e308")),
+       json_answer::kind::unreadable},
+      {"a fault code beyond 32 bits",
+       "<?xml version=\"1.0\"?><methodResponse><fault>" +
+           structure(member("faultCode", value("int", "99999999999")) +
+                     member("faultString", value("string", "no"))) +
+           "</fault></methodResponse>",
+       json_answer::kind::fault},
   };
   for (const auto& c : cases) {
     const json_answer answer = convert_answer_to_json(c.body);

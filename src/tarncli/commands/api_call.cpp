@@ -18,9 +18,16 @@ namespace {
 void show_as_json(const std::string& body, const answer_action& in_json_form) {
   json_answer answer = convert_answer_to_json(body);
   switch (answer.what) {
-    case json_answer::kind::fault:
-      report_fault(read_fault(parse_members(body)));
+    case json_answer::kind::fault: {
+      const api_fault fault = read_fault(parse_members(body));
+      // A code its type cannot hold would be a number other programs cannot read.
+      const bool integer = fault.code_type == "int" || fault.code_type == "i4";
+      if (integer && !integer_within(fault.code, 32))
+        report_failure(unreadable_answer_text);
+      else
+        report_fault(fault);
       return;
+    }
     case json_answer::kind::unreadable:
       report_failure(unreadable_answer_text);
       return;

@@ -1,6 +1,10 @@
 #include "tarncli/xmlrpc/json_answer.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +30,44 @@ constexpr int max_depth = 200;
 constexpr std::size_t short_struct = 16;
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trim_xml_space(std::string_view s) {
+  while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_xml_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+bool integer_within(std::string_view text, int bits) {
+  text = trim_xml_space(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.find_first_not_of("0123456789") != npos) return true;
+  text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
+  if (text.size() > 19) return false;
+  std::uint64_t value = 0;
+  if (!text.empty()) std::from_chars(text.data(), text.data() + text.size(), value);
+  const std::uint64_t largest = (std::uint64_t{1} << (bits - 1)) - 1;
+  return value <= largest + (negative ? 1 : 0);
+}
+
+namespace {
+
+// Whether a double written as a number stays finite: a decimal text so large that it overflows
+// a double would be a JSON number that other programs cannot read. Text that is no decimal
+// number ("inf", "nan", "1e") is left to the caller (kept as a string).
+bool double_finite(std::string_view text) {
+  const std::string number(trim_xml_space(text));
+  if (number.empty() || number.find_first_not_of("0123456789+-.eE") != std::string::npos)
+    return true;
+  char* end = nullptr;
+  const double value = std::strtod(number.c_str(), &end);
+  return !std::isinf(value);
+}
 
 class json_converter {
  public:
@@ -105,37 +147,36 @@ class json_converter {
       append_json_string(out_, decode_references(raw));
   }
 
-  void append_scalar(std::string_view type, std::string_view raw) {
+  // False for a number outside what its type can hold (an int or i4 beyond 32 bits, an i8
+  // beyond 64, a double that overflows): the answer cannot be taken as its type says.
+  [[nodiscard]] bool append_scalar(std::string_view type, std::string_view raw) {
     if (type == "nil") {
       out_ += "null";
-      return;
+      return true;
     }
-    const bool integer = type == "int" || type == "i4";
+    const bool integer = type == "int" || type == "i4" || type == "i8";
     const bool real = type == "double";
     const bool boolean = type == "boolean";
     if (integer || real || boolean) {
       const std::string decoded = decode_references(raw);
-      if (integer && append_json_integer(out_, decoded)) return;
-      if (real && append_json_double(out_, decoded)) return;
+      if (integer && !integer_within(decoded, type == "i8" ? 64 : 32)) return false;
+      if (real && !double_finite(decoded)) return false;
+      if (integer && append_json_integer(out_, decoded)) return true;
+      if (real && append_json_double(out_, decoded)) return true;
       if (boolean) {
         const std::string_view flag = trim_xml_space(decoded);
         if (flag == "1" || flag == "true") {
           out_ += "true";
-          return;
+          return true;
         }
         if (flag == "0" || flag == "false") {
           out_ += "false";
-          return;
+          return true;
         }
       }
     }
     append_text(raw);
-  }
-
-  static std::string_view trim_xml_space(std::string_view s) {
-    while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_xml_space(s.back())) s.remove_suffix(1);
-    return s;
+    return true;
   }
 
   // Reads one <value> element at p_ (blanks before it allowed) and appends its JSON.
@@ -175,14 +216,14 @@ class json_converter {
       else if (!read_array(depth + 1))
         return false;
     } else if (empty_element) {
-      append_scalar(type, {});
+      if (!append_scalar(type, {})) return false;
     } else {
       std::string closing = "</";
       closing += type;
       closing += '>';
       std::string_view raw;
       if (!take_text_until(closing, raw)) return false;
-      append_scalar(type, raw);
+      if (!append_scalar(type, raw)) return false;
     }
     return take("</value>");
   }
