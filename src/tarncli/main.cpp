@@ -1,7 +1,6 @@
 // tarncli: one command per run (dispatch.h), or several in one session (session.h).
 
-#include <unistd.h>
-
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -14,6 +13,10 @@
 #include "tarncli/usage.h"
 
 int main(int argc, char** argv) {
+  // A run holds the customer's password (and request texts that carry it) from its first steps
+  // on: no core file and no tracer of the same user may read it from the process's memory. The
+  // setup program that update_client starts is a program of its own and dumpable again.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   if (argc > 1 && std::string_view(argv[1]) == "--session") {
     // Standard output carries the answers' frames: nothing else may be written to it.
     try {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -63,9 +64,10 @@ struct frame {
 // A tarncli --session child driven one request at a time, as tarnwick drives it.
 class session_child {
  public:
+  // With `allow_core`, the child may write a core file of any size (into `cwd`).
   session_child(const std::vector<std::string>& argv,
-                const std::vector<std::pair<std::string, std::string>>& env,
-                const std::string& cwd) {
+                const std::vector<std::pair<std::string, std::string>>& env, const std::string& cwd,
+                bool allow_core = false) {
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
@@ -83,6 +85,10 @@ class session_child {
     std::signal(SIGPIPE, SIG_IGN);
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (allow_core) {
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_CORE, &unlimited);
+      }
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
       if (::chdir(cwd.c_str()) != 0) ::_exit(126);
@@ -118,6 +124,21 @@ class session_child {
     f.text.resize(size);
     if (!read_exact(f.text.data(), size)) return {};
     return f;
+  }
+  // Writes `text` and reads it back (a child that echoes its input): the child runs.
+  bool echoes(const std::string& text) {
+    if (::write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+      return false;
+    std::string back(text.size(), '\0');
+    return read_exact(back.data(), back.size()) && back == text;
+  }
+  // Ends the child with `signal` and gives its wait status.
+  int kill_with(int signal) {
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ended_ = true;
+    return status;
   }
   // Ends the input and gives the exit status.
   int end() {
@@ -499,6 +520,39 @@ TEST_F(session_run, values_with_control_characters_stay_on_their_line) {
       << json.out;
   EXPECT_NE(json.out.find(R"("srv_os_name":"Linux\u001b[2J\tDebian")"), std::string::npos)
       << json.out;
+}
+
+// A tool that holds a password is not dumpable: killed, it leaves no core file. A plain program
+// in the same place does dump its core, so the test sees the tool's own doing, not a system that
+// writes no cores at all.
+TEST_F(session_run, a_tool_holding_a_password_dumps_no_core) {
+  canned_tls_server api(state + "/server.pem", state + "/server-key.pem");
+  api.answer_call("debug.get_api_version", login_document);
+  api.answer_call("server.list_servers", list_document);
+  use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
+  const auto core_files = [this] {
+    int count = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().starts_with("core")) ++count;
+    return count;
+  };
+
+  {
+    session_child plain({"/bin/cat"}, {}, dir, true);
+    ASSERT_TRUE(plain.echoes("running\n"));
+    const int status = plain.kill_with(SIGQUIT);
+    if (!WCOREDUMP(status)) GTEST_SKIP() << "this system writes no core files";
+  }
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().starts_with("core")) fs::remove(e.path());
+
+  session_child tool({tarncli_path(), "--session", options()}, environment(), dir, true);
+  const frame f = tool.ask(request_bytes(list_request, options()));
+  ASSERT_TRUE(f.text.starts_with(connected + "status: 100\r\n")) << f.text;
+  const int status = tool.kill_with(SIGQUIT);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(WCOREDUMP(status));
+  EXPECT_EQ(core_files(), 0);
 }
 
 }  // namespace
