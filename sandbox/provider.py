@@ -113,6 +113,9 @@ class Provider:
             else:
                 self.calls.add(method, members)
                 body = self.api.call(method, members)
+                if sw["lose_answer"] and method == sw["lose_answer"]:
+                    # Carried out, but the connection ends before the answer goes out.
+                    return None
             resp = httpserve.Response(200, body, "text/xml")
             resp.chunked = sw["chunked"]
             resp.close_halfway = sw["close_halfway"]

@@ -40,6 +40,14 @@ def _redirect(text):
     return text
 
 
+def _method(text):
+    """"" (off) or an API method name."""
+    text = text.strip()
+    if any(c.isspace() for c in text):
+        raise ValueError("expected a method name, got %r" % text)
+    return text
+
+
 # name -> (parser, default)
 SWITCHES = {
     "version": (_version, DEFAULT_VERSION),   # first line of version.txt
@@ -56,6 +64,7 @@ SWITCHES = {
     "setup_404": (_flag, False),              # the setup program answers 404
     "setup_cut": (_flag, False),              # the setup program is cut off half way
     "redirect": (_redirect, ""),              # downloads answered by a chain of redirects
+    "lose_answer": (_method, ""),             # calls of this method are carried out, unanswered
 }
 
 

@@ -86,6 +86,7 @@ class tst_domains : public QObject {
   void dns_delete_asks_first_data();
   void dns_delete_asks_first();
   void dns_fault_keeps_dialog_open_with_input();
+  void lost_answer_of_a_change_closes_the_dialog_and_reloads();
   void failed_delete_keeps_record();
   void failed_loads_data();
   void failed_loads();
@@ -530,6 +531,37 @@ void tst_domains::dns_fault_keeps_dialog_open_with_input() {
   QCOMPARE(after, (QStringList{"", "198.51.100.23", "600"}));
   QCOMPARE(page_->dns_records()[0].ttl, QStringLiteral("86400"));
   QCOMPARE(row_texts(dns_grid, 0)[3], QStringLiteral("86400"));
+}
+
+// The provider made the record but its answer was lost on the way: the window says so, closes the
+// dialog (a second Save would make a second record) and reads the order anew, which shows the
+// record that was made.
+void tst_domains::lost_answer_of_a_change_closes_the_dialog_and_reloads() {
+  select_order("3101");
+  account_.sandbox().set_switch("lose_answer", "domain.dns_create_record");
+  account_.sandbox().clear_calls();
+  const auto error = catch_error_dialog();
+  bool open_after_save = true;
+  const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
+    find_control<QLineEdit>(dialog, "edit_dom_resv")->setText("lost");
+    find_control<QLineEdit>(dialog, "edit_dom_target")->setText("192.0.2.99");
+    find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
+    find_control<QPushButton>(dialog, "btn_save")->click();
+    QVERIFY(tool_idle());
+    open_after_save = dialog->isVisible();
+    if (open_after_save) find_control<QPushButton>(dialog, "btn_abort")->click();
+  });
+  find_control<QPushButton>(page_, "btn_dom_dns_cr")->click();
+  QVERIFY(tool_idle());
+  account_.sandbox().set_switch("lose_answer", "");
+  QVERIFY(error->shown);
+  QCOMPARE(error->message, QStringLiteral("The connection ended after the change was sent; it may "
+                                          "have been made. Reload to see."));
+  QVERIFY(!open_after_save);
+  QCOMPARE(account_.calls_of("domain.dns_create_record").size(), size_t(1));
+  QCOMPARE(account_.calls_of("domain.dns_get_active_records").size(), size_t(1));
+  QCOMPARE(page_->dns_records().size(), size_t(11));
+  QCOMPARE(page_->dns_records().back().name, QStringLiteral("lost.sonnenschein-hosting.example"));
 }
 
 // The record was deleted elsewhere meanwhile: the API's refusal is shown and the row stays.

@@ -187,6 +187,11 @@ void DnsRecordDialog::save() {
   run_busy_steps({.window = this,
                   .done =
                       [this, change](const StepOutcome& outcome) {
+                        if (outcome.change_unconfirmed) {
+                          reject();
+                          emit change_unconfirmed();
+                          return;
+                        }
                         if (!outcome.completed()) return;
                         if (change)
                           emit record_changed(record_);

@@ -336,6 +336,11 @@ void RedirectRecordDialog::save() {
     run_busy_steps({.window = this,
                     .done =
                         [this, information_caption](const StepOutcome& outcome) {
+                          if (outcome.change_unconfirmed) {
+                            reject();
+                            emit change_unconfirmed();
+                            return;
+                          }
                           if (!outcome.completed()) return;
                           record_.name = full_record_name(record_.name, domain_.domain_name);
                           QMessageBox::information(
@@ -381,7 +386,12 @@ void RedirectRecordDialog::save() {
                        }});
   run_busy_steps({.window = this,
                   .done =
-                      [this, information_caption, created](const StepOutcome&) {
+                      [this, information_caption, created](const StepOutcome& outcome) {
+                        if (outcome.change_unconfirmed) {
+                          reject();
+                          emit change_unconfirmed();
+                          return;
+                        }
                         // The record exists once the first step has passed; the list read after
                         // it only completes it.
                         if (!*created) return;

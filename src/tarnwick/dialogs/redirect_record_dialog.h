@@ -41,6 +41,9 @@ class RedirectRecordDialog : public QDialog {
  signals:
   void record_created(const RedirectRecord& record);
   void record_changed(const RedirectRecord& record);
+  // The Save went out but its answer did not come back whole: the record may or may not have been
+  // made. The dialog has closed (a second Save could make it twice); the page reloads.
+  void change_unconfirmed();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -231,6 +231,11 @@ DomainsPage::DomainsPage(QWidget* parent)
           &DomainsPage::add_redirect_record);
   connect(redirect_dialog_, &RedirectRecordDialog::record_changed, this,
           &DomainsPage::replace_redirect_record);
+  // A change whose answer was lost may have been made: the order's records are read anew.
+  connect(dns_dialog_, &DnsRecordDialog::change_unconfirmed, this,
+          &DomainsPage::load_domain_details);
+  connect(redirect_dialog_, &RedirectRecordDialog::change_unconfirmed, this,
+          &DomainsPage::load_domain_details);
 
   show_domain_records();
 }
@@ -499,6 +504,8 @@ void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& e
   run_busy_steps({.window = page->window(),
                   .done =
                       [page, &entries, id, done](const StepOutcome& outcome) {
+                        // The delete may have been made: the records are read anew.
+                        if (outcome.change_unconfirmed) return page->load_domain_details();
                         if (!outcome.completed()) return;
                         // The list may have been rewritten meanwhile: the record goes by its id.
                         const auto found =

@@ -1,7 +1,8 @@
 // The actions on the selected server: creating its main IPv6 address, changing the address's
 // reverse entry, hard reset, rescue system and automatic re-installation. None of them reloads
 // the server afterwards; the pages keep what was loaded when the server was selected, apart
-// from what the action itself changed (the new address, the new reverse entry). Reset and
+// from what the action itself changed (the new address, the new reverse entry). An action whose
+// answer was lost after it went out may have been made: then the server is loaded anew. Reset and
 // re-installation ask first. With no server loaded their buttons are disabled.
 
 #include <QCheckBox>
@@ -34,13 +35,16 @@ bool confirmed(QWidget* parent, const QString& question) {
 }
 
 // Runs one action command with the main window busy; once the window is usable again, shows
-// `success` (an error has been shown in the error dialog meanwhile).
-void run_action(QWidget* window, int command, const ArgumentString& params,
+// `success` (an error has been shown in the error dialog meanwhile), or loads the server anew
+// when the action may have been made without its answer.
+void run_action(ServersPage* page, int command, const ArgumentString& params,
                 const QString& success) {
   const QString& text = params.text();  // the steps below keep their own copy
+  QWidget* window = page->window();
   run_busy_steps({.window = window,
                   .done =
-                      [window, success](const StepOutcome& outcome) {
+                      [page, window, success](const StepOutcome& outcome) {
+                        if (outcome.change_unconfirmed) return page->load_server_details();
                         if (outcome.completed()) tell(window, success);
                       }},
                  {{.command = command, .make = send_pairs(text), .stop_on_error = true}});
@@ -84,6 +88,7 @@ void ServersPage::create_ipv6_address() {
   run_busy_steps({.window = window(),
                   .done =
                       [this](const StepOutcome& outcome) {
+                        if (outcome.change_unconfirmed) return load_server_details();
                         if (!outcome.completed()) return;
                         change_reverse_button_->show();
                         create_ipv6_button_->hide();
@@ -112,6 +117,7 @@ void ServersPage::change_reverse_entry() {
   run_busy_steps({.window = window(),
                   .done =
                       [this](const StepOutcome& outcome) {
+                        if (outcome.change_unconfirmed) return load_server_details();
                         if (outcome.completed())
                           tell(window(), QStringLiteral("Reverse entry successfully changed!"));
                       }},
@@ -140,7 +146,7 @@ void ServersPage::reset_server() {
   if (!confirmed(window(), QStringLiteral("Really reset %1 (%2) now?")
                                .arg(server_details_.server_name, server_details_.main_ip)))
     return;
-  run_action(window(), command_number::server_reset, params,
+  run_action(this, command_number::server_reset, params,
              QStringLiteral("Server successfully reset!"));
 }
 
@@ -150,7 +156,7 @@ void ServersPage::activate_rescue_system() {
       rescue_reset_check_->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
   ArgumentString params;
   params.add(u"srv_id", *selected_server_id_).add(u"srv_perform_reset", rescue_data_.perform_reset);
-  run_action(window(), command_number::server_rescue_activate, params,
+  run_action(this, command_number::server_rescue_activate, params,
              QStringLiteral("Rescue mode successfully activated!"));
 }
 
@@ -187,7 +193,7 @@ void ServersPage::reinstall_server() {
   params.add(u"srv_id", *selected_server_id_)
       .add(u"srv_os_id", os_id)
       .add(u"srv_perform_reset", u"true");
-  run_action(window(), command_number::server_autoreinstall, params,
+  run_action(this, command_number::server_autoreinstall, params,
              QStringLiteral("Reinstallation succesfully started!"));
 }
 

@@ -270,7 +270,13 @@ void SupportPage::submit_ticket() {
                          clear_form();
                        }});
   for (ToolStep& step : ticket_steps()) steps.push_back(std::move(step));
-  run_busy_steps(
-      {.window = window(), .done = [this](const StepOutcome&) { emit tickets_loaded(); }},
-      std::move(steps));
+  run_busy_steps({.window = window(),
+                  .done =
+                      [this](const StepOutcome& outcome) {
+                        // The ticket may have been created without its answer: the list shows
+                        // whether it was.
+                        if (outcome.change_unconfirmed) return load_tickets();
+                        emit tickets_loaded();
+                      }},
+                 std::move(steps));
 }

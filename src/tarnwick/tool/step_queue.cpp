@@ -16,6 +16,16 @@ bool is_lasting_failure(const OutputLines& output) {
   return false;
 }
 
+bool is_unconfirmed_change(const OutputLines& output) {
+  if (!output.has_error()) return false;
+  for (const QString& line : output.lines())
+    if (line ==
+        u"error: The connection ended after the change was sent; it may have been made. "
+        u"Reload to see.")
+      return true;
+  return false;
+}
+
 StepQueue::StepQueue(std::vector<ToolStep> steps, QString settings_options, QObject* parent)
     : QObject(parent), steps_(std::move(steps)), settings_options_(std::move(settings_options)) {
   connect(ToolSession::instance(), &ToolSession::answered, this, &StepQueue::take_answer);
@@ -70,6 +80,7 @@ void StepQueue::take_answer(quint64 id, const ToolResult& result) {
   const ToolStep& step = steps_[index_];
   const OutputLines& output = result.output;
   if (output.has_error()) {
+    if (is_unconfirmed_change(output)) change_unconfirmed_ = true;
     const bool lasting = is_lasting_failure(output);
     if (step.show_error || lasting) {
       api_error error;
@@ -93,7 +104,9 @@ void StepQueue::finish(const StepOutcome& outcome) {
   if (ended_) return;
   ended_ = true;
   const QPointer<StepQueue> self(this);
-  emit finished(outcome);
+  StepOutcome ended = outcome;
+  ended.change_unconfirmed = change_unconfirmed_;
+  emit finished(ended);
   // The handler may have deleted the queue; the activity ends with it or here.
   if (self) activity_.reset();
 }

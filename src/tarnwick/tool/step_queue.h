@@ -68,6 +68,10 @@ struct StepOutcome {
   End end = End::completed;
   // The failed run for End::tool_failure.
   ToolResult failed_run{};
+  // A step sent a change whose answer did not come back whole (is_unconfirmed_change): the
+  // provider may have made it. Whoever sent it closes the form it came from (a second Save would
+  // send it again) and reloads what it shows, so that the customer sees what is true.
+  bool change_unconfirmed = false;
 
   [[nodiscard]] bool completed() const { return end == End::completed; }
 };
@@ -76,6 +80,11 @@ struct StepOutcome {
 // the line "error: Unable to connect to the server!", the line of an outdated tool, or a refused
 // login (the catalogue's authentication codes 10031 to 10036).
 [[nodiscard]] bool is_lasting_failure(const OutputLines& output);
+
+// Whether the output reports a change that went out but whose answer did not come back whole:
+// the line "error: The connection ended after the change was sent; it may have been made.
+// Reload to see." Later runs do not repeat it: the load or the session goes on.
+[[nodiscard]] bool is_unconfirmed_change(const OutputLines& output);
 
 class StepQueue : public QObject {
   Q_OBJECT
@@ -113,5 +122,6 @@ class StepQueue : public QObject {
   bool started_ = false;
   bool cancelled_ = false;
   bool ended_ = false;
+  bool change_unconfirmed_ = false;
   std::unique_ptr<ToolActivity> activity_;
 };
