@@ -2,17 +2,28 @@
 
 #include "common/text.h"
 
-api_link::~api_link() { clear_login_data(); }
+api_link::~api_link() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  clear_login_data();
+}
 
-const api_client* api_link::logged_in(const std::string& server_name, const std::string& login_name,
-                                      const std::string& password) const {
+std::optional<api_client> api_link::logged_in(const std::string& server_name,
+                                              const std::string& login_name,
+                                              const std::string& password) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (!client_ || server_name != server_name_ || login_name != login_name_ || password != password_)
-    return nullptr;
-  return &*client_;
+    return std::nullopt;
+  return client_;
+}
+
+bool api_link::has_login() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return client_.has_value();
 }
 
 void api_link::remember_login(const std::string& server_name, const std::string& login_name,
                               const std::string& password, const api_client& client) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   clear_login_data();
   client_.emplace(client);
   client_->params.clear();
@@ -28,7 +39,10 @@ void api_link::remember_login(const std::string& server_name, const std::string&
 }
 
 void api_link::forget_login() {
-  clear_login_data();
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    clear_login_data();
+  }
   connection.close();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // What the commands of one run, or of one session, share on their way to the API: the kept-alive
-// connection and the client of the passed login check. A single run makes one for its command;
-// a session keeps it from request to request, so that the version gate and the login check run
-// once and every later call costs one round trip.
+// connection and the client of the passed login check (a session's further connections for
+// reads that run side by side are its own and share only the login). A single run makes one for its
+// command; a session keeps it from request to request, so that the version gate and the login check
+// run once and every later call costs one round trip.
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -19,12 +21,14 @@ class api_link {
   api_link(const api_link&) = delete;
   api_link& operator=(const api_link&) = delete;
 
-  // The client as the login check left it when it passed for exactly these login data (server
-  // name, login name, password): ready for a command's call, without parameters or answer.
-  // Nothing before a login check passed, or for other login data.
-  [[nodiscard]] const api_client* logged_in(const std::string& server_name,
-                                            const std::string& login_name,
-                                            const std::string& password) const;
+  // A copy of the client as the login check left it when it passed for exactly these login data
+  // (server name, login name, password): ready for a command's call, without parameters,
+  // answer or connection. Nothing before a login check passed, or for other login data.
+  [[nodiscard]] std::optional<api_client> logged_in(const std::string& server_name,
+                                                    const std::string& login_name,
+                                                    const std::string& password) const;
+  // Whether a login check has passed (for whatever login data).
+  [[nodiscard]] bool has_login() const;
   // Keeps the client of a login check that passed for these login data.
   void remember_login(const std::string& server_name, const std::string& login_name,
                       const std::string& password, const api_client& client);
@@ -36,6 +40,8 @@ class api_link {
   // Forgets the login data, wiping the password.
   void clear_login_data();
 
+  // A session's reads run side by side; each may look up (or, for new login data, set) the login.
+  mutable std::mutex mutex_;
   std::optional<api_client> client_;  // wipes its password when it goes
   std::string server_name_;
   std::string login_name_;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "common/command_kind.h"
 #include "common/command_table.h"
@@ -72,7 +73,7 @@ bool names_existing_file(const std::string& path) {
 }
 
 int run(const std::vector<std::string>& args, int input_fd, const command_actions& actions,
-        api_link& link, std::string_view default_settings_path) {
+        api_link& link, std::string_view default_settings_path, api_connection& connection) {
   const auto arg = [&](std::size_t i) -> const std::string& {
     static const std::string empty;
     return i < args.size() ? args[i] : empty;
@@ -122,7 +123,7 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
   }
 
   api_client client;
-  client.connection = &link.connection;
+  client.connection = &connection;
   client.change_after_login = !command_is_read(command);
   const command_call call{*entry, values.items, output_path, client, &actions};
   if (number < command_number::first_api_command) {
@@ -143,11 +144,11 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
     // Once a login check has passed for these login data (earlier in a session), the command
     // goes out as the login check left the client, without repeating the check; the output is
     // what the check would write again.
-    if (const api_client* ready = link.logged_in(login.items[0], login.items[1], login.items[2])) {
+    if (std::optional<api_client> logged_in =
+            link.logged_in(login.items[0], login.items[1], login.items[2])) {
       write_login_success();
-      api_client logged_in = *ready;
-      logged_in.connection = &link.connection;
-      actions.run_api_command(number, values.items, output_path, logged_in);
+      logged_in->connection = &connection;
+      actions.run_api_command(number, values.items, output_path, *logged_in);
     } else if (actions.check_login(login.items[0], login.items[1], login.items[2], client)) {
       link.remember_login(login.items[0], login.items[1], login.items[2], client);
       actions.run_api_command(number, values.items, output_path, client);
@@ -196,9 +197,10 @@ int run_command_line(const std::vector<std::string>& args, int input_fd,
 
 int run_command_line(const std::vector<std::string>& args, int input_fd,
                      const command_actions& actions, api_link& link,
-                     std::string_view default_settings_path) {
+                     std::string_view default_settings_path, api_connection* connection) {
   try {
-    const int status = run(args, input_fd, actions, link, default_settings_path);
+    const int status = run(args, input_fd, actions, link, default_settings_path,
+                           connection ? *connection : link.connection);
     tool_out().flush();
     return status;
   } catch (const tool_failure& failure) {

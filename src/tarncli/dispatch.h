@@ -52,10 +52,13 @@ inline constexpr int unexpected_failure_status = 2;
                                    const command_actions& actions = {});
 // The same on `link`, which a session keeps from command to command: its connection carries the
 // command's calls, and a login check that passed for the same login data is not run again. An
-// options string without config_file reads `default_settings_path` (the session's).
+// options string without config_file reads `default_settings_path` (the session's). With
+// `connection`, the calls go over it instead of the link's (a session's read that runs beside
+// others); the login stays the link's.
 [[nodiscard]] int run_command_line(const std::vector<std::string>& args, int input_fd,
                                    const command_actions& actions, api_link& link,
-                                   std::string_view default_settings_path);
+                                   std::string_view default_settings_path,
+                                   api_connection* connection = nullptr);
 
 // Writes the two lines that report an unexpected failure.
 void write_failure_report(std::string_view kind, std::string_view message);

@@ -7,8 +7,8 @@
 
 namespace {
 
-// One run at a time: tarncli is single-threaded, and a session runs its requests one after the
-// other.
+// One run at a time on each thread: a session may run reads side by side, each on a thread of
+// its own.
 struct run_state {
   output_form form = output_form::text;
   std::optional<run_failure> failure;
@@ -16,7 +16,7 @@ struct run_state {
 };
 
 run_state& state() {
-  static run_state s;
+  thread_local run_state s;
   return s;
 }
 

@@ -4,17 +4,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "common/command_kind.h"
 #include "common/command_table.h"
 #include "tarncli/api_link.h"
+#include "tarncli/params.h"
 #include "tarncli/run_options.h"
+#include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
 
 namespace {
@@ -42,6 +48,12 @@ class request_input {
       if (ready < 0 && errno != EINTR) return true;  // the read that follows reports it
       if (ready == 0 && clock_type::now() >= until) return false;
     }
+  }
+
+  // Whether input (or its end) is there now, without waiting.
+  [[nodiscard]] bool ready_now() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
   }
 
   // Reads exactly `size` bytes into `out` by `until`.
@@ -157,6 +169,29 @@ std::string_view refusal_of(std::string_view command) {
   return {};
 }
 
+// The longest idle limit a caller may ask for.
+constexpr std::chrono::seconds max_session_idle{3600};
+
+// The caller's 'session_idle' => 'SECONDS'; (1 to 3600, a larger count is taken as 3600), else
+// `fallback`.
+std::chrono::milliseconds idle_limit_of(std::string_view options,
+                                        std::chrono::milliseconds fallback) {
+  const std::string text = param_value("session_idle", options);
+  long long seconds = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (text.empty() || end != text.data() + text.size()) {
+    // Digits past what a number holds are still a count over the limit.
+    if (ec == std::errc::result_out_of_range && end == text.data() + text.size())
+      return max_session_idle;
+    return fallback;
+  }
+  if (ec != std::errc() || seconds <= 0) return fallback;
+  return std::min<std::chrono::milliseconds>(std::chrono::seconds(seconds), max_session_idle);
+}
+
+// One request as read: the command name, the parameter string and the options string.
+using request_args = std::vector<std::string>;
+
 class session {
  public:
   session(std::string_view options, int in_fd, int out_fd, const session_limits& limits,
@@ -164,61 +199,194 @@ class session {
       : settings_path_(read_run_options(options).settings_path),
         input_(in_fd),
         out_fd_(out_fd),
-        limits_(limits),
+        idle_(idle_limit_of(options, limits.idle)),
+        lifetime_(limits.lifetime),
         actions_(actions) {}
 
   int serve() {
-    const auto started = clock_type::now();
-    const auto end_of_life = started + limits_.lifetime;
-    auto idle_end = started + limits_.idle;
+    auto gate_due = clock_type::now() + lifetime_;
+    auto idle_end = clock_type::now() + idle_;
+    std::optional<request_args> next;
     while (true) {
-      const auto now = clock_type::now();
-      const bool life_over = now >= end_of_life;
-      if (!input_.wait(life_over ? now : std::min(idle_end, end_of_life))) return 0;
-      // A request that was waiting when the lifetime ended is the last one; it runs the
-      // version gate and the login check anew.
-      if (life_over) link_.forget_login();
-
-      const auto request_end = clock_type::now() + limits_.idle;
-      std::string line;
-      switch (input_.read_line(line, request_end)) {
-        case request_input::outcome::ended:
-          if (line.empty()) return 0;
-          return malformed("input ended inside a request");
-        case request_input::outcome::stalled:
-          return malformed("the request did not arrive whole in time");
-        case request_input::outcome::done:
-          break;
-      }
-      const std::optional<request_sizes> sizes = read_request_line(line);
-      if (!sizes) return malformed("malformed request: expected \"run C P O\"");
-      if (sizes->command > max_session_command_bytes)
-        return malformed("command name over 64 bytes");
-      if (sizes->params > max_session_params_bytes) return malformed("parameter string over 1 MiB");
-      if (sizes->options > max_session_options_bytes)
-        return malformed("options string over 64 KiB");
-
-      std::vector<std::string> args{std::string(sizes->command, '\0'),
-                                    std::string(sizes->params, '\0'),
-                                    std::string(sizes->options, '\0')};
-      for (std::string& part : args) {
-        switch (input_.read(part.data(), part.size(), request_end)) {
-          case request_input::outcome::ended:
-            return malformed("input ended inside a request");
-          case request_input::outcome::stalled:
-            return malformed("the request did not arrive whole in time");
-          case request_input::outcome::done:
+      if (!next) {
+        if (!input_.wait(idle_end)) return 0;
+        request_args args;
+        std::string why;
+        switch (read_request(args, why)) {
+          case read_outcome::ended:
+            return 0;
+          case read_outcome::malformed:
+            return malformed(why);
+          case read_outcome::done:
+            next = std::move(args);
             break;
         }
       }
-      if (!answer(args)) return 2;  // nobody reads the answers any more
-      if (life_over) return 0;
-      idle_end = clock_type::now() + limits_.idle;
+      // The first request to the API after the lifetime runs the version gate anew. When it
+      // passes, the request goes on with the login kept; otherwise the gate's failure is its
+      // answer, and an outdated tool ends the session.
+      if (clock_type::now() >= gate_due && goes_to_api(*next)) {
+        gate_due = clock_type::now() + lifetime_;
+        bool written = true;
+        switch (run_gate(*next, written)) {
+          case client_version::current:
+            break;
+          case client_version::outdated:
+            return written ? 0 : 2;
+          case client_version::unreadable:
+            next.reset();
+            if (!written) return 2;
+            idle_end = clock_type::now() + idle_;
+            continue;
+        }
+      }
+
+      std::vector<request_args> batch;
+      batch.push_back(std::move(*next));
+      next.reset();
+      // Reads the caller wrote together with this one run side by side; the first request that
+      // cannot (a change, a refusal) waits until every one before it has been answered.
+      bool input_ended = false;
+      std::string malformed_why;
+      if (runs_beside_others(batch.front())) {
+        while (batch.size() < max_session_connections && input_.ready_now()) {
+          request_args args;
+          const read_outcome got = read_request(args, malformed_why);
+          if (got == read_outcome::ended) {
+            input_ended = true;
+            break;
+          }
+          if (got == read_outcome::malformed) break;
+          if (!runs_beside_others(args)) {
+            next = std::move(args);
+            break;
+          }
+          batch.push_back(std::move(args));
+        }
+      }
+      if (!answer_all(batch)) return 2;  // nobody reads the answers any more
+      if (!malformed_why.empty()) return malformed(malformed_why);
+      if (input_ended) return 0;
+      idle_end = clock_type::now() + idle_;
     }
   }
 
  private:
-  bool answer(const std::vector<std::string>& args) {
+  enum class read_outcome { done, ended, malformed };
+
+  // Reads one whole request; `ended` when the input ended before one began, `malformed` with the
+  // reason in `why`.
+  read_outcome read_request(request_args& args, std::string& why) {
+    const auto request_end = clock_type::now() + idle_;
+    std::string line;
+    switch (input_.read_line(line, request_end)) {
+      case request_input::outcome::ended:
+        if (line.empty()) return read_outcome::ended;
+        why = "input ended inside a request";
+        return read_outcome::malformed;
+      case request_input::outcome::stalled:
+        why = "the request did not arrive whole in time";
+        return read_outcome::malformed;
+      case request_input::outcome::done:
+        break;
+    }
+    const std::optional<request_sizes> sizes = read_request_line(line);
+    if (!sizes)
+      why = "malformed request: expected \"run C P O\"";
+    else if (sizes->command > max_session_command_bytes)
+      why = "command name over 64 bytes";
+    else if (sizes->params > max_session_params_bytes)
+      why = "parameter string over 1 MiB";
+    else if (sizes->options > max_session_options_bytes)
+      why = "options string over 64 KiB";
+    if (!why.empty()) return read_outcome::malformed;
+
+    args = {std::string(sizes->command, '\0'), std::string(sizes->params, '\0'),
+            std::string(sizes->options, '\0')};
+    for (std::string& part : args) {
+      switch (input_.read(part.data(), part.size(), request_end)) {
+        case request_input::outcome::ended:
+          why = "input ended inside a request";
+          return read_outcome::malformed;
+        case request_input::outcome::stalled:
+          why = "the request did not arrive whole in time";
+          return read_outcome::malformed;
+        case request_input::outcome::done:
+          break;
+      }
+    }
+    return read_outcome::done;
+  }
+
+  // Whether a request would go to the API: a command of the API, with usable options, on the
+  // session's settings file.
+  bool goes_to_api(const request_args& args) const {
+    const command_entry* entry = find_command(args[0]);
+    return entry && entry->number >= command_number::first_api_command &&
+           output_usage_error(args[2], entry).empty() &&
+           read_run_options(args[2], settings_path_).settings_path == settings_path_;
+  }
+
+  // Whether a request may run beside others: a read of the API, once a login check has passed.
+  bool runs_beside_others(const request_args& args) const {
+    return goes_to_api(args) && command_is_read(args[0]) && link_.has_login();
+  }
+
+  // The version gate for `args`: what it found. When that is not current, writes the answer a
+  // login check would give on a failed gate (false in `written` when it could not be written),
+  // and forgets the login so that the next request runs the whole login check.
+  client_version run_gate(const request_args& args, bool& written) {
+    output_.clear();
+    begin_run_output(read_output_option(args[2]).value_or(output_form::text));
+    const client_version found = actions_.check_client_version(true);
+    if (found == client_version::current) return found;
+    link_.forget_login();
+    report_failure(connection_failed_text);
+    const int status = finish_run_output();
+    tool_out().flush();
+    written = write_answer(out_fd_, status, output_.text());
+    return found;
+  }
+
+  // Answers the requests in their order. One runs here; several run at the same time, each on a
+  // connection of its own, and each answer is written as soon as it and all before it are done.
+  bool answer_all(std::vector<request_args>& batch) {
+    if (batch.size() == 1) return answer(batch.front());
+    struct result {
+      int status = 0;
+      std::string text;
+    };
+    std::vector<result> results(batch.size());
+    std::vector<std::thread> workers;
+    workers.reserve(batch.size());
+    std::size_t started = 0;
+    try {
+      for (; started < batch.size(); ++started) {
+        api_connection* connection = started == 0 ? &link_.connection : &extra_[started - 1];
+        workers.emplace_back([this, &batch, &results, started, connection] {
+          std::ostringstream out;
+          set_tool_out(&out);
+          results[started].status =
+              run_command_line(batch[started], -1, actions_, link_, settings_path_, connection);
+          tool_out().flush();
+          set_tool_out(nullptr);
+          results[started].text = std::move(out).str();
+        });
+      }
+    } catch (const std::system_error&) {
+      // No thread could be started: the rest run here, one after the other, once those running
+      // have been answered.
+    }
+    bool written = true;
+    for (std::size_t i = 0; i < workers.size(); ++i) {
+      workers[i].join();
+      written = written && write_answer(out_fd_, results[i].status, results[i].text);
+    }
+    for (std::size_t i = started; i < batch.size(); ++i) written = written && answer(batch[i]);
+    return written;
+  }
+
+  bool answer(const request_args& args) {
     const std::string_view refusal = refusal_of(args[0]);
     if (!refusal.empty()) return write_answer(out_fd_, 2, error_line(refusal));
     if (read_run_options(args[2], settings_path_).settings_path != settings_path_)
@@ -240,10 +408,13 @@ class session {
   std::string settings_path_;
   request_input input_;
   int out_fd_;
-  const session_limits& limits_;
+  std::chrono::milliseconds idle_;
+  std::chrono::milliseconds lifetime_;
   const command_actions& actions_;
   captured_output output_;
   api_link link_;
+  // The connections of the reads that run beside the first one.
+  std::array<api_connection, max_session_connections - 1> extra_;
 };
 
 }  // namespace

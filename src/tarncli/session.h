@@ -1,6 +1,6 @@
 #pragma once
-// tarncli --session OPTIONS: several commands in one process, over one kept-alive API connection,
-// with the version gate and the login check run once.
+// tarncli --session OPTIONS: several commands in one process, over kept-alive API connections
+// (up to max_session_connections), with the version gate and the login check run once.
 //
 // Wire format (callers outside this program rely on it, byte for byte):
 //   request, on standard input:  "run C P O" LF, then exactly C + P + O bytes: the command name,
@@ -11,7 +11,11 @@
 //                                `tarncli COMMAND PARAMS OPTIONS` would have written at that
 //                                moment, S being its exit status; written out as soon as it is
 //                                complete
-// Requests are answered one at a time, in order. The session's OPTIONS name its settings file
+// Answers come in the order of the requests. A caller may write several requests before reading
+// answers: reads of the API that it wrote together (up to max_session_connections, once a login
+// check has passed) run at the same time, each on a connection of its own. A change, and every
+// request that is not such a read, is only run when every earlier request has been answered, and
+// nothing after it runs before it is answered. The session's OPTIONS name its settings file
 // (config_file, else config.ini), which every request reads; a request's options may repeat it
 // and add output_file (and the other per-command options), but naming another settings file is
 // refused. check_login,
@@ -22,9 +26,13 @@
 // bytes, a parameter string over 1 MiB, an options string over 64 KiB, a request not complete
 // within the idle limit) ends the session: one answer "done 2 N" with an "error: " line, exit
 // status 2, nothing read past it. End of input between requests ends it with exit status 0, and
-// so do the idle limit (60 s without a request) and the lifetime (10 minutes from the start; a
-// request already waiting then is still answered, with the version gate and the login check run
-// anew, and ends the session). The API connection is closed with its TLS close alert.
+// so does the idle limit: 'session_idle' => 'SECONDS'; in OPTIONS (1 to 3600, a larger count is
+// taken as 3600), else 60 s without a request. The first request to the API after the lifetime
+// (10 minutes from the start or from the last such request) runs the version gate anew: when it
+// passes, the request goes on with the login kept; otherwise its answer is a failed login
+// check's, the next request runs the whole login check, and when the gate found the tool
+// outdated, that answer is the last and the session ends with exit status 0. The API connections
+// are closed with their TLS close alert.
 
 #include <chrono>
 #include <cstddef>
@@ -32,8 +40,13 @@
 
 #include "tarncli/dispatch.h"
 
+// The most API connections one session holds: the reads that run side by side.
+inline constexpr std::size_t max_session_connections = 4;
+
 struct session_limits {
+  // Without 'session_idle' in the session's options.
   std::chrono::milliseconds idle{std::chrono::seconds(60)};
+  // After this, the next request runs the version gate again.
   std::chrono::milliseconds lifetime{std::chrono::minutes(10)};
 };
 

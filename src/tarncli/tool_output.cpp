@@ -63,7 +63,8 @@ class standard_output_buffer : public std::streambuf {
   std::array<char, std::size_t{64} * 1024> buffer_{};
 };
 
-std::ostream* current = nullptr;
+// Each thread's own: a session runs reads side by side, each collecting its own answer.
+thread_local std::ostream* current = nullptr;
 
 std::ostream& standard_output() {
   static standard_output_buffer buffer;

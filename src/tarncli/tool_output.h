@@ -7,7 +7,8 @@
 // The stream the tool writes to: standard output (buffered, flushed at the end of the run and by
 // flush()) unless a test redirected it.
 std::ostream& tool_out();
-// Redirects the tool's output (tests); nullptr restores standard output.
+// Redirects the calling thread's tool output (tests, a session's answers); nullptr restores
+// standard output.
 void set_tool_out(std::ostream* stream);
 
 // Writes `text` followed by CR LF. `text` may carry line breaks of its own.

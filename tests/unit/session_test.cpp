@@ -8,16 +8,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/run_tool.h"
+#include "tarncli/run_output.h"
 #include "tarncli/session.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
@@ -39,6 +42,7 @@ std::string answer(int status, const std::string& text) {
 }
 
 const std::string connected = "\r\nConnection successful!\r\n\r\n";
+const std::string unable = "\r\nerror: Unable to connect to the server!\r\n\r\n";
 const std::string usage_line = "syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"\r\n";
 
 struct session_run {
@@ -58,17 +62,20 @@ class session_protocol : public ::testing::Test {
     setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
     write_settings("demo");
 
-    actions_.update_client = [this] { return calls_.push_back("update_client"), true; };
+    actions_.update_client = [this] { return record("update_client"), true; };
     actions_.check_client_version = [this](bool) {
-      calls_.push_back("check_client_version");
-      write_line("No update needed.");
-      return client_version::current;
+      record("check_client_version");
+      if (gate_ == client_version::outdated)
+        report_failure("error: Current Version is outdated! Please update.");
+      else if (gate_ == client_version::current)
+        write_line("No update needed.");
+      return gate_;
     };
     actions_.check_auth = [this](const std::string&, const std::string&, const std::string&,
-                                 api_client&) { return calls_.push_back("check_auth"), true; };
+                                 api_client&) { return record("check_auth"), true; };
     actions_.check_login = [this](const std::string& serv, const std::string& name,
                                   const std::string& pass, api_client&) {
-      calls_.push_back("check_login " + serv + " " + name + " " + pass);
+      record("check_login " + serv + " " + name + " " + pass);
       const bool passes = logins_failing_ == 0;
       if (logins_failing_ > 0) --logins_failing_;
       write_line(passes ? login_success_text : connection_failed_text);
@@ -79,9 +86,10 @@ class session_protocol : public ::testing::Test {
       std::string line = "ran " + std::to_string(number);
       for (const std::string& v : values) line += " " + v;
       if (!output_path.empty()) line += " > " + output_path;
-      calls_.push_back(line);
+      record(line);
       write_line(line);
       if (handler_) handler_();
+      if (run_hook_) run_hook_(line);
       return true;
     };
   }
@@ -143,9 +151,19 @@ class session_protocol : public ::testing::Test {
   std::string options_;
   std::string old_xdg_;
   command_actions actions_;
+  // Reads of a session may run side by side: what they record is kept under a lock.
+  void record(const std::string& call) {
+    const std::lock_guard<std::mutex> lock(calls_mutex_);
+    calls_.push_back(call);
+  }
+
+  std::mutex calls_mutex_;
   std::vector<std::string> calls_;
   int logins_failing_ = 0;
+  client_version gate_ = client_version::current;
   std::function<void()> handler_;
+  // Called with each API command's line ("ran N ...") after it was written.
+  std::function<void(const std::string&)> run_hook_;
 };
 
 // Each answer holds what a single run would have written, in the order of the requests; the
@@ -312,78 +330,195 @@ TEST_F(session_protocol, login_check_until_it_passes_and_for_new_login_data) {
   EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "check_login Sandbox demo demo"), 3);
 
   calls_.clear();
+  // A change between the reads, so that each request runs alone.
   handler_ = [this] { write_settings("changed"); };
-  r = run(list + list + list);
+  r = run(list + request("server.reset", "'srv_id' => '9';", "") + list);
   EXPECT_EQ(calls_,
             (std::vector<std::string>{"check_login Sandbox demo demo", "ran 8",
-                                      "check_login Sandbox demo changed", "ran 8", "ran 8"}));
+                                      "check_login Sandbox demo changed", "ran 17 9", "ran 8"}));
 }
 
-// A session ends by itself after the idle time without a request and at the end of its lifetime
-// (exit status 0, nothing written). A request already waiting at the end of the lifetime is
-// answered with the login check run anew, and is the last one read.
-TEST_F(session_protocol, idle_time_and_lifetime_end_the_session) {
+// A session ends by itself after the idle time without a request (exit status 0, nothing
+// written): the caller's session_idle, else the given limit.
+TEST_F(session_protocol, idle_time_ends_the_session) {
   using std::chrono::milliseconds;
   const std::string list = request("server.list_servers", "", "");
+  const std::string session_options = options_;
   struct limit_case {
     const char* what;
-    session_limits limits;
+    std::string idle_option;
+    milliseconds idle;
     std::string input;
     std::string output;
-    std::string unread;
     milliseconds at_least;
     milliseconds at_most;
   };
   const limit_case cases[] = {
-      {"idle from the start",
-       {milliseconds(300), milliseconds(60000)},
-       "",
-       "",
-       "",
-       milliseconds(300),
-       milliseconds(3000)},
-      {"idle after an answer",
-       {milliseconds(300), milliseconds(60000)},
-       list,
-       answer(0, connected + "ran 8\r\n"),
-       "",
-       milliseconds(300),
-       milliseconds(3000)},
-      {"lifetime",
-       {milliseconds(60000), milliseconds(400)},
-       list,
-       answer(0, connected + "ran 8\r\n"),
-       "",
-       milliseconds(400),
-       milliseconds(3000)},
+      {"idle from the start", "", milliseconds(300), "", "", milliseconds(300), milliseconds(3000)},
+      {"idle after an answer", "", milliseconds(300), list, answer(0, connected + "ran 8\r\n"),
+       milliseconds(300), milliseconds(3000)},
+      {"the caller's idle limit", "'session_idle' => '1';", milliseconds(60000), "", "",
+       milliseconds(1000), milliseconds(4000)},
+      {"an idle limit that is no count", "'session_idle' => 'soon';", milliseconds(300), "", "",
+       milliseconds(300), milliseconds(3000)},
+      {"an idle limit of nothing", "'session_idle' => '0';", milliseconds(300), "", "",
+       milliseconds(300), milliseconds(3000)},
   };
   for (const limit_case& c : cases) {
     calls_.clear();
-    const session_run r = run(c.input, c.limits, true);
+    options_ = session_options + c.idle_option;
+    const session_run r = run(c.input, {c.idle, milliseconds(60000)}, true);
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.output, c.output) << c.what;
-    EXPECT_EQ(r.unread, c.unread) << c.what;
+    EXPECT_EQ(r.unread, "") << c.what;
     EXPECT_GE(r.took, c.at_least) << c.what;
     EXPECT_LE(r.took, c.at_most) << c.what;
   }
+  options_ = session_options;
+}
 
-  // The first command outlasts the lifetime; the second request waits meanwhile and is the last.
-  calls_.clear();
-  handler_ = [this] {
-    if (calls_.size() == 2) std::this_thread::sleep_for(milliseconds(400));
+// The first request to the API after the lifetime runs the version gate again. A gate that passes
+// keeps the login and the session; one that cannot be read answers as a failed login check and
+// the next request checks the login anew; an outdated tool's answer is the session's last.
+TEST_F(session_protocol, lifetime_runs_the_version_gate_again) {
+  using std::chrono::milliseconds;
+  const std::string list = request("server.list_servers", "", "");
+  const std::string check = "check_login Sandbox demo demo";
+  const std::string gate = "check_client_version";
+  const std::string ran = answer(0, connected + "ran 8\r\n");
+  struct gate_case {
+    const char* what;
+    client_version found;
+    std::string output;
+    std::string unread;
+    std::vector<std::string> calls;
   };
-  session_run r = run(list + list + list, {milliseconds(60000), milliseconds(300)}, true);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, answer(0, connected + "ran 8\r\n") + answer(0, connected + "ran 8\r\n"));
-  EXPECT_EQ(r.unread, list);
-  EXPECT_EQ(calls_, (std::vector<std::string>{"check_login Sandbox demo demo", "ran 8",
-                                              "check_login Sandbox demo demo", "ran 8"}));
+  const gate_case cases[] = {
+      {"gate passes",
+       client_version::current,
+       ran + ran + ran,
+       "",
+       {check, "ran 8", gate, "ran 8", "ran 8"}},
+      {"gate cannot be read",
+       client_version::unreadable,
+       ran + answer(0, unable) + ran,
+       "",
+       {check, "ran 8", gate, check, "ran 8"}},
+      {"tool outdated",
+       client_version::outdated,
+       ran + answer(0, "error: Current Version is outdated! Please update.\r\n" + unable),
+       list,
+       {check, "ran 8", gate}},
+  };
+  for (const gate_case& c : cases) {
+    calls_.clear();
+    gate_ = client_version::current;
+    // The first command outlasts the lifetime; the next request finds it over.
+    handler_ = [this, &c] {
+      if (calls_.size() == 2) {
+        std::this_thread::sleep_for(milliseconds(400));
+        gate_ = c.found;
+      }
+    };
+    const session_run r = run(list + list + list, {milliseconds(300), milliseconds(300)}, true);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.output, c.output) << c.what;
+    EXPECT_EQ(r.unread, c.unread) << c.what;
+    EXPECT_EQ(calls_, c.calls) << c.what;
+  }
   handler_ = nullptr;
+  gate_ = client_version::current;
+}
 
+TEST_F(session_protocol, a_request_that_stops_arriving_is_malformed) {
+  using std::chrono::milliseconds;
   // A request that stops arriving half way is malformed once the idle time has passed.
-  r = run("run 5 0 0\nab", {milliseconds(300), milliseconds(60000)}, true);
+  const session_run r = run("run 5 0 0\nab", {milliseconds(300), milliseconds(60000)}, true);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.output, answer(2, "error: the request did not arrive whole in time\r\n"));
+}
+
+// Reads written together run at the same time, up to four; answers keep the order of the
+// requests whatever order the commands end in. A change runs only after every earlier request
+// has been answered, and nothing runs beside it.
+TEST_F(session_protocol, reads_written_together_run_side_by_side) {
+  const auto details = [](const std::string& id) {
+    return request("server.get_details", "'srv_id' => '" + id + "';", "");
+  };
+  const std::string list = request("server.list_servers", "", "");
+  const std::string reset = request("server.reset", "'srv_id' => '9';", "");
+  struct parallel_case {
+    const char* what;
+    std::string input;
+    int together;                      // how many commands may wait for each other
+    int most;                          // the most that ran at once
+    std::vector<std::string> answers;  // the commands' lines, in the order of the answers
+  };
+  const parallel_case cases[] = {
+      {"four reads after the login",
+       list + details("1") + details("2") + details("3") + details("4"),
+       4,
+       4,
+       {"ran 8", "ran 10 1", "ran 10 2", "ran 10 3", "ran 10 4"}},
+      {"eight reads: four at once",
+       list + details("1") + details("2") + details("3") + details("4") + details("5") +
+           details("6") + details("7") + details("8"),
+       4,
+       4,
+       {"ran 8", "ran 10 1", "ran 10 2", "ran 10 3", "ran 10 4", "ran 10 5", "ran 10 6", "ran 10 7",
+        "ran 10 8"}},
+      {"a change between reads",
+       list + details("1") + details("2") + reset + details("3") + details("4"),
+       2,
+       2,
+       {"ran 8", "ran 10 1", "ran 10 2", "ran 17 9", "ran 10 3", "ran 10 4"}},
+      {"the first request logs in alone",
+       details("1") + details("2"),
+       1,
+       1,
+       {"ran 10 1", "ran 10 2"}},
+  };
+  for (const parallel_case& c : cases) {
+    calls_.clear();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    int most = 0;
+    std::vector<std::string> order;  // "start X" and "end X"
+    // Each read waits (at most 5 s) until `together` run; the first of a batch ends last, so that
+    // the answers' order cannot come from the order in which the commands end.
+    run_hook_ = [&](const std::string& line) {
+      std::unique_lock<std::mutex> lock(mutex);
+      order.push_back("start " + line);
+      most = std::max(most, ++running);
+      changed.notify_all();
+      const bool is_change = line.starts_with("ran 17");
+      if (!is_change && line != "ran 8")
+        changed.wait_for(lock, std::chrono::seconds(5), [&] { return running >= c.together; });
+      if (!is_change && line == "ran 10 1" && c.together > 1)
+        changed.wait_for(lock, std::chrono::seconds(5), [&] { return running == 1; });
+      --running;
+      order.push_back("end " + line);
+      changed.notify_all();
+    };
+    const session_run r = run(c.input, {}, true);
+    run_hook_ = nullptr;
+    std::string expected;
+    for (const std::string& line : c.answers) expected += answer(0, connected + line + "\r\n");
+    EXPECT_EQ(r.output, expected) << c.what;
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(most, c.most) << c.what;
+    // A change starts after everything before it ended and ends before anything after it starts.
+    const auto change = std::find(order.begin(), order.end(), "start ran 16 9");
+    if (change != order.end()) {
+      EXPECT_EQ(*(change + 1), "end ran 16 9") << c.what;
+      EXPECT_EQ(std::count_if(order.begin(), change,
+                              [](const std::string& e) { return e.starts_with("start"); }),
+                std::count_if(order.begin(), change,
+                              [](const std::string& e) { return e.starts_with("end"); }))
+          << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -63,9 +63,12 @@ session_cache& run_sessions() {
 // many is no reason to hold sessions.
 constexpr std::size_t max_cached_sessions = 8;
 
-// One context for the whole run, shared by every call; made again only when the extra roots of
-// the endpoint settings change (tests switch between sandboxes).
+// One context for the whole run, shared by every call and thread; made again only when the extra
+// roots of the endpoint settings change (tests switch between sandboxes).
 SSL_CTX* run_context() {
+  // A session's reads open their connections side by side.
+  static std::mutex mutex;
+  const std::lock_guard<std::mutex> context_lock(mutex);
   static ssl_ctx_ptr context;
   static std::string context_ca_file;
   const std::string& ca_file = endpoints().ca_file;
