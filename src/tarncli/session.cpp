@@ -22,6 +22,7 @@
 #include "tarncli/run_options.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
+#include "tarncli/xmlrpc/api_client.h"
 
 namespace {
 
@@ -265,6 +266,8 @@ class session {
         }
       }
       if (!answer_all(batch)) return 2;  // nobody reads the answers any more
+      if (batch.size() > 1) writes_reads_together_ = true;
+      if (writes_reads_together_) open_spare_connections();
       if (!malformed_why.empty()) return malformed(malformed_why);
       if (input_ended) return 0;
       idle_end = clock_type::now() + idle_;
@@ -386,6 +389,16 @@ class session {
     return written;
   }
 
+  // A caller that writes reads together will do so again: the further connections are opened
+  // while it reads the answers, so that the next such reads find them ready. One that the server
+  // closed meanwhile is replaced when a request finds it closed.
+  void open_spare_connections() {
+    const std::string host = link_.connection.open_host();
+    if (host.empty() || !link_.has_login()) return;
+    for (api_connection& spare : extra_)
+      if (spare.open_host().empty()) spare.open_ahead(host, api_client::answer_wait_ms);
+  }
+
   bool answer(const request_args& args) {
     const std::string_view refusal = refusal_of(args[0]);
     if (!refusal.empty()) return write_answer(out_fd_, 2, error_line(refusal));
@@ -415,6 +428,7 @@ class session {
   api_link link_;
   // The connections of the reads that run beside the first one.
   std::array<api_connection, max_session_connections - 1> extra_;
+  bool writes_reads_together_ = false;
 };
 
 }  // namespace

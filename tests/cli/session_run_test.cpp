@@ -112,9 +112,18 @@ class session_child {
   session_child& operator=(const session_child&) = delete;
 
   // Writes one request and reads its answer.
-  frame ask(const std::string& bytes) {
+  frame ask(const std::string& bytes) { return ask_together({bytes}).at(0); }
+  // Writes the requests at once, then reads their answers.
+  std::vector<frame> ask_together(const std::vector<std::string>& requests) {
+    std::string bytes;
+    for (const std::string& r : requests) bytes += r;
     if (::write(to_child_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      return {};
+      return std::vector<frame>(requests.size());
+    std::vector<frame> frames;
+    for (std::size_t i = 0; i < requests.size(); ++i) frames.push_back(read_frame());
+    return frames;
+  }
+  frame read_frame() {
     std::string head;
     char c = 0;
     while (read_exact(&c, 1) && c != '\n') head += c;
@@ -553,6 +562,55 @@ TEST_F(session_run, a_tool_holding_a_password_dumps_no_core) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_FALSE(WCOREDUMP(status));
   EXPECT_EQ(core_files(), 0);
+}
+
+// Reads written together go out side by side over up to four connections, which the session
+// keeps for the next such reads; a change among them is sent once, over the kept connection.
+// Every answer is a single run's, in the order of the requests.
+TEST_F(session_run, reads_written_together_share_four_connections) {
+  canned_tls_server api(state + "/server.pem", state + "/server-key.pem");
+  api.answer_call("debug.get_api_version", login_document);
+  api.answer_call("server.list_servers", list_document);
+  api.answer_call("server.get_details", details_document);
+  api.answer_call("domain.dns_create_record", created_document);
+  use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
+  const request list{"server.list_servers", ""};
+  const request details{"server.get_details", "'srv_id'=>'4711';"};
+
+  std::vector<frame> frames;
+  {
+    const std::unique_ptr<session_child> session = start_session();
+    frames.push_back(session->ask(request_bytes(list, options())));
+    for (const frame& f : session->ask_together(
+             {request_bytes(details, options()), request_bytes(list, options()),
+              request_bytes(details, options()), request_bytes(details, options()),
+              request_bytes(create_request, options()), request_bytes(details, options()),
+              request_bytes(list, options()), request_bytes(details, options())}))
+      frames.push_back(f);
+    EXPECT_EQ(session->end(), 0);
+  }
+  wait_for_ends(api, api.connections());
+  EXPECT_EQ(api.connections(), 4);
+  EXPECT_EQ(api.close_alerts(), 4);
+  EXPECT_EQ(api.requests_of("POST debug.get_api_version"), 1);
+  EXPECT_EQ(api.requests_of("POST server.list_servers"), 3);
+  EXPECT_EQ(api.requests_of("POST server.get_details"), 5);
+  EXPECT_EQ(api.received_of("POST domain.dns_create_record"), 1);
+
+  const tool_result single_list = single_run(list);
+  const tool_result single_details = single_run(details);
+  const std::vector<const tool_result*> expected = {
+      &single_list, &single_details, &single_list, &single_details, &single_details,
+      nullptr,      &single_details, &single_list, &single_details};
+  ASSERT_EQ(frames.size(), expected.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].status, 0) << i;
+    if (expected[i]) {
+      EXPECT_EQ(frames[i].text, expected[i]->out) << i;
+    } else {
+      EXPECT_TRUE(frames[i].text.starts_with(connected + "status: 100\r\n")) << frames[i].text;
+    }
+  }
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ void api_connection::open_ahead(const std::string& host, int wait_ms, bool chang
   }
 }
 
+std::string api_connection::open_host() const {
+  if (kept_) return host_;
+  if (ahead_) return ahead_->host;
+  return {};
+}
+
 std::unique_ptr<tls_connection> api_connection::join(std::unique_ptr<opening>& ahead) {
   ahead->thread.join();
   std::unique_ptr<tls_connection> connection = std::move(ahead->result);

@@ -50,6 +50,9 @@ class api_connection {
   // waiting for one to open.
   void open_ahead(const std::string& host, int wait_ms, bool change_follows = false);
 
+  // The host of the kept connection or of the one being opened ahead; empty when there is none.
+  [[nodiscard]] std::string open_host() const;
+
   // Ends the kept connection and gives up those being opened ahead (waiting the few milliseconds
   // their opening takes to stop), each with the TLS close alert where a handshake was made.
   void close();
