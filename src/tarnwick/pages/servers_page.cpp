@@ -16,11 +16,11 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/server_os_group.h"
 #include "tarnwick/pages/server_value_grid.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/contract_list_delegate.h"
 
 namespace {
@@ -88,9 +88,9 @@ ServersPage::ServersPage(QWidget* parent)
   if (auto* bar = details_tabs_->findChild<QTabBar*>())
     for (QToolButton* arrow : bar->findChildren<QToolButton*>()) arrow->setFocusPolicy(Qt::NoFocus);
 
-  // A change of the list's selected row loads that server. The load
-  // is started once the selecting event is over rather than from inside it, so the list is not
-  // left in the middle of a mouse press while the load serves events.
+  // A change of the list's selected row loads that server. The load is started from the event
+  // loop once the selecting event is over rather than from inside it, so the list has finished
+  // its mouse press or key press (and its own selection signals) before the window goes busy.
   connect(server_list_grid_, &QTableWidget::itemSelectionChanged, this,
           &ServersPage::pass_list_selection);
   load_timer_->setSingleShot(true);
@@ -301,7 +301,7 @@ void ServersPage::build_install_page() {
 void ServersPage::clear() {
   selected_server_id_.reset();
   selected_row_.reset();
-  server_contracts_.clear();
+  service_.forget_contracts();
   server_list_grid_->setRowCount(0);
   forget_server_details();
   {
@@ -314,22 +314,9 @@ void ServersPage::clear() {
   show_server_details();
 }
 
-// server.list_servers prints one block per contract (see ServerContract); the list shows each
-// as three lines: order id, description, status.
+// The list shows each contract as three lines: order id, description, status.
 ToolStep ServersPage::list_step() {
-  return {.command = command_number::server_list_servers,
-          .make =
-              [this](ArgumentString&, ArgumentString&) {
-                server_contracts_.clear();
-                fill_server_list();
-                return true;
-              },
-          .show_error = false,
-          .read =
-              [this](const OutputLines& output) {
-                server_contracts_ = read_records(output, server_contract_fields);
-                fill_server_list();
-              }};
+  return service_.contract_list([this] { fill_server_list(); });
 }
 
 void ServersPage::load_list() { run_busy_steps({.window = window()}, {list_step()}); }
@@ -339,7 +326,7 @@ void ServersPage::fill_server_list() {
   selected_row_.reset();
   server_list_grid_->setRowCount(0);
   server_list_grid_->setColumnCount(1);
-  for (const ServerContract& entry : server_contracts_) {
+  for (const ServerContract& entry : service_.contracts()) {
     const int row = server_list_grid_->rowCount();
     server_list_grid_->insertRow(row);
     server_list_grid_->setItem(
@@ -361,9 +348,9 @@ void ServersPage::pass_list_selection() {
 
 void ServersPage::load_selected_server() {
   if (!selected_row_ || *selected_row_ < 0 ||
-      std::size_t(*selected_row_) >= server_contracts_.size())
+      std::size_t(*selected_row_) >= service_.contracts().size())
     return;
-  selected_server_id_ = server_contracts_[std::size_t(*selected_row_)].server_id;
+  selected_server_id_ = service_.contracts()[std::size_t(*selected_row_)].server_id;
   load_server_details();
 }
 
