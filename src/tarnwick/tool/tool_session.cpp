@@ -29,16 +29,10 @@ bool read_decimal(QByteArrayView text, Number& value) {
 
 }  // namespace
 
-ToolSession::ToolSession(QObject* parent)
-    : QObject(parent), request_timer_(new QTimer(this)), keep_timer_(new QTimer(this)) {
+ToolSession::ToolSession(QObject* parent) : QObject(parent), request_timer_(new QTimer(this)) {
   request_timer_->setSingleShot(true);
   connect(request_timer_, &QTimer::timeout, this,
           [this] { fail_running(ToolFailure::time_limit); });
-  keep_timer_->setSingleShot(true);
-  keep_timer_->setInterval(keep_after_use);
-  connect(keep_timer_, &QTimer::timeout, this, [this] {
-    if (!busy()) retire_child();
-  });
 }
 
 ToolSession::~ToolSession() {
@@ -138,12 +132,10 @@ void ToolSession::write_next() {
     return;
   }
 
-  if (child_ &&
-      (child_options_ != next.session_options || program_ != tool_path() ||
-       program_generation_ != tool_path_generation() || child_age_.hasExpired(retire_age.count())))
+  if (child_ && (child_options_ != next.session_options || program_ != tool_path() ||
+                 program_generation_ != tool_path_generation()))
     retire_child();
   if (!child_) start_child(next.session_options);
-  keep_timer_->stop();
   running_ = next.id;
   running_dropped_ = false;
   running_failure_ = ToolFailure::none;
@@ -194,8 +186,10 @@ void ToolSession::start_child(const QString& session_options) {
     }
     QTimer::singleShot(0, this, &ToolSession::write_next);
   });
-  child_age_.start();
-  child_->start(program_, {QStringLiteral("--session"), session_options}, QIODevice::ReadWrite);
+  // Before the caller's pairs, which cannot then change how it is read.
+  const QString idle = QStringLiteral("'session_idle' => '%1';").arg(idle_limit.count());
+  child_->start(program_, {QStringLiteral("--session"), idle + session_options},
+                QIODevice::ReadWrite);
 }
 
 void ToolSession::retire_child() {
@@ -268,10 +262,7 @@ void ToolSession::read_answer() {
     end_after_answer_ = false;
     retire_child();
   }
-  if (queue_.empty())
-    keep_timer_->start();
-  else
-    QTimer::singleShot(0, this, &ToolSession::write_next);
+  if (!queue_.empty()) QTimer::singleShot(0, this, &ToolSession::write_next);
 }
 
 void ToolSession::child_ended(int exit_code, bool by_signal) {

@@ -13,13 +13,14 @@
 // child. A request whose child ends before its answer is complete fails as crashed (or with the
 // bound it broke) and is never written again; requests not yet written go to a new child.
 //
-// The child is started at the first request. It is kept while requests come, and for 30 s after
-// the last answer; then its standard input is closed, which ends it cleanly. A child older than
-// nine minutes is replaced before the next request, so the tool's own limit of ten minutes never
-// cuts a request off. GUI thread only; no call waits.
+// The child is started at the first request and kept as long as the window is logged in: while
+// the customer reads a page, its version gate, login and connections stay ready for the next
+// click. It ends with a login change (end_session), the program's end, or after idle_limit
+// without a request (the tool's own idle limit, asked for at the start); a later request starts
+// a new one. The tool re-runs its version gate by itself after ten minutes. GUI thread only; no
+// call waits.
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,9 +44,8 @@ class ToolSession : public QObject {
   Q_OBJECT
 
  public:
-  // How long an idle child is kept after the last answer, and how old a child may grow.
-  static constexpr std::chrono::milliseconds keep_after_use{30'000};
-  static constexpr std::chrono::milliseconds retire_age{9 * 60'000};
+  // How long the child waits for a request before it ends by itself: the longest the tool allows.
+  static constexpr std::chrono::seconds idle_limit{3600};
   // The bounds of the protocol: longer strings would end the session, so they are not sent.
   static constexpr qsizetype max_command = 64;
   static constexpr qsizetype max_params = qsizetype{1024} * 1024;
@@ -105,9 +105,7 @@ class ToolSession : public QObject {
   QString child_options_;
   QString program_;
   quint64 program_generation_ = 0;  // tool_path_generation() when the child was started
-  QElapsedTimer child_age_;
   QTimer* request_timer_;
-  QTimer* keep_timer_;
   std::deque<Pending> queue_;
   struct Receiver {
     QPointer<QObject> context;
