@@ -260,11 +260,15 @@ void tst_servers_page::selecting_a_server_fills_every_page() {
   open_window();
   select_server(0);
   QCOMPARE(page()->selected_server_id().value_or("none"), QStringLiteral("4711"));
-  QCOMPARE(methods(*sandbox_), (QStringList{"server.get_details", "server.ipv6addr_get_reverse",
-                                            "server.get_traffic_graph", "server.get_traffic_graph",
-                                            "server.get_traffic_graph", "server.get_traffic_graph",
-                                            "server.ipaddr_get_reverse", "server.get_server_status",
-                                            "server.get_possible_os_images"}));
+  // The details first; what needs only them runs side by side and reaches the server in any order.
+  QStringList called = methods(*sandbox_);
+  QVERIFY(!called.isEmpty());
+  QCOMPARE(called.takeFirst(), QStringLiteral("server.get_details"));
+  called.sort();
+  QCOMPARE(called, (QStringList{"server.get_possible_os_images", "server.get_server_status",
+                                "server.get_traffic_graph", "server.get_traffic_graph",
+                                "server.get_traffic_graph", "server.get_traffic_graph",
+                                "server.ipaddr_get_reverse", "server.ipv6addr_get_reverse"}));
   QCOMPARE(
       last_params(*sandbox_, "server.ipaddr_get_reverse"),
       (std::map<std::string, std::string>{{"srv_id", "4711"}, {"ip_address", "198.51.100.23"}}));
@@ -677,12 +681,14 @@ void tst_servers_page::fault_during_load_shows_usable_error_dialog() {
 void tst_servers_page::lasting_failure_ends_the_load_with_one_error_data() {
   QTest::addColumn<bool>("unreachable");  // else the login is refused in the middle of the load
   QTest::addColumn<QString>("message");
-  QTest::addColumn<QString>("last_method");  // the last command that reached the server
+  // The last command that reached the server: after the status, only the image list, which went
+  // out with the steps sent together before the status was answered.
+  QTest::addColumn<QString>("last_method");
   QTest::newRow("server unreachable from the start") << true << "Unable to connect to the server!"
                                                      << "";
   QTest::newRow("login refused after the first pages were read")
       << false << "Authentication failed: Invalid user data, please check your data!"
-      << "server.get_server_status";
+      << "server.get_possible_os_images";
 }
 
 // A failure that every further run would repeat ends the load at once: one error dialog, no
@@ -718,7 +724,8 @@ void tst_servers_page::lasting_failure_ends_the_load_with_one_error() {
   if (unreachable)
     QVERIFY(called.size() <= 1);  // at most the first command reached the server
   else
-    QCOMPARE(called.last(), last_method);
+    QCOMPARE(called.count(last_method), 1);
+  if (!unreachable) QVERIFY(called.contains(QStringLiteral("server.get_server_status")));
   ServersPage* p = page();
   QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
   QCOMPARE(find_control<ValueGrid>(p, "sgrid_srv1")->text(0, 1), QString());

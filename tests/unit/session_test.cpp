@@ -206,7 +206,11 @@ TEST_F(session_protocol, requests_answered_in_order) {
     EXPECT_EQ(r.output, c.output) << c.what;
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.unread, "") << c.what;
-    EXPECT_EQ(calls_, c.calls) << c.what;
+    // Reads written together run side by side: their calls come in any order.
+    std::vector<std::string> expected = c.calls;
+    std::sort(expected.begin(), expected.end());
+    std::sort(calls_.begin(), calls_.end());
+    EXPECT_EQ(calls_, expected) << c.what;
   }
 }
 
@@ -501,7 +505,9 @@ TEST_F(session_protocol, reads_written_together_run_side_by_side) {
       order.push_back("end " + line);
       changed.notify_all();
     };
-    const session_run r = run(c.input, {}, true);
+    // The input stays open: the session ends at the idle limit after the last answer.
+    const session_run r =
+        run(c.input, {std::chrono::milliseconds(300), std::chrono::milliseconds(60000)}, true);
     run_hook_ = nullptr;
     std::string expected;
     for (const std::string& line : c.answers) expected += answer(0, connected + line + "\r\n");

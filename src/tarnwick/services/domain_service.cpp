@@ -29,6 +29,7 @@ ToolStep order_list(const std::function<void(const std::vector<DomainEntry>&)>& 
 std::vector<ToolStep> order_load(const QString& order_id, const QString& domain_id,
                                  OrderReaders readers) {
   std::vector<ToolStep> steps;
+  // The three need only the selected order: they are sent at once and run side by side.
   // order status            : 1
   // domain name             : example.com
   // domain name idn         : example.com
@@ -38,6 +39,7 @@ std::vector<ToolStep> order_load(const QString& order_id, const QString& domain_
                    .make = one_pair(u"order_id", order_id),
                    .percent = 0,
                    .progress = QStringLiteral("Loading domain data"),
+                   .together = true,
                    .read = [details = std::move(readers.details)](const OutputLines& output) {
                      DomainDetails read;
                      read.domain_id = output.value(labels::domain_details::domain_id);
@@ -50,6 +52,7 @@ std::vector<ToolStep> order_load(const QString& order_id, const QString& domain_
                    .make = one_pair(u"domain_id", domain_id),
                    .percent = 33,
                    .progress = QStringLiteral("Loading domain redirect records"),
+                   .together = true,
                    .show_error = false,
                    .read = [redirects = std::move(readers.redirects)](const OutputLines& output) {
                      if (redirects) redirects(read_records(output, redirect_record_fields));
@@ -58,6 +61,7 @@ std::vector<ToolStep> order_load(const QString& order_id, const QString& domain_
                    .make = one_pair(u"domain_id", domain_id),
                    .percent = 66,
                    .progress = QStringLiteral("Loading domain DNS records"),
+                   .together = true,
                    .show_error = false,
                    .read = [dns = std::move(readers.dns_records)](const OutputLines& output) {
                      if (dns) dns(read_records(output, dns_record_fields));

@@ -55,6 +55,7 @@ ToolStep ServerService::contract_list(const std::function<void()>& changed) {
 std::vector<ToolStep> ServerService::server_load(const QString& server_id,
                                                  const std::array<QString, 4>& graph_paths) {
   std::vector<ToolStep> steps;
+  // What follows needs only the details: it is sent at once and runs side by side.
   steps.push_back({.command = command_number::server_get_details,
                    .make = server_only(server_id),
                    .percent = 0,
@@ -79,6 +80,7 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
                        },
                    .percent = 15,
                    .progress = QStringLiteral("Loading IPv6 data"),
+                   .together = true,
                    .show_error = false,
                    .read =
                        [this](const OutputLines& output) {
@@ -96,7 +98,8 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
                            options.add(u"output_file", file);
                          },
                      .percent = mode == 0 ? 30 : -1,
-                     .progress = QStringLiteral("Loading traffic graphs")});
+                     .progress = QStringLiteral("Loading traffic graphs"),
+                     .together = true});
   }
 
   steps.push_back({.command = command_number::server_ipaddr_get_reverse,
@@ -111,6 +114,7 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
                        },
                    .percent = 45,
                    .progress = QStringLiteral("Loading erverse entry data"),
+                   .together = true,
                    .read =
                        [this](const OutputLines& output) {
                          reset_.reverse_entry = output.value(labels::ip_reverse::reverse_entry);
@@ -128,6 +132,7 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
        .make = server_only(server_id),
        .percent = 60,
        .progress = QStringLiteral("Loading server status"),
+       .together = true,
        .read =
            [this](const OutputLines& output) {
              static const std::array<RecordField<ServerStatus>, 6> status_fields{{
@@ -148,6 +153,7 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
                    .make = server_only(server_id),
                    .percent = 75,
                    .progress = QStringLiteral("Loading possible os image list"),
+                   .together = true,
                    .read = [this](const OutputLines& output) {
                      for (const OsImage& image : read_records(output, os_image_fields)) {
                        if (image.status == u"stable")

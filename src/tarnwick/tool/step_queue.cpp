@@ -1,5 +1,7 @@
 #include "tarnwick/tool/step_queue.h"
 
+#include <algorithm>
+
 #include <QPointer>
 
 #include "tarnwick/tool/tool_session.h"
@@ -31,7 +33,14 @@ StepQueue::StepQueue(std::vector<ToolStep> steps, QString settings_options, QObj
 
 StepQueue::~StepQueue() {
   // A request still under way runs to its end; its answer is not wanted any more.
-  if (waiting_for_ != 0) ToolSession::instance()->drop(waiting_for_);
+  drop_sent(0);
+}
+
+void StepQueue::drop_sent(std::size_t keep) {
+  while (sent_.size() > keep) {
+    if (sent_.back().id != 0) ToolSession::instance()->drop(sent_.back().id);
+    sent_.pop_back();
+  }
 }
 
 void StepQueue::start() {
@@ -44,6 +53,7 @@ void StepQueue::start() {
 void StepQueue::cancel() {
   if (!running()) return;
   cancelled_ = true;
+  drop_sent(1);
 }
 
 void StepQueue::next() {
@@ -55,31 +65,80 @@ void StepQueue::next() {
       emit progress(step.percent, step.progress);
       if (!self) return;
     }
-    ArgumentString params;
-    ArgumentString options;
-    if (!settings_options_.isEmpty()) options.add_pairs(settings_options_);
     if (step.begin) {
       step.begin();
       if (!self) return;
+    }
+    // A step sent with the one before it: its answer is awaited, or it was passed over.
+    if (!sent_.empty() && sent_.front().index == index_) {
+      const quint64 id = sent_.front().id;
+      if (id != 0) {
+        const auto arrived = arrived_.find(id);
+        if (arrived == arrived_.end()) return;
+        const ToolResult result = std::move(arrived->second);
+        arrived_.erase(arrived);
+        return take_answer(id, result);
+      }
+      sent_.pop_front();
+      ++index_;
+      continue;
     }
     if (step.runs && !step.runs()) {
       ++index_;
       continue;
     }
-    if (step.make) step.make(params, options);
-    waiting_for_ = ToolSession::instance()->send(
-        {step.command, params.text(), options.text()}, settings_options_, this,
-        [this](quint64 id, const ToolResult& result) { take_answer(id, result); });
+    send(index_);
+    if (step.together) {
+      for (std::size_t i = index_ + 1; i < steps_.size() && steps_[i].together; ++i) {
+        if (steps_[i].runs && !steps_[i].runs())
+          sent_.push_back({i, 0});
+        else
+          send(i);
+        if (!self) return;
+      }
+    }
     return;
   }
   finish({StepOutcome::End::completed, {}});
 }
 
-void StepQueue::take_answer(quint64 id, const ToolResult& result) {
-  if (id == 0 || id != waiting_for_ || ended_) return;
-  waiting_for_ = 0;
-  if (!result.ok()) return finish({StepOutcome::End::tool_failure, result});
+void StepQueue::send(std::size_t index) {
+  const ToolStep& step = steps_[index];
+  ArgumentString params;
+  ArgumentString options;
+  if (!settings_options_.isEmpty()) options.add_pairs(settings_options_);
+  if (step.make) step.make(params, options);
+  const quint64 id = ToolSession::instance()->send(
+      {step.command, params.text(), options.text()}, settings_options_, this,
+      [this](quint64 answered, const ToolResult& result) { take_answer(answered, result); });
+  sent_.push_back({index, id});
+}
 
+void StepQueue::take_answer(quint64 id, const ToolResult& result) {
+  if (id == 0 || ended_) return;
+  // An answer of a step sent with the one being read (arriving while that one's error dialog
+  // runs the event loop) waits for its turn.
+  if (reading_ || sent_.empty() || sent_.front().id != id) {
+    if (std::any_of(sent_.begin(), sent_.end(), [id](const Sent& s) { return s.id == id; }))
+      arrived_.emplace(id, result);
+    return;
+  }
+  sent_.pop_front();
+  const QPointer<StepQueue> self(this);
+  reading_ = true;
+  const bool go_on = read_answer(result);
+  if (!self) return;
+  reading_ = false;
+  if (!go_on) return;
+  ++index_;
+  next();
+}
+
+bool StepQueue::read_answer(const ToolResult& result) {
+  if (!result.ok()) {
+    finish({StepOutcome::End::tool_failure, result});
+    return false;
+  }
   const QPointer<StepQueue> self(this);
   const ToolStep& step = steps_[index_];
   const OutputLines& output = result.output;
@@ -90,23 +149,31 @@ void StepQueue::take_answer(quint64 id, const ToolResult& result) {
       api_error error;
       read_api_error(output, error);
       emit show_error(error);
-      if (!self) return;
+      if (!self) return false;
     }
-    if (lasting) return finish({StepOutcome::End::lasting_failure, {}});
+    if (lasting) {
+      finish({StepOutcome::End::lasting_failure, {}});
+      return false;
+    }
     if (step.read_error) step.read_error(output);
-    if (!self) return;
-    if (step.stop_on_error) return finish({StepOutcome::End::stopped_on_error, {}});
+    if (!self) return false;
+    if (step.stop_on_error) {
+      finish({StepOutcome::End::stopped_on_error, {}});
+      return false;
+    }
   } else if (step.read) {
     step.read(output);
-    if (!self) return;
+    if (!self) return false;
   }
-  ++index_;
-  next();
+  return !ended_;
 }
 
 void StepQueue::finish(const StepOutcome& outcome) {
   if (ended_) return;
   ended_ = true;
+  // Steps sent with the last one are not wanted any more.
+  drop_sent(0);
+  arrived_.clear();
   const QPointer<StepQueue> self(this);
   StepOutcome ended = outcome;
   ended.change_unconfirmed = change_unconfirmed_;

@@ -2,8 +2,10 @@
 // A load or an action as a table of steps, run one after the other on the tool session. Each
 // step names its command, makes its parameters from what earlier steps read, reports its
 // progress, and reads its answer; the queue sends the step, and the answer's arrival (the
-// session's reply to that request) starts the next one. Nobody waits: between steps the event loop
-// runs as usual.
+// session's reply to that request) starts the next one. Steps marked `together` that follow each
+// other need nothing but what was read before the first of them: they are sent at once, the
+// tool runs them side by side, and their answers are read in the order of the steps. Nobody
+// waits: between steps the event loop runs as usual.
 //
 //   std::vector<ToolStep> steps;
 //   steps.push_back({.command = command_number::server_get_details,
@@ -25,7 +27,9 @@
 
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -51,6 +55,11 @@ struct ToolStep {
   // negative percentage reports nothing.
   int percent = -1;
   QString progress{};
+  // The step needs nothing that the steps just before it read, as long as they are marked
+  // together too: a run of such steps is sent at once as the first one's turn comes (its
+  // followers' `runs` and `make` are asked then), while each one's `begin`, progress and answer
+  // still come in turn.
+  bool together = false;
   // An error in the answer goes up through show_error() (true) or is kept quiet (false).
   bool show_error = true;
   // An error in the answer ends the queue (true) or the queue goes on with the next step.
@@ -104,8 +113,9 @@ class StepQueue : public QObject {
 
   // Sends the first step. Its progress is reported before this returns; answers come later.
   void start();
-  // Ends the run after the request under way: its answer is still read, nothing more is sent,
-  // and the run ends as cancelled. Does nothing once the run has ended.
+  // Ends the run after the request under way: its answer is still read, nothing more is sent
+  // (the steps sent with it but not yet written never go out), and the run ends as cancelled.
+  // Does nothing once the run has ended.
   void cancel();
 
   [[nodiscard]] bool running() const { return started_ && !ended_; }
@@ -120,12 +130,27 @@ class StepQueue : public QObject {
  private:
   void next();
   void take_answer(quint64 id, const ToolResult& result);
+  // Reads the answer of the current step; false when the run ended (or the queue was deleted).
+  bool read_answer(const ToolResult& result);
   void finish(const StepOutcome& outcome);
+  // Sends step `index` and remembers it as under way.
+  void send(std::size_t index);
+  // Forgets the steps sent and not yet answered, from the `keep`-th on.
+  void drop_sent(std::size_t keep);
 
   std::vector<ToolStep> steps_;
   QString settings_options_;
   std::size_t index_ = 0;
-  quint64 waiting_for_ = 0;
+  // The steps sent and not yet read, in order: the step's index and its request (0: passed over,
+  // its `runs` said no).
+  struct Sent {
+    std::size_t index;
+    quint64 id;
+  };
+  std::deque<Sent> sent_;
+  // Answers that came while an earlier step's answer was being read, by request.
+  std::map<quint64, ToolResult> arrived_;
+  bool reading_ = false;
   bool started_ = false;
   bool cancelled_ = false;
   bool ended_ = false;

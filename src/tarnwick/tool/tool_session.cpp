@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/command_kind.h"
 #include "tarnwick/tool/tool_config.h"
 
 namespace {
@@ -70,13 +71,14 @@ quint64 ToolSession::send(const ToolRequest& request, const QString& session_opt
 
 void ToolSession::drop(quint64 id) {
   if (id == 0) return;
-  if (running_ == id) running_dropped_ = true;
+  for (Written& w : written_)
+    if (w.pending.id == id) w.dropped = true;
   receivers_.erase(id);
   std::erase_if(queue_, [id](const Pending& p) { return p.id == id; });
 }
 
 void ToolSession::end_session() {
-  if (running_ != 0) {
+  if (!written_.empty()) {
     end_after_answer_ = true;
     return;
   }
@@ -85,7 +87,13 @@ void ToolSession::end_session() {
 
 void ToolSession::end_now() {
   fail_queued(ToolFailure::ended, {});
-  if (running_ != 0) fail_running(ToolFailure::ended);
+  if (!written_.empty()) fail_running(ToolFailure::ended);
+}
+
+void ToolSession::answer_oldest(ToolResult result) {
+  const Written oldest = written_.front();
+  written_.pop_front();
+  if (!oldest.dropped) hand_out(oldest.pending.id, std::move(result));
 }
 
 void ToolSession::hand_out(quint64 id, ToolResult result) {
@@ -110,43 +118,54 @@ void ToolSession::fail_queued(ToolFailure failure, const QString& detail) {
 }
 
 void ToolSession::write_next() {
-  if (running_ != 0 || queue_.empty()) return;
+  if (queue_.empty()) return;
   if (tool_runs_stopped()) {
-    fail_queued(ToolFailure::ended, {});
+    if (written_.empty()) fail_queued(ToolFailure::ended, {});
     return;
   }
-  Pending next = std::move(queue_.front());
-  queue_.pop_front();
+  while (!queue_.empty() && written_.size() < max_written &&
+         (written_.empty() || running_failure_ == ToolFailure::none)) {
+    const Pending& front = queue_.front();
+    const QByteArray command = command_name(front.request.command).toUtf8();
+    const bool read = command_is_read(std::string_view(command.constData(), command.size()));
+    // A change waits for every answer under way, and nothing goes out beside it.
+    if (!written_.empty() && (!read || !written_.front().read || !written_.back().read)) return;
+    const bool retire =
+        child_ && (child_options_ != front.session_options || program_ != tool_path() ||
+                   program_generation_ != tool_path_generation());
+    if (retire && !written_.empty()) return;  // the new child starts once these are answered
 
-  const QByteArray command = command_name(next.request.command).toUtf8();
-  const QByteArray params = next.request.params.toUtf8();
-  const QByteArray options = next.request.options.toUtf8();
-  if (command.size() > max_command || params.size() > max_params || options.size() > max_options) {
-    // The session would end on it; the request is refused here and nothing is sent.
-    ToolResult result;
-    result.program = tool_path();
-    result.failure = ToolFailure::not_started;
-    result.detail = QStringLiteral("The request is longer than the program accepts.");
-    hand_out(next.id, std::move(result));
-    QTimer::singleShot(0, this, &ToolSession::write_next);
-    return;
+    Pending next = std::move(queue_.front());
+    queue_.pop_front();
+    const QByteArray params = next.request.params.toUtf8();
+    const QByteArray options = next.request.options.toUtf8();
+    if (command.size() > max_command || params.size() > max_params ||
+        options.size() > max_options) {
+      // The session would end on it; the request is refused here and nothing is sent.
+      ToolResult result;
+      result.program = tool_path();
+      result.failure = ToolFailure::not_started;
+      result.detail = QStringLiteral("The request is longer than the program accepts.");
+      hand_out(next.id, std::move(result));
+      continue;
+    }
+    if (retire) retire_child();
+    if (!child_) start_child(next.session_options);
+    if (written_.empty()) {
+      running_failure_ = ToolFailure::none;
+      buffer_.clear();
+      body_size_ = -1;
+      request_timer_->start(tool_limits().time);
+    }
+    written_.push_back({std::move(next), read});
+
+    const QByteArray frame = "run " + QByteArray::number(command.size()) + ' ' +
+                             QByteArray::number(params.size()) + ' ' +
+                             QByteArray::number(options.size()) + '\n' + command + params + options;
+    child_->write(frame);
+    // A child that could not start has failed everything written to it.
+    if (!child_) return;
   }
-
-  if (child_ && (child_options_ != next.session_options || program_ != tool_path() ||
-                 program_generation_ != tool_path_generation()))
-    retire_child();
-  if (!child_) start_child(next.session_options);
-  running_ = next.id;
-  running_dropped_ = false;
-  running_failure_ = ToolFailure::none;
-  buffer_.clear();
-  body_size_ = -1;
-
-  QByteArray frame = "run " + QByteArray::number(command.size()) + ' ' +
-                     QByteArray::number(params.size()) + ' ' + QByteArray::number(options.size()) +
-                     '\n' + command + params + options;
-  request_timer_->start(tool_limits().time);
-  child_->write(frame);
 }
 
 void ToolSession::start_child(const QString& session_options) {
@@ -176,14 +195,14 @@ void ToolSession::start_child(const QString& session_options) {
     child_ = nullptr;
     child->deleteLater();
     request_timer_->stop();
-    if (running_ != 0) {
+    while (!written_.empty()) {
       ToolResult result;
       result.program = program_;
       result.failure = ToolFailure::not_started;
       result.detail = detail;
-      if (!running_dropped_) hand_out(running_, std::move(result));
-      running_ = 0;
+      answer_oldest(std::move(result));
     }
+    running_failure_ = ToolFailure::none;
     QTimer::singleShot(0, this, &ToolSession::write_next);
   });
   // Before the caller's pairs, which cannot then change how it is read.
@@ -211,53 +230,57 @@ void ToolSession::retire_child() {
 }
 
 void ToolSession::read_answer() {
-  if (running_ == 0 || running_failure_ != ToolFailure::none) {
+  if (written_.empty() || running_failure_ != ToolFailure::none) {
     // Output without a request, or after the request failed: the child is off the protocol or
     // being ended; what it writes is dropped so the pipe never fills.
     child_->readAllStandardOutput();
-    if (running_ == 0) retire_child();
+    if (written_.empty()) retire_child();
     return;
   }
-  if (body_size_ < 0) {
-    if (!child_->canReadLine()) {
-      if (child_->bytesAvailable() > max_done_line) fail_running(ToolFailure::output_limit);
-      return;
+  // Several answers may have arrived at once: each is handed out in turn.
+  while (!written_.empty()) {
+    if (body_size_ < 0) {
+      if (!child_->canReadLine()) {
+        if (child_->bytesAvailable() > max_done_line) fail_running(ToolFailure::output_limit);
+        return;
+      }
+      const QByteArray line = child_->readLine(max_done_line + 1);
+      const QList<QByteArray> parts = line.chopped(line.endsWith('\n') ? 1 : 0).split(' ');
+      qint64 size = -1;
+      if (!line.endsWith('\n') || parts.size() != 3 || parts[0] != "done" ||
+          !read_decimal(parts[1], exit_status_) || !read_decimal(parts[2], size)) {
+        fail_running(ToolFailure::crashed);
+        return;
+      }
+      if (size > tool_limits().output) {
+        fail_running(ToolFailure::output_limit);
+        return;
+      }
+      body_size_ = size;
+      buffer_.reserve(body_size_);
     }
-    const QByteArray line = child_->readLine(max_done_line + 1);
-    const QList<QByteArray> parts = line.chopped(line.endsWith('\n') ? 1 : 0).split(' ');
-    qint64 size = -1;
-    if (!line.endsWith('\n') || parts.size() != 3 || parts[0] != "done" ||
-        !read_decimal(parts[1], exit_status_) || !read_decimal(parts[2], size)) {
-      fail_running(ToolFailure::crashed);
-      return;
-    }
-    if (size > tool_limits().output) {
-      fail_running(ToolFailure::output_limit);
-      return;
-    }
-    body_size_ = size;
-    buffer_.reserve(body_size_);
-  }
-  buffer_.append(child_->read(body_size_ - buffer_.size()));
-  if (buffer_.size() < body_size_) return;
+    buffer_.append(child_->read(body_size_ - buffer_.size()));
+    if (buffer_.size() < body_size_) return;
 
-  request_timer_->stop();
-  ToolResult result;
-  result.program = program_;
-  result.output = OutputLines::from_bytes(buffer_);
-  // A run that gave up without saying why has printed nothing to rely on.
-  if (exit_status_ != 0 && !result.output.has_error()) {
-    result.failure = ToolFailure::crashed;
-    result.exit_code = exit_status_;
-    result.output = OutputLines();
+    ToolResult result;
+    result.program = program_;
+    result.output = OutputLines::from_bytes(buffer_);
+    // A run that gave up without saying why has printed nothing to rely on.
+    if (exit_status_ != 0 && !result.output.has_error()) {
+      result.failure = ToolFailure::crashed;
+      result.exit_code = exit_status_;
+      result.output = OutputLines();
+    }
+    buffer_.clear();
+    body_size_ = -1;
+    answer_oldest(std::move(result));
+    // The next answer's time runs from now.
+    if (written_.empty())
+      request_timer_->stop();
+    else
+      request_timer_->start(tool_limits().time);
   }
-  const quint64 id = running_;
-  const bool dropped = running_dropped_;
-  running_ = 0;
-  buffer_.clear();
-  body_size_ = -1;
-  if (!dropped) hand_out(id, std::move(result));
-  // Anything beyond the answer is off the protocol.
+  // Anything beyond the answers is off the protocol.
   if (end_after_answer_ || child_->bytesAvailable() > 0) {
     end_after_answer_ = false;
     retire_child();
@@ -267,15 +290,15 @@ void ToolSession::read_answer() {
 
 void ToolSession::child_ended(int exit_code, bool by_signal) {
   QProcess* old = child_;
-  // An answer completed just before the end is still handed out.
-  if (running_ != 0 && running_failure_ == ToolFailure::none) read_answer();
+  // Answers completed just before the end are still handed out.
+  if (!written_.empty() && running_failure_ == ToolFailure::none) read_answer();
   if (child_ == old) {
     child_ = nullptr;
     old->deleteLater();
   }
   request_timer_->stop();
   end_after_answer_ = false;
-  if (running_ != 0) {
+  if (!written_.empty()) {
     ToolResult result;
     result.program = program_;
     result.failure = running_failure_;
@@ -284,15 +307,28 @@ void ToolSession::child_ended(int exit_code, bool by_signal) {
       result.exit_code = exit_code;
       result.by_signal = by_signal;
     }
-    if (!running_dropped_) hand_out(running_, std::move(result));
-    running_ = 0;
+    const bool ended = result.failure == ToolFailure::ended;
+    answer_oldest(std::move(result));
+    // The reads behind it go to the new child, first in the queue, unless the session was ended.
+    while (ended && !written_.empty()) {
+      ToolResult result_behind;
+      result_behind.program = program_;
+      result_behind.failure = ToolFailure::ended;
+      answer_oldest(std::move(result_behind));
+    }
+    while (!written_.empty()) {
+      Written behind = std::move(written_.back());
+      written_.pop_back();
+      if (!behind.dropped) queue_.push_front(std::move(behind.pending));
+    }
   }
-  // Requests not yet written go to a new child; none is written twice.
+  running_failure_ = ToolFailure::none;
+  // Requests not yet written go to a new child; no change is written twice.
   if (!queue_.empty()) QTimer::singleShot(0, this, &ToolSession::write_next);
 }
 
 void ToolSession::fail_running(ToolFailure failure) {
-  if (running_ == 0 || running_failure_ != ToolFailure::none) return;
+  if (written_.empty() || running_failure_ != ToolFailure::none) return;
   running_failure_ = failure;
   request_timer_->stop();
   if (!child_) return;

@@ -7,11 +7,15 @@
 //             string (the byte counts of their UTF-8 forms)
 //   answer:   "done S N" LF, then N bytes: what a single run would have printed, S being its
 //             exit status
-// Requests go out strictly one at a time: the next is written once the answer to the one before
-// has arrived whole. Each answer is bounded like a single run (tool_limits(): output size, and
-// the time from writing the request to the end of its answer); a request over a bound ends the
-// child. A request whose child ends before its answer is complete fails as crashed (or with the
-// bound it broke) and is never written again; requests not yet written go to a new child.
+// Reads (command_is_read) queued together are written together, up to max_written, and the tool
+// runs them at the same time; their answers come in the order of the requests. A change is only
+// written when no request is under way, and nothing is written after it until it is answered.
+// Each answer is bounded like a single run (tool_limits(): output size, and the time from the
+// moment its request is the oldest under way to the end of its answer); a request over a bound
+// ends the child. A request whose child ends before its answer is complete fails as crashed (or
+// with the bound it broke) and is never written again. The reads written behind it (which change
+// nothing at the provider) and the requests not yet written go to a new child; after end_now(),
+// all of them fail as ended.
 //
 // The child is started at the first request and kept as long as the window is logged in: while
 // the customer reads a page, its version gate, login and connections stay ready for the next
@@ -50,6 +54,8 @@ class ToolSession : public QObject {
   static constexpr qsizetype max_command = 64;
   static constexpr qsizetype max_params = qsizetype{1024} * 1024;
   static constexpr qsizetype max_options = qsizetype{64} * 1024;
+  // The most requests written and not yet answered: the tool's connections per session.
+  static constexpr std::size_t max_written = 4;
 
   explicit ToolSession(QObject* parent = nullptr);
   ~ToolSession() override;
@@ -79,7 +85,7 @@ class ToolSession : public QObject {
   void end_now();
 
   // Whether a request is running or queued.
-  [[nodiscard]] bool busy() const { return running_ != 0 || !queue_.empty(); }
+  [[nodiscard]] bool busy() const { return !written_.empty() || !queue_.empty(); }
   // The process id of the child; 0 when there is none.
   [[nodiscard]] qint64 child_pid() const;
 
@@ -89,15 +95,23 @@ class ToolSession : public QObject {
     ToolRequest request;
     QString session_options;
   };
+  // A request written and not yet answered.
+  struct Written {
+    Pending pending;
+    bool read;
+    bool dropped = false;
+  };
 
   void write_next();
   void start_child(const QString& session_options);
   void retire_child();
   void read_answer();
   void child_ended(int exit_code, bool by_signal);
-  // The running request has broken a bound or the protocol: the child is ended and the request
-  // fails with `failure` once it has gone.
+  // The oldest request under way has broken a bound or the protocol: the child is ended and the
+  // request fails with `failure` once it has gone, the others under way as ended.
   void fail_running(ToolFailure failure);
+  // Hands `result` to the oldest request under way (unless dropped) and forgets it.
+  void answer_oldest(ToolResult result);
   void hand_out(quint64 id, ToolResult result);
   void fail_queued(ToolFailure failure, const QString& detail);
 
@@ -113,9 +127,8 @@ class ToolSession : public QObject {
   };
   std::unordered_map<quint64, Receiver> receivers_;  // the requests whose answer is wanted
   quint64 next_id_ = 1;
-  quint64 running_ = 0;  // the request written and not yet answered; 0 for none
-  bool running_dropped_ = false;
-  ToolFailure running_failure_ = ToolFailure::none;
+  std::deque<Written> written_;  // in the order of the requests; answers come in that order
+  ToolFailure running_failure_ = ToolFailure::none;  // of the oldest request under way
   bool end_after_answer_ = false;
   QByteArray buffer_;
   qsizetype body_size_ = -1;  // -1 while the "done" line is awaited
