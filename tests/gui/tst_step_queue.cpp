@@ -57,6 +57,7 @@ class tst_step_queue : public QObject {
   void cancel_ends_the_load_after_the_running_request();
   void crash_of_the_session_child_fails_the_load_and_is_told();
   void close_requests_during_a_load_are_refused();
+  void steps_sent_together_are_read_in_turn();
 
  private:
   // Runs `steps` with a bare queue and waits for its end; notes the errors handed up.
@@ -314,6 +315,49 @@ void tst_step_queue::crash_of_the_session_child_fails_the_load_and_is_told() {
 
   QCOMPARE(run({named("C")}).end, StepOutcome::End::completed);
   QCOMPARE(runs_started(), (QStringList{"A", "C"}));
+}
+
+// Steps marked together go out at once; each one's begin, progress and answer still come in
+// turn, one passed over by its `runs` is skipped, and an answer that arrives while an earlier
+// one's error dialog is open waits until that dialog is closed.
+void tst_step_queue::steps_sent_together_are_read_in_turn() {
+  QStringList read;
+  QList<int> percents;
+  QString begun_after;
+  bool dialog_saw_b_read = true;
+  const auto watch = when_modal<ErrorDialog>([&](ErrorDialog* d) {
+    // The answer of B comes while the dialog is open; it is read only after.
+    QTRY_VERIFY(read_text_file(dir_->filePath("log")).contains("end B"));
+    QTest::qWait(50);
+    dialog_saw_b_read = read.contains("B");
+    d->close();
+  });
+  std::vector<ToolStep> steps;
+  for (const char* name : {"A", "fault", "skipped", "B"}) {
+    ToolStep step = named(QString::fromLatin1(name));
+    step.together = !steps.empty();
+    step.percent = int(steps.size()) * 10;  // 0, 10, 20, 30
+    step.progress = QString::fromLatin1(name);
+    if (step.progress == u"skipped") step.runs = [] { return false; };
+    if (step.progress == u"B") step.begin = [&] { begun_after = read.join(u','); };
+    step.read = [&read](const OutputLines& out) { read << out.value(u"run"); };
+    steps.push_back(std::move(step));
+  }
+  std::optional<StepOutcome> outcome;
+  StepQueue queue(std::move(steps), settings_arguments().text());
+  connect(&queue, &StepQueue::progress, this,
+          [&](int percent, const QString&) { percents << percent; });
+  connect(&queue, &StepQueue::show_error, this,
+          [](const api_error& error) { ErrorDialog::show_error(error); });
+  connect(&queue, &StepQueue::finished, this, [&outcome](const StepOutcome& o) { outcome = o; });
+  queue.start();
+  QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+  QCOMPARE(outcome->end, StepOutcome::End::completed);
+  QCOMPARE(runs_started(), (QStringList{"A", "fault", "B"}));
+  QCOMPARE(read.join(u','), QStringLiteral("A,B"));
+  QCOMPARE(percents, (QList<int>{0, 10, 20, 30}));
+  QCOMPARE(begun_after, QStringLiteral("A"));
+  QVERIFY(!dialog_saw_b_read);
 }
 
 // While a load runs the window refuses to close (its close button and a close from the program
