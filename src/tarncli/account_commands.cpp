@@ -20,7 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 3> account_commands = {"login", "logout", "accounts"};
+constexpr std::array<account_command, 3> account_commands = {{
+    {"login", "serv name"},
+    {"logout", ""},
+    {"accounts", ""},
+}};
 constexpr int failure_status = 1;
 
 // A value echoed in a line must not carry a line break or another control character.
@@ -167,9 +171,11 @@ int run_accounts(const std::string& option_text) {
 
 }  // namespace
 
+std::span<const account_command> account_command_list() { return account_commands; }
+
 bool is_account_command(std::string_view name) {
-  return std::find(account_commands.begin(), account_commands.end(), name) !=
-         account_commands.end();
+  return std::any_of(account_commands.begin(), account_commands.end(),
+                     [name](const account_command& c) { return c.name == name; });
 }
 
 int run_account_command(std::string_view command, const std::string& param_text,

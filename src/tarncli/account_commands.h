@@ -10,11 +10,19 @@
 //   accounts               lists the accounts with server and login name.
 // OPTIONS choose the settings file as for every command (run_options.h).
 
+#include <span>
 #include <string>
 #include <string_view>
 
 struct command_actions;
 class api_link;
+
+struct account_command {
+  std::string_view name;
+  std::string_view keys;  // the parameter keys it takes, blank-separated (the password aside)
+};
+// The account commands, for the help and the completion.
+[[nodiscard]] std::span<const account_command> account_command_list();
 
 // Whether `name` is one of the account commands.
 [[nodiscard]] bool is_account_command(std::string_view name);

@@ -262,8 +262,11 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
   };
   std::string names;
   for (const command_entry& entry : command_table()) names.append(entry.name).append("\n");
-  EXPECT_EQ(complete("tarncli ''", 1, ""), names + "--session\n--help\n-h\n--version\n");
-  EXPECT_EQ(complete("tarncli --session ''", 2, ""), "\"'config_file' => '\n");
+  EXPECT_EQ(complete("tarncli ''", 1, ""),
+            names + "login\nlogout\naccounts\n--session\n--help\n-h\n--version\n");
+  EXPECT_EQ(complete("tarncli --session ''", 2, ""), "\"'config_file' => '\n\"'account' => '\n");
+  // login takes server and name; its password never comes from the command line.
+  EXPECT_EQ(complete("tarncli login ''", 2, ""), "\"'serv' => '\n\"'name' => '\n");
 
   for (const command_entry& entry : command_table()) {
     std::string offers;
@@ -284,7 +287,7 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
     std::string offers;
   } option_cases[] = {
       {"tarncli server.list_servers '' ''", "",
-       "\"'config_file' => '\n\"'output_file' => '\n\"'output' => '\n"},
+       "\"'config_file' => '\n\"'account' => '\n\"'output_file' => '\n\"'output' => '\n"},
       {"tarncli server.list_servers '' \"\\\"'config_file' => 'c'; 'o\"",
        "'config_file' => 'c'; 'o",
        "'config_file' => 'c'; 'output_file' => '\n'config_file' => 'c'; 'output' => '\n"},
@@ -293,7 +296,8 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
       {"tarncli server.list_servers '' \"\\\"'output'=>'j\"", "'output'=>'j",
        "'output'=>'json';\n"},
       {"tarncli server.list_servers '' \"\\\"'output' => 'json'; \"", "'output' => 'json'; ",
-       "'output' => 'json'; 'config_file' => '\n'output' => 'json'; 'output_file' => '\n"},
+       "'output' => 'json'; 'config_file' => '\n'output' => 'json'; 'account' => '\n'output' => "
+       "'json'; 'output_file' => '\n"},
   };
   for (const auto& c : option_cases)
     EXPECT_EQ(complete(c.words, 3, c.current), c.offers) << c.current;
