@@ -72,19 +72,6 @@ const SecretSchema* schema() {
 
 constexpr const char* application = "tarnwick";
 
-// Without an address of the session bus, and without the bus socket in the runtime folder, no
-// Secret Service can be reached: said at once, without loading libsecret (and without GLib
-// starting a bus of its own).
-bool session_bus_known() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || *runtime != '/') return false;
-  struct stat st {};
-  const std::string socket = std::string(runtime) + "/bus";
-  return ::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 // The library, or the reason why the keyring cannot be used (in `answer`).
 const secret_library* usable_library(keyring_answer& answer) {
   answer.status = keyring_status::unreachable;
@@ -110,6 +97,19 @@ void take_error(const secret_library& lib, GError* error, keyring_answer& answer
 }
 
 }  // namespace
+
+// Without an address of the session bus, and without the bus socket in the runtime folder, no
+// Secret Service can be reached: said at once, without loading libsecret (and without GLib
+// starting a bus of its own).
+bool session_bus_known() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || *runtime != '/') return false;
+  struct stat st {};
+  const std::string socket = std::string(runtime) + "/bus";
+  return ::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 keyring_answer keyring_store(std::string_view server, std::string_view name,
                              std::string_view password) {

@@ -18,6 +18,10 @@ struct keyring_answer {
   std::string message;  // what went wrong, for unreachable; never holds the password
 };
 
+// Whether a session bus is known (its address, or the bus socket in the runtime folder), on
+// which a keyring may run. Without one every call below gives unreachable at once.
+[[nodiscard]] bool session_bus_known();
+
 // Stores (or replaces) the password of `name` on `server`.
 [[nodiscard]] keyring_answer keyring_store(std::string_view server, std::string_view name,
                                            std::string_view password);

@@ -58,9 +58,7 @@ MainWindow::MainWindow(QWidget* parent)
   setObjectName(QStringLiteral("MainWindow"));
   set_main_window(this);
   prepare_user_folders();
-  setWindowTitle(QStringLiteral("Quellar Tarnwick ") +
-                 QString::fromLatin1(apitypes::client_version.data(),
-                                     static_cast<qsizetype>(apitypes::client_version.size())));
+  show_account_in_title();
   resize(934, 586);
   if (const QScreen* s = screen()) {
     QRect frame = frameGeometry();
@@ -104,7 +102,11 @@ MainWindow::MainWindow(QWidget* parent)
   setCentralWidget(main_tabs_);
 
   login_dialog_ = new LoginDialog(this);
-  connect(login_dialog_, &LoginDialog::login_succeeded, this, [this] { reload_pending_ = true; });
+  // A login, also one that switches to another account, reloads everything with the new data.
+  connect(login_dialog_, &LoginDialog::login_succeeded, this, [this] {
+    reload_pending_ = true;
+    show_account_in_title();
+  });
   connect(login_dialog_, &LoginDialog::update_started, this, &MainWindow::close);
   wait_overlay_ = new WaitOverlay(this);
 }
@@ -229,6 +231,20 @@ void MainWindow::save_window_state() {
   settings.set("window", "wleft", std::to_string(now.x()));
   settings.set("window", "wtop", std::to_string(now.y()));
   (void)settings.save(path);
+}
+
+void MainWindow::show_account_in_title() {
+  ini_file settings;
+  settings.load(config_path().toStdString());
+  const QString name = QString::fromStdString(settings.get("login", "name"));
+  const QString server = QString::fromStdString(settings.get("login", "serv"));
+  if (name.isEmpty() || server.isEmpty()) {
+    setWindowTitle(QStringLiteral("Quellar Tarnwick ") +
+                   QString::fromLatin1(apitypes::client_version.data(),
+                                       static_cast<qsizetype>(apitypes::client_version.size())));
+    return;
+  }
+  setWindowTitle(QStringLiteral("Tarnwick \u2014 ") + name + QStringLiteral(" on ") + server);
 }
 
 void MainWindow::change_login_data() {
