@@ -70,7 +70,11 @@ std::string completion_keys() {
   }
   for (const account_command& command : account_command_list())
     if (!command.keys.empty())
-      out.append("    ").append(command.name).append(") keys=\"").append(command.keys).append("\" ;;\n");
+      out.append("    ")
+          .append(command.name)
+          .append(") keys=\"")
+          .append(command.keys)
+          .append("\" ;;\n");
   return out;
 }
 

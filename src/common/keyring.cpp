@@ -52,21 +52,20 @@ const secret_library& library() {
 }
 
 const SecretSchema* schema() {
-  static const SecretSchema s = {
-      "org.quellar.Tarnwick.Login",
-      SECRET_SCHEMA_DONT_MATCH_NAME,
-      {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr};
+  static const SecretSchema s = {"org.quellar.Tarnwick.Login",
+                                 SECRET_SCHEMA_DONT_MATCH_NAME,
+                                 {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return &s;
 }
 
@@ -122,10 +121,10 @@ keyring_answer keyring_store(std::string_view server, std::string_view name,
   // libsecret takes a C string; the copy is wiped as soon as the call is over.
   std::string secret(password);
   GError* error = nullptr;
-  const gboolean stored = lib->store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                     secret.c_str(), nullptr, &error, "application", application,
-                                     "server", server_text.c_str(), "name", name_text.c_str(),
-                                     nullptr);
+  const gboolean stored =
+      lib->store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr,
+                 &error, "application", application, "server", server_text.c_str(), "name",
+                 name_text.c_str(), nullptr);
   wipe(secret);
   if (!stored || error) {
     take_error(*lib, error, answer);

@@ -65,9 +65,8 @@ stored_password_result read_stored_password(const ini_file& settings, std::strin
       result.error = "The stored password is no longer in the desktop keyring; log in again";
       break;
     case keyring_status::unreachable:
-      result.error =
-          "The stored password is in the desktop keyring, which cannot be reached: " +
-          found.message;
+      result.error = "The stored password is in the desktop keyring, which cannot be reached: " +
+                     found.message;
       break;
   }
   result.ok = false;
@@ -85,8 +84,8 @@ std::string remove_stored_password(ini_file& settings) {
     if (cleared.status == keyring_status::done)
       said += "Removed the password of " + who + " from the desktop keyring.\n";
     else if (password_in_keyring(settings) && cleared.status == keyring_status::unreachable)
-      said += "The desktop keyring cannot be reached (" + cleared.message +
-              "); its item of " + who + " is left there.\n";
+      said += "The desktop keyring cannot be reached (" + cleared.message + "); its item of " +
+              who + " is left there.\n";
   }
   if (settings.has("login", "pass") && !password_in_keyring(settings) &&
       !settings.view("login", "pass").empty())

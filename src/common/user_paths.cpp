@@ -82,8 +82,8 @@ fs::path old_settings_folder() { return profile() / "Quellar" / "Tarnwick"; }
 bool valid_account_name(std::string_view name) {
   if (name.empty() || name.size() > max_account_name_bytes) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
   });
 }
 

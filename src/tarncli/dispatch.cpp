@@ -125,8 +125,7 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
         static_cast<void>(finish_run_output());
         return json_failure_status;
       }
-      if (in_keyring)
-        link.keep_stored_password(login.items[0], login.items[1], login.items[2]);
+      if (in_keyring) link.keep_stored_password(login.items[0], login.items[1], login.items[2]);
     }
     // Once a login check has passed for these login data (earlier in a session), the command
     // goes out as the login check left the client, without repeating the check; the output is

@@ -13,11 +13,11 @@
 struct command_entry;
 
 struct run_options {
-  std::string settings_path;               // config_file, or the one found (see below)
+  std::string settings_path;  // config_file, or the one found (see below)
   // The files looked at, in order, when the settings file was looked for (no config_file);
   // settings_path is the last one.
   std::vector<std::string> looked_at;
-  std::string account_error;  // an account name that cannot be used: the error line
+  std::string account_error;               // an account name that cannot be used: the error line
   std::string output_path;                 // output_file, for server.get_traffic_graph
   output_form output = output_form::text;  // output
 };

@@ -100,9 +100,10 @@ QString remembered_account() {
   ini_file remembered;
   remembered.load(remembered_file().string());
   const std::string name = remembered.get("accounts", "current");
-  return valid_account_name(name) ? QString::fromStdString(name)
-                                  : QString::fromUtf8(default_account.data(),
-                                                      static_cast<qsizetype>(default_account.size()));
+  return valid_account_name(name)
+             ? QString::fromStdString(name)
+             : QString::fromUtf8(default_account.data(),
+                                 static_cast<qsizetype>(default_account.size()));
 }
 
 }  // namespace
@@ -189,8 +190,8 @@ QString account_for_login(const QString& server, const QString& login_name) {
   for (const stored_account& a : logins)
     if (a.server == server && a.login_name == login_name) return a.name;
   const QString current = current_account();
-  const bool current_taken = std::any_of(logins.begin(), logins.end(),
-                                         [&](const stored_account& a) { return a.name == current; });
+  const bool current_taken = std::any_of(
+      logins.begin(), logins.end(), [&](const stored_account& a) { return a.name == current; });
   if (!current_taken) return current;
   // A name of the allowed characters, made from the login name, not yet in use.
   QString base;

@@ -34,9 +34,9 @@ void remember_current_account();
 
 // A stored account as the login dialog offers it.
 struct stored_account {
-  QString name;         // the account's name ("default", "agency", ...)
-  QString server;       // serv of its settings file
-  QString login_name;   // name of its settings file
+  QString name;        // the account's name ("default", "agency", ...)
+  QString server;      // serv of its settings file
+  QString login_name;  // name of its settings file
   [[nodiscard]] QString label() const { return login_name + QStringLiteral(" on ") + server; }
 };
 // The accounts with a login stored, "default" first.

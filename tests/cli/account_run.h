@@ -26,7 +26,8 @@ class account_run : public login_run {
   [[nodiscard]] std::string home() const { return dir + "/home"; }
   [[nodiscard]] std::string folder() const { return dir + "/xdg/tarnwick"; }
   [[nodiscard]] std::string account_file(const std::string& account) const {
-    return account == "default" ? folder() + "/config.ini" : folder() + "/accounts/" + account + ".ini";
+    return account == "default" ? folder() + "/config.ini"
+                                : folder() + "/accounts/" + account + ".ini";
   }
 
   // The environment of every run; `extra` adds or replaces entries.

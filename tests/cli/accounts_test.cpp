@@ -51,6 +51,39 @@ TEST_F(accounts, login_checks_then_stores_the_login_for_later_commands) {
   EXPECT_EQ(json.out.rfind("{\"status\":", 0), 0u) << json.out;
 }
 
+// On a terminal the password is asked for on standard error and not echoed.
+TEST_F(accounts, login_on_a_terminal_asks_without_echo) {
+  const std::string script =
+      "import os, pty, select, sys, time\n"
+      "pid, fd = pty.fork()\n"
+      "if pid == 0:\n"
+      "    os.execv(sys.argv[1], sys.argv[1:])\n"
+      "out = b''\n"
+      "def read_until(text, limit):\n"
+      "    global out\n"
+      "    end = time.time() + limit\n"
+      "    while text not in out and time.time() < end:\n"
+      "        if select.select([fd], [], [], 0.1)[0]:\n"
+      "            try:\n"
+      "                data = os.read(fd, 4096)\n"
+      "            except OSError:\n"
+      "                return\n"
+      "            if not data:\n"
+      "                return\n"
+      "            out += data\n"
+      "read_until(b'Password: ', 30)\n"
+      "os.write(fd, b'demo\\n')\n"
+      "read_until(b'Login stored', 30)\n"
+      "os.waitpid(pid, 0)\n"
+      "sys.stdout.write(out.decode())\n";
+  const tool_result r =
+      run_program({python3_path(), "-c", script, tarncli_path(), "login", demo_params, ""}, {},
+                  run_environment(no_bus), dir);
+  EXPECT_EQ(r.out.rfind("Password: ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("demo\r\n"), std::string::npos) << "echoed: " << r.out;
+  EXPECT_NE(r.out.find("Login stored for demo on Sandbox"), std::string::npos) << r.out;
+}
+
 TEST_F(accounts, failed_or_refused_logins_store_nothing) {
   const struct {
     const char* what;
@@ -59,14 +92,22 @@ TEST_F(accounts, failed_or_refused_logins_store_nothing) {
     const char* first_line;
   } cases[] = {
       {"wrong password", {"login", demo_params, ""}, 1, "error: Authentication failed"},
-      {"no login name", {"login", "'serv' => 'Sandbox';", ""}, 2,
+      {"no login name",
+       {"login", "'serv' => 'Sandbox';", ""},
+       2,
        "error: login needs 'serv' and 'name' in the parameter string"},
-      {"a line break in the name", {"login", "'serv' => 'Sandbox'; 'name' => 'de\nmo';", ""}, 2,
+      {"a line break in the name",
+       {"login", "'serv' => 'Sandbox'; 'name' => 'de\nmo';", ""},
+       2,
        "error: 'serv' and 'name' cannot hold line breaks or other control characters"},
-      {"account name with a slash", {"login", demo_params, "'account' => '../x';"}, 2,
+      {"account name with a slash",
+       {"login", demo_params, "'account' => '../x';"},
+       2,
        "error: an account name has 1 to 64 characters: letters, digits, '-', '_' and '.'"},
-      {"account name too long", {"login", demo_params, "'account' => '" + std::string(65, 'a') + "';"},
-       2, "error: an account name has 1 to 64 characters: letters, digits, '-', '_' and '.'"},
+      {"account name too long",
+       {"login", demo_params, "'account' => '" + std::string(65, 'a') + "';"},
+       2,
+       "error: an account name has 1 to 64 characters: letters, digits, '-', '_' and '.'"},
   };
   for (const auto& c : cases) {
     const tool_result r = run(c.args, "wrong\n", no_bus);
@@ -98,12 +139,18 @@ TEST_F(accounts, two_accounts_are_listed_and_chosen_per_call) {
       {"no choice: default", "", {}, "demo"},
       {"account option", "'account' => 'agency';", {}, "empty"},
       {"TARNCLI_ACCOUNT", "", {{"TARNCLI_ACCOUNT", "agency"}}, "empty"},
-      {"account option over TARNCLI_ACCOUNT", "'account' => 'default';",
-       {{"TARNCLI_ACCOUNT", "agency"}}, "demo"},
-      {"TARNCLI_CONFIG over TARNCLI_ACCOUNT", "",
-       {{"TARNCLI_CONFIG", "xdg/tarnwick/config.ini"}, {"TARNCLI_ACCOUNT", "agency"}}, "demo"},
+      {"account option over TARNCLI_ACCOUNT",
+       "'account' => 'default';",
+       {{"TARNCLI_ACCOUNT", "agency"}},
+       "demo"},
+      {"TARNCLI_CONFIG over TARNCLI_ACCOUNT",
+       "",
+       {{"TARNCLI_CONFIG", "xdg/tarnwick/config.ini"}, {"TARNCLI_ACCOUNT", "agency"}},
+       "demo"},
       {"config_file over the account option",
-       "'config_file' => 'xdg/tarnwick/accounts/agency.ini'; 'account' => 'default';", {}, "empty"},
+       "'config_file' => 'xdg/tarnwick/accounts/agency.ini'; 'account' => 'default';",
+       {},
+       "empty"},
   };
   for (const auto& c : cases) {
     sandbox->clear_calls();
@@ -130,14 +177,19 @@ TEST_F(accounts, a_missing_settings_file_names_the_files_looked_at) {
     std::string line;
   } cases[] = {
       {"nothing stored", "", {}, no_settings_line(dir)},
-      {"unknown account", "'account' => 'agency';", {},
-       "config \"" + account + "\" not found\r\n"},
-      {"unknown account from the environment", "", {{"TARNCLI_ACCOUNT", "agency"}},
+      {"unknown account", "'account' => 'agency';", {}, "config \"" + account + "\" not found\r\n"},
+      {"unknown account from the environment",
+       "",
+       {{"TARNCLI_ACCOUNT", "agency"}},
        "config \"" + account + "\" not found (looked at \"config.ini\", \"" + account +
            "\"; store a login with tarncli login)\r\n"},
-      {"TARNCLI_CONFIG", "", {{"TARNCLI_CONFIG", dir + "/nowhere.ini"}},
+      {"TARNCLI_CONFIG",
+       "",
+       {{"TARNCLI_CONFIG", dir + "/nowhere.ini"}},
        "config \"" + dir + "/nowhere.ini\" not found\r\n"},
-      {"refused name from the environment", "", {{"TARNCLI_ACCOUNT", "a b"}},
+      {"refused name from the environment",
+       "",
+       {{"TARNCLI_ACCOUNT", "a b"}},
        "error: an account name has 1 to 64 characters: letters, digits, '-', '_' and '.'\r\n"},
   };
   for (const auto& c : cases) {
@@ -190,7 +242,8 @@ TEST_F(accounts, the_old_folder_moves_over_once) {
   const std::string old = home() + "/Quellar/Tarnwick";
   fs::create_directories(old + "/temp");
   fs::create_directories(old + "/notes");
-  const std::string settings = "[login]\r\nname=demo\r\npass=demo\r\nserv=Sandbox\r\n[window]\r\nx=1\r\n";
+  const std::string settings =
+      "[login]\r\nname=demo\r\npass=demo\r\nserv=Sandbox\r\n[window]\r\nx=1\r\n";
   std::ofstream(old + "/config.ini", std::ios::binary) << settings;
   ::chmod((old + "/config.ini").c_str(), 0640);
   std::ofstream(old + "/notes/a.txt") << "kept";

@@ -188,28 +188,35 @@ void tst_user_folders::accounts_data() {
   const QByteArray agency = "[login]\r\nname=agency\r\npass=x\r\nserv=Livesystem\r\n";
   const QString base = QStringLiteral(".config/tarnwick/");
   QTest::newRow("fresh profile: default gets the first login")
-      << file_list{} << QString() << "default" << QStringList{} << "demo on Sandbox" << "default";
+      << file_list{} << QString() << "default" << QStringList{} << "demo on Sandbox"
+      << "default";
   QTest::newRow("two accounts, the remembered one is current")
       << file_list{{base + "config.ini", demo},
                    {base + "accounts/agency.ini", agency},
                    {base + "tarnwick.ini", "[accounts]\ncurrent=agency\n"}}
       << QString() << "agency" << QStringList{"demo on Sandbox", "agency on Livesystem"}
-      << "agency on Livesystem" << "agency";
+      << "agency on Livesystem"
+      << "agency";
   QTest::newRow("--account wins over the remembered account")
       << file_list{{base + "config.ini", demo},
                    {base + "accounts/agency.ini", agency},
                    {base + "tarnwick.ini", "[accounts]\ncurrent=agency\n"}}
-      << "default" << "default" << QStringList{"demo on Sandbox", "agency on Livesystem"}
-      << "other@example on Sandbox" << "other_example";
+      << "default"
+      << "default" << QStringList{"demo on Sandbox", "agency on Livesystem"}
+      << "other@example on Sandbox"
+      << "other_example";
   QTest::newRow("a remembered name that cannot be used gives default")
       << file_list{{base + "tarnwick.ini", "[accounts]\ncurrent=../x\n"}} << QString() << "default"
-      << QStringList{} << "demo on Sandbox" << "default";
+      << QStringList{} << "demo on Sandbox"
+      << "default";
   QTest::newRow("a new account named by --account takes the new login")
-      << file_list{{base + "config.ini", demo}} << "reseller" << "reseller"
-      << QStringList{"demo on Sandbox"} << "empty on Sandbox" << "reseller";
+      << file_list{{base + "config.ini", demo}} << "reseller"
+      << "reseller" << QStringList{"demo on Sandbox"} << "empty on Sandbox"
+      << "reseller";
   QTest::newRow("a made name that is taken gets a number")
       << file_list{{base + "config.ini", demo}, {base + "accounts/empty.ini", "[x]\n"}} << QString()
-      << "default" << QStringList{"demo on Sandbox"} << "empty on Sandbox" << "empty-2";
+      << "default" << QStringList{"demo on Sandbox"} << "empty on Sandbox"
+      << "empty-2";
 }
 
 void tst_user_folders::accounts() {

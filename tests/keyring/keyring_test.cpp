@@ -13,7 +13,8 @@ namespace {
 
 const account_run::environment no_bus = {{"DBUS_SESSION_BUS_ADDRESS", ""}, {"XDG_RUNTIME_DIR", ""}};
 const std::string connected = crlf_lines({"", "Connection successful!", ""});
-const std::string in_keyring = "Login stored for demo on Sandbox (password in the desktop keyring).";
+const std::string in_keyring =
+    "Login stored for demo on Sandbox (password in the desktop keyring).";
 
 class keyring : public account_run {
  protected:
@@ -56,9 +57,11 @@ TEST_F(keyring, login_stores_the_password_there_and_commands_read_it) {
 
 TEST_F(keyring, a_password_out_of_reach_stops_the_command_before_anything_is_sent) {
   ASSERT_EQ(login(demo_params, "demo").exit_status, 0);
-  const std::string gone = "error: The stored password is no longer in the desktop keyring; log in again";
+  const std::string gone =
+      "error: The stored password is no longer in the desktop keyring; log in again";
   const std::string unreachable =
-      "error: The stored password is in the desktop keyring, which cannot be reached: no session bus";
+      "error: The stored password is in the desktop keyring, which cannot be reached: no session "
+      "bus";
   const struct {
     const char* what;
     bool remove_item;
@@ -67,7 +70,10 @@ TEST_F(keyring, a_password_out_of_reach_stops_the_command_before_anything_is_sen
     std::string out;
   } cases[] = {
       {"item missing", true, {}, "", crlf_lines({gone})},
-      {"item missing, JSON", true, {}, "'output' => 'json';",
+      {"item missing, JSON",
+       true,
+       {},
+       "'output' => 'json';",
        "{\"error\":{\"message\":\"The stored password is no longer in the desktop keyring; log in "
        "again\"}}\n"},
       {"no bus", false, no_bus, "", crlf_lines({unreachable})},

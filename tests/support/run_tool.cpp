@@ -141,7 +141,8 @@ int closed_port() {
   return ntohs(addr.sin_port);
 }
 
-std::vector<std::pair<std::string, std::string>> own_settings_environment(const std::string& folder) {
+std::vector<std::pair<std::string, std::string>> own_settings_environment(
+    const std::string& folder) {
   return {{"XDG_CONFIG_HOME", folder + "/xdg"}, {"TARNCLI_CONFIG", ""}, {"TARNCLI_ACCOUNT", ""}};
 }
 

@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
-#include <QSignalBlocker>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -348,7 +348,8 @@ void LoginDialog::fill_from_account() {
   const stored_password_result read = read_stored_password(settings, password);
   password_edit_->setText(QString::fromStdString(password));
   wipe(password);
-  if (!read.ok) status_label_->setText(QStringLiteral("Error: ") + QString::fromStdString(read.error));
+  if (!read.ok)
+    status_label_->setText(QStringLiteral("Error: ") + QString::fromStdString(read.error));
   const int server = server_box_->findText(QString::fromStdString(settings.get("login", "serv")));
   server_box_->setCurrentIndex(std::max(server, 0));
 }
