@@ -169,7 +169,7 @@ fs::path temporary_files_folder() {
     struct stat st {};
     if (runtime && *runtime == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
         st.st_uid == ::geteuid()) {
-      const fs::path p = fs::path(runtime) / "tarnwick";
+      fs::path p = fs::path(runtime) / "tarnwick";
       if (::mkdir(p.c_str(), 0700) == 0 || errno == EEXIST) {
         if (private_folder_of_user(p)) return p;
       }

@@ -154,7 +154,7 @@ int run_accounts(const std::string& option_text) {
     if (name.empty() && server.empty()) {
       line += "(no login stored)";
     } else {
-      line += name + " on " + server;
+      line.append(name).append(" on ").append(server);
       if (password_in_keyring(settings))
         line += ", password in the desktop keyring";
       else if (settings.view("login", "pass").empty())

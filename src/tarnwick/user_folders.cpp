@@ -189,7 +189,7 @@ QString account_for_login(const QString& server, const QString& login_name) {
   const QList<stored_account> logins = stored_logins();
   for (const stored_account& a : logins)
     if (a.server == server && a.login_name == login_name) return a.name;
-  const QString current = current_account();
+  QString current = current_account();
   const bool current_taken = std::any_of(
       logins.begin(), logins.end(), [&](const stored_account& a) { return a.name == current; });
   if (!current_taken) return current;
