@@ -18,8 +18,11 @@ struct secret_library {
   decltype(&secret_password_store_sync) store = nullptr;
   decltype(&secret_password_lookup_nonpageable_sync) lookup = nullptr;
   decltype(&secret_password_clear_sync) clear = nullptr;
+  decltype(&secret_password_search_sync) search = nullptr;
   decltype(&secret_password_free) free_password = nullptr;
   decltype(&g_error_free) free_error = nullptr;
+  decltype(&g_list_free_full) free_list = nullptr;
+  decltype(&g_object_unref) unref = nullptr;
   std::string failure;  // why the library could not be loaded
 };
 
@@ -42,8 +45,11 @@ const secret_library& library() {
     if (!find_symbol(handle, "secret_password_store_sync", lib.store) ||
         !find_symbol(handle, "secret_password_lookup_nonpageable_sync", lib.lookup) ||
         !find_symbol(handle, "secret_password_clear_sync", lib.clear) ||
+        !find_symbol(handle, "secret_password_search_sync", lib.search) ||
         !find_symbol(handle, "secret_password_free", lib.free_password) ||
-        !find_symbol(handle, "g_error_free", lib.free_error)) {
+        !find_symbol(handle, "g_error_free", lib.free_error) ||
+        !find_symbol(handle, "g_list_free_full", lib.free_list) ||
+        !find_symbol(handle, "g_object_unref", lib.unref)) {
       lib = secret_library{};
       lib.failure = "libsecret lacks a function it should have";
     }
@@ -151,7 +157,18 @@ keyring_answer keyring_lookup(std::string_view server, std::string_view name,
     return answer;
   }
   if (!found) {
-    answer.status = keyring_status::missing;
+    // No password, no error: the item is gone, or it stands in a locked keyring whose unlock
+    // prompt was refused or could not be shown. A search that does not unlock tells the two apart.
+    GList* items = lib->search(schema(), SECRET_SEARCH_ALL, nullptr, &error, "application",
+                               application, "server", server_text.c_str(), "name",
+                               name_text.c_str(), nullptr);
+    if (error) {
+      take_error(*lib, error, answer);
+      return answer;
+    }
+    answer.status = items ? keyring_status::unreachable : keyring_status::missing;
+    if (items) answer.message = "the keyring is locked";
+    lib->free_list(items, lib->unref);
     return answer;
   }
   password.assign(found, std::strlen(found));

@@ -145,4 +145,23 @@ TEST_F(keyring, a_session_logs_in_with_the_password_from_the_keyring) {
   EXPECT_EQ(last_password_sent(), "demo");
 }
 
+// Runs alone, with a keyring of its own (it stays locked): the item is there, but the locked
+// keyring cannot be opened without the desktop's prompt, which a run without a display cannot show.
+using keyring_locked = keyring;
+
+TEST_F(keyring_locked, a_locked_keyring_is_not_taken_for_a_lost_item) {
+  ASSERT_EQ(login(demo_params, "demo").exit_status, 0);
+  const tool_result locked = run_program(
+      {"/usr/bin/gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+       "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+       "['/org/freedesktop/secrets/collection/login']"});
+  ASSERT_EQ(locked.exit_status, 0) << locked.out;
+  sandbox->clear_calls();
+  const tool_result r = run({"server.list_servers", "", ""}, {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(r.out, crlf_lines({"error: The stored password is in the desktop keyring, which cannot "
+                               "be reached: the keyring is locked"}));
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_TRUE(sandbox->calls().empty());
+}
+
 }  // namespace

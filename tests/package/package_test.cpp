@@ -142,6 +142,9 @@ class unpacked_package : public login_run {
             {"HOME", dir},
             {"USERPROFILE", dir},
             {"XDG_DATA_HOME", dir + "/data"},
+            {"XDG_CONFIG_HOME", ""},
+            {"DBUS_SESSION_BUS_ADDRESS", ""},
+            {"XDG_RUNTIME_DIR", ""},
             {"TEMP", temp}};
   }
 
@@ -247,7 +250,7 @@ TEST_F(unpacked_package, tarnwick_starts_up_to_its_login_dialog) {
 
   ASSERT_TRUE(download_server.accepted_within(std::chrono::seconds(60)));
   EXPECT_TRUE(tarnwick.running());
-  EXPECT_TRUE(fs::is_regular_file(fs::path(dir) / "Quellar/Tarnwick/config.ini"));
+  EXPECT_TRUE(fs::is_regular_file(fs::path(dir) / ".config/tarnwick/config.ini"));
 }
 
 // The installed completion offers the command names and options, then the keys of the chosen
