@@ -159,9 +159,9 @@ keyring_answer keyring_lookup(std::string_view server, std::string_view name,
   if (!found) {
     // No password, no error: the item is gone, or it stands in a locked keyring whose unlock
     // prompt was refused or could not be shown. A search that does not unlock tells the two apart.
-    GList* items = lib->search(schema(), SECRET_SEARCH_ALL, nullptr, &error, "application",
-                               application, "server", server_text.c_str(), "name",
-                               name_text.c_str(), nullptr);
+    GList* items =
+        lib->search(schema(), SECRET_SEARCH_ALL, nullptr, &error, "application", application,
+                    "server", server_text.c_str(), "name", name_text.c_str(), nullptr);
     if (error) {
       take_error(*lib, error, answer);
       return answer;

@@ -16,6 +16,8 @@
 
 #include "common/apitypes.h"
 #include "common/ini_file.h"
+#include "common/stored_login.h"
+#include "common/text.h"
 #include "tarnwick/dialogs/about_dialog.h"
 #include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/open_address.h"
@@ -162,6 +164,11 @@ void MainWindow::refresh_all() {
                       [this](const StepOutcome& outcome) {
                         // A failure that every further run repeats leaves all pages empty.
                         if (outcome.end == StepOutcome::End::lasting_failure) clear_all();
+                        // A password that the keyring cannot give any more needs a new login
+                        // (every list is empty then; only then is the keyring asked).
+                        if (!servers_page_->has_entries() && !domains_page_->has_entries() &&
+                            !stored_password_readable())
+                          QTimer::singleShot(0, this, &MainWindow::change_login_data);
                         enable_contract_tab(servers_page_, servers_page_->has_entries());
                         // With both kinds of contracts, "Domain Contracts" ends up shown.
                         enable_contract_tab(domains_page_, domains_page_->has_entries());
@@ -231,6 +238,16 @@ void MainWindow::save_window_state() {
   settings.set("window", "wleft", std::to_string(now.x()));
   settings.set("window", "wtop", std::to_string(now.y()));
   (void)settings.save(path);
+}
+
+bool MainWindow::stored_password_readable() const {
+  ini_file settings;
+  settings.load(config_path().toStdString());
+  if (!password_in_keyring(settings)) return true;
+  std::string password;
+  const bool readable = read_stored_password(settings, password).ok;
+  wipe(password);
+  return readable;
 }
 
 void MainWindow::show_account_in_title() {

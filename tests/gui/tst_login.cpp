@@ -22,6 +22,8 @@
 #include "gui_test_helpers.h"
 #include "support/run_tool.h"
 #include "support/sandbox.h"
+#include "tarnwick/dialogs/error_dialog.h"
+#include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/main_window.h"
 #include "tarnwick/open_address.h"
@@ -65,6 +67,8 @@ class tst_login : public QObject {
   void start_up_handshake_data();
   void start_up_handshake();
   void accounts_are_offered_created_and_switched();
+  void a_password_the_keyring_cannot_give_is_said();
+  void a_reload_without_the_keyring_password_opens_the_login_dialog();
 
  private:
   // Opens the dialog with the given data typed in.
@@ -498,6 +502,54 @@ void tst_login::accounts_are_offered_created_and_switched() {
   QFile remembered(folder + "tarnwick.ini");
   QVERIFY(remembered.open(QIODevice::ReadOnly));
   QVERIFY(remembered.readAll().contains("current=default"));
+}
+
+// The settings say the password is in the keyring, but no session bus is there (these tests run
+// without one): the dialog says so and leaves the password empty; tarncli refuses to send.
+void tst_login::a_password_the_keyring_cannot_give_is_said() {
+  {
+    QFile file(config_path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[login]\r\nname=demo\r\npass=keyring:\r\nserv=Sandbox\r\n");
+  }
+  login_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(login_.get()));
+  QCOMPARE(find_control<QLabel>(login_, "StaticText1")->text(),
+           QStringLiteral("Error: The stored password is in the desktop keyring, which cannot be "
+                          "reached: no session bus"));
+  QVERIFY(find_control<QLineEdit>(login_, "edit_pass")->text().isEmpty());
+  QCOMPARE(find_control<QLineEdit>(login_, "edit_usrname")->text(), QStringLiteral("demo"));
+  const tool_result listed = run_program(
+      {tarncli_path(), "server.list_servers", "", settings_arguments().text().toStdString()});
+  QCOMPARE(listed.exit_status, 1);
+  QVERIFY(sandbox_->calls().empty());
+}
+
+void tst_login::a_reload_without_the_keyring_password_opens_the_login_dialog() {
+  login_.reset();
+  {
+    QFile file(config_path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[login]\r\nname=demo\r\npass=keyring:\r\nserv=Sandbox\r\n");
+  }
+  MainWindow form;
+  new LoadingDialog(&form);
+  new ErrorDialog(&form);
+  form.set_first_show(false);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  // The login dialog opens by itself and says why.
+  QString said;
+  const auto login_watch = when_modal<LoginDialog>(
+      [&](LoginDialog* dialog) { said = find_control<QLabel>(dialog, "StaticText1")->text(); },
+      [](LoginDialog* dialog) { return dialog->isEnabled() && !tool_busy(); });
+  form.set_reload_pending(true);
+  form.refresh_all();
+  QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 30000);
+  QCOMPARE(said, QStringLiteral("Error: The stored password is in the desktop keyring, which "
+                                "cannot be reached: no session bus"));
+  QVERIFY(sandbox_->calls().empty());
+  QVERIFY(tool_idle());
 }
 
 QTEST_MAIN(tst_login)

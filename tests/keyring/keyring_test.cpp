@@ -157,7 +157,8 @@ TEST_F(keyring_locked, a_locked_keyring_is_not_taken_for_a_lost_item) {
        "['/org/freedesktop/secrets/collection/login']"});
   ASSERT_EQ(locked.exit_status, 0) << locked.out;
   sandbox->clear_calls();
-  const tool_result r = run({"server.list_servers", "", ""}, {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  const tool_result r =
+      run({"server.list_servers", "", ""}, {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
   EXPECT_EQ(r.out, crlf_lines({"error: The stored password is in the desktop keyring, which cannot "
                                "be reached: the keyring is locked"}));
   EXPECT_EQ(r.exit_status, 1);
