@@ -149,6 +149,8 @@ std::string_view refusal_of(std::string_view command) {
   const command_entry* entry = find_command(command);
   if (command == "login")
     return "login cannot run in a session: it reads a password from standard input";
+  if (command == "logout")
+    return "logout cannot run in a session: the session's account stays as it was started";
   if (!entry) return {};
   if (entry->number == command_number::check_login)
     return "check_login cannot run in a session: it reads a password from standard input";

@@ -226,7 +226,7 @@ TEST_F(accounts, a_session_keeps_its_account) {
   };
   const std::string requests = request("server.list_servers", "", "") +
                                request("server.list_servers", "", "'account' => 'default';") +
-                               request("login", demo_params, "");
+                               request("login", demo_params, "") + request("logout", "", "");
   std::vector<std::string> argv{tarncli_path(), "--session", "'account' => 'agency';"};
   const tool_result r = run_program(argv, requests, run_environment(no_bus), dir);
   EXPECT_EQ(r.exit_status, 0);
@@ -235,6 +235,8 @@ TEST_F(accounts, a_session_keeps_its_account) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("error: login cannot run in a session"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("error: logout cannot run in a session"), std::string::npos) << r.out;
+  EXPECT_NE(read_file(account_file("agency")).find("pass=fk1:"), std::string::npos);
   EXPECT_EQ(last_password_sent(), "empty");
 }
 
