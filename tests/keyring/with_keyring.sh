@@ -16,6 +16,9 @@ if [ -z "${TARN_KEYRING_INSIDE:-}" ]; then
   exit "$status"
 fi
 
+# Under the sanitizers, leaks inside GLib that libsecret causes are not the programs' own.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
+
 # Inside the session: the daemon serves the Secret Service with its login keyring unlocked by the
 # test password; the tests start once it owns its bus name, and it ends with them.
 printf '%s' "tarn-test-keyring" |
