@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tarncli/session.h"
 #include "tarncli/tool_output.h"
@@ -47,8 +49,11 @@ bool whole_answers(const std::string& out) {
 
 // The session looks for its settings file in the per-user folder: that of a private profile,
 // never the user's own.
+std::string private_folder;
+
 void use_private_profile() {
-  std::string folder = "/tmp/fuzz-session-XXXXXX";
+  std::string& folder = private_folder;
+  folder = "/tmp/fuzz-session-XXXXXX";
   if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp == '/')
     folder = std::string(tmp) + "/fuzz-session-XXXXXX";
   if (!::mkdtemp(folder.data())) std::abort();
@@ -58,6 +63,10 @@ void use_private_profile() {
   ::unsetenv("TARNCLI_ACCOUNT");
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ::unsetenv("XDG_RUNTIME_DIR");
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(private_folder, ec);
+  });
 }
 
 }  // namespace
