@@ -64,7 +64,7 @@ bool load_existing(const std::string& path, ini_file& settings) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return true;
   if (settings.load(path)) return true;
-  write_line("error: the settings file \"" + path + "\" cannot be read");
+  write_line("error: the settings file \"" + one_line(path) + "\" cannot be read");
   return false;
 }
 
@@ -107,7 +107,7 @@ int run_login(const std::string& param_text, const std::string& option_text, int
   const stored_login_result stored = store_login(settings, server, name, password.text);
   make_settings_folders(path);
   if (stored.place == password_place::not_stored || !settings.save(path)) {
-    write_line("error: the login could not be stored in \"" + path + "\"");
+    write_line("error: the login could not be stored in \"" + one_line(path) + "\"");
     return failure_status;
   }
   write_line("Login stored for " + name + " on " + server + " (" +
@@ -122,12 +122,12 @@ int run_logout(const std::string& option_text) {
   std::error_code ec;
   ini_file settings;
   if (!fs::is_regular_file(path, ec) || !settings.load(path)) {
-    write_line("config \"" + path + "\" not found");
+    write_line("config \"" + one_line(path) + "\" not found");
     return failure_status;
   }
   const std::string said = remove_stored_password(settings);
   if (!settings.save(path)) {
-    write_line("error: the settings file \"" + path + "\" could not be written");
+    write_line("error: the settings file \"" + one_line(path) + "\" could not be written");
     return failure_status;
   }
   write_line(trim_space(said));
@@ -137,7 +137,7 @@ int run_logout(const std::string& option_text) {
 int run_accounts(const std::string& option_text) {
   const std::vector<std::string> names = stored_accounts();
   if (names.empty()) {
-    write_line("No accounts stored in " + settings_folder().string() +
+    write_line("No accounts stored in " + one_line(settings_folder().string()) +
                "; store one with tarncli login.");
     return 0;
   }
