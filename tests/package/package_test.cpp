@@ -138,14 +138,10 @@ class unpacked_package : public login_run {
 
   // The programs find nothing but what lies beside them.
   [[nodiscard]] std::vector<std::pair<std::string, std::string>> user_environment() const {
-    return {{"TARNWICK_ENDPOINTS", ""},
-            {"HOME", dir},
-            {"USERPROFILE", dir},
-            {"XDG_DATA_HOME", dir + "/data"},
-            {"XDG_CONFIG_HOME", ""},
-            {"DBUS_SESSION_BUS_ADDRESS", ""},
-            {"XDG_RUNTIME_DIR", ""},
-            {"TEMP", temp}};
+    return {{"TARNWICK_ENDPOINTS", ""}, {"HOME", dir},
+            {"USERPROFILE", dir},       {"XDG_DATA_HOME", dir + "/data"},
+            {"XDG_CONFIG_HOME", ""},    {"DBUS_SESSION_BUS_ADDRESS", ""},
+            {"XDG_RUNTIME_DIR", ""},    {"TEMP", temp}};
   }
 
   tool_result unpacked_tarncli(const std::vector<std::string>& args,
