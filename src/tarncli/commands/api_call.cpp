@@ -4,6 +4,7 @@
 
 #include "common/command_kind.h"
 #include "common/command_table.h"
+#include "common/output_labels.h"
 #include "tarncli/commands/command_call.h"
 #include "tarncli/json_text.h"
 #include "tarncli/run_output.h"
@@ -79,8 +80,8 @@ std::optional<member> call_api(api_client& client, std::string_view method,
 
 void report_fault(const api_fault& fault) {
   if (run_output_form() == output_form::text) {
-    write_line("error: ", fault.message);
-    write_line("code: ", fault.code);
+    write_line(labels::failure::error.start, fault.message);
+    write_line(labels::failure::code.start, fault.code);
     write_line("\r\n");
     return;
   }

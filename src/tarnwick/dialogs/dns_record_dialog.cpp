@@ -209,7 +209,7 @@ void DnsRecordDialog::save() {
                    .stop_on_error = true,
                    .read = [this, change](const OutputLines& output) {
                      //   dns record id : 500900      (the answer to a create)
-                     if (!change) record_.id = output.value(u"dns record id");
+                     if (!change) record_.id = output.value(labels::dns_created::id);
                      record_.name = full_record_name(record_.name, domain_.domain_name);
                    }}});
 }

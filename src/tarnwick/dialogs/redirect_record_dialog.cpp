@@ -365,7 +365,7 @@ void RedirectRecordDialog::save() {
                    .read = [this, created](const OutputLines& output) {
                      *created = true;
                      //   redirect record id : 600900      (the answer to a create)
-                     record_.id = output.value(u"redirect record id");
+                     record_.id = output.value(labels::redirect_created::id);
                      record_.name = full_record_name(record_.name, domain_.domain_name);
                    }});
   steps.push_back({.command = command_number::domain_redirect_get_active_records,

@@ -345,22 +345,23 @@ void DomainsPage::load_domain_details() {
   // domain name idn         : example.com
   // domain id               : 8801
   // (then the quotas, not used here)
-  steps.push_back({.command = command_number::domain_get_domain_order_details,
-                   .make =
-                       [order_id](ArgumentString& params, ArgumentString&) {
-                         params.add(u"order_id", order_id);
-                         return true;
-                       },
-                   .percent = 0,
-                   .progress = QStringLiteral("Loading domain data"),
-                   .read =
-                       [this](const OutputLines& output) {
-                         order_details_.domain_id = output.value(u"domain id");
-                         order_details_.domain_name = output.value(u"domain name");
-                         order_details_.domain_name_idn = output.value(u"domain name idn");
-                         order_details_.order_status = output.value(u"order status");
-                         order_loaded_ = true;
-                       }});
+  steps.push_back(
+      {.command = command_number::domain_get_domain_order_details,
+       .make =
+           [order_id](ArgumentString& params, ArgumentString&) {
+             params.add(u"order_id", order_id);
+             return true;
+           },
+       .percent = 0,
+       .progress = QStringLiteral("Loading domain data"),
+       .read =
+           [this](const OutputLines& output) {
+             order_details_.domain_id = output.value(labels::domain_details::domain_id);
+             order_details_.domain_name = output.value(labels::domain_details::domain_name);
+             order_details_.domain_name_idn = output.value(labels::domain_details::domain_name_idn);
+             order_details_.order_status = output.value(labels::domain_details::order_status);
+             order_loaded_ = true;
+           }});
   steps.push_back({.command = command_number::domain_redirect_get_active_records,
                    .make = domain,
                    .percent = 33,

@@ -67,8 +67,9 @@ void ServersPage::create_ipv6_address() {
                    .make = server,
                    .stop_on_error = true,
                    .read = [this](const OutputLines& output) {
-                     server_details_.ipv6_gateway = output.value(u"ipv6 gateway");
-                     server_details_.main_ipv6 = output.value(u"server main ipv6");
+                     server_details_.ipv6_gateway =
+                         output.value(labels::server_details::ipv6_gateway);
+                     server_details_.main_ipv6 = output.value(labels::server_details::main_ipv6);
                      ipv6_data_.address = server_details_.main_ipv6;
                      ipv6_data_.gateway = server_details_.ipv6_gateway;
                    }});
@@ -83,7 +84,8 @@ void ServersPage::create_ipv6_address() {
                    .stop_on_error = true,
                    .read =
                        [this](const OutputLines& output) {
-                         ipv6_data_.reverse_entry = output.value(u"reverse entry");
+                         ipv6_data_.reverse_entry =
+                             output.value(labels::ipv6_reverse::reverse_entry);
                        }});
   run_busy_steps({.window = window(),
                   .done =

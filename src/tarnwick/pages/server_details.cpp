@@ -103,7 +103,8 @@ void ServersPage::load_server_details() {
                    .show_error = false,
                    .read =
                        [this](const OutputLines& output) {
-                         ipv6_data_.reverse_entry = output.value(u"reverse entry");
+                         ipv6_data_.reverse_entry =
+                             output.value(labels::ipv6_reverse::reverse_entry);
                        }});
 
   // The four traffic graphs; the tool writes each graph file only when its call succeeds. They
@@ -134,38 +135,39 @@ void ServersPage::load_server_details() {
                    .progress = QStringLiteral("Loading erverse entry data"),
                    .read =
                        [this](const OutputLines& output) {
-                         reset_data_.reverse_entry = output.value(u"reverse entry");
+                         reset_data_.reverse_entry =
+                             output.value(labels::ip_reverse::reverse_entry);
                        }});
 
   // server.get_server_status prints three blocks, each with "  message" and "  code", in the
   // order server load, server connected, server on.
-  steps.push_back({.command = command_number::server_get_server_status,
-                   .make =
-                       [this, server](ArgumentString& params, ArgumentString&) {
-                         rescue_data_ = {server_details_.server_name,
-                                         reset_data_.reverse_entry,
-                                         server_details_.main_ip,
-                                         server_details_.status,
-                                         {}};
-                         server(params);
-                         return true;
-                       },
-                   .percent = 60,
-                   .progress = QStringLiteral("Loading server status"),
-                   .read =
-                       [this](const OutputLines& output) {
-                         static const std::array<RecordField<ServerStatus>, 6> status_fields{{
-                             {QStringLiteral("  message"), &ServerStatus::load_message},
-                             {QStringLiteral("  code"), &ServerStatus::load_code},
-                             {QStringLiteral("  message"), &ServerStatus::connected_message},
-                             {QStringLiteral("  code"), &ServerStatus::connected_code},
-                             {QStringLiteral("  message"), &ServerStatus::on_message},
-                             {QStringLiteral("  code"), &ServerStatus::on_code},
-                         }};
-                         const std::vector<ServerStatus> blocks =
-                             read_records(output, status_fields);
-                         if (!blocks.empty()) server_status_ = blocks.front();
-                       }});
+  steps.push_back(
+      {.command = command_number::server_get_server_status,
+       .make =
+           [this, server](ArgumentString& params, ArgumentString&) {
+             rescue_data_ = {server_details_.server_name,
+                             reset_data_.reverse_entry,
+                             server_details_.main_ip,
+                             server_details_.status,
+                             {}};
+             server(params);
+             return true;
+           },
+       .percent = 60,
+       .progress = QStringLiteral("Loading server status"),
+       .read =
+           [this](const OutputLines& output) {
+             static const std::array<RecordField<ServerStatus>, 6> status_fields{{
+                 record_field(labels::server_status::message, &ServerStatus::load_message),
+                 record_field(labels::server_status::code, &ServerStatus::load_code),
+                 record_field(labels::server_status::message, &ServerStatus::connected_message),
+                 record_field(labels::server_status::code, &ServerStatus::connected_code),
+                 record_field(labels::server_status::message, &ServerStatus::on_message),
+                 record_field(labels::server_status::code, &ServerStatus::on_code),
+             }};
+             const std::vector<ServerStatus> blocks = read_records(output, status_fields);
+             if (!blocks.empty()) server_status_ = blocks.front();
+           }});
 
   // server.get_possible_os_images prints one block per image (see OsImage); an image goes into
   // the group its status names exactly, any other status is offered nowhere.

@@ -1,7 +1,7 @@
 #pragma once
 // What tarnwick keeps about the customer's servers: every field is text exactly as tarncli printed
-// it (nothing trimmed or converted); an empty text means the tool printed nothing there. The
-// labels below are those of tarncli's output lines, blanks included.
+// it (nothing trimmed or converted); an empty text means the tool printed nothing there. Each
+// field is bound to the row of tarncli's layout it is read from (common/output_labels.h).
 
 #include <QString>
 #include <array>
@@ -25,12 +25,12 @@ struct ServerContract {
 };
 
 inline const std::array<RecordField<ServerContract>, 6> server_contract_fields{{
-    {QStringLiteral("order id"), &ServerContract::order_id},
-    {QStringLiteral("  description"), &ServerContract::description},
-    {QStringLiteral("  server id"), &ServerContract::server_id},
-    {QStringLiteral("  server main ip"), &ServerContract::main_ip},
-    {QStringLiteral("  server name"), &ServerContract::server_name},
-    {QStringLiteral("  status"), &ServerContract::status},
+    record_field(labels::server_list::order_id, &ServerContract::order_id),
+    record_field(labels::server_list::description, &ServerContract::description),
+    record_field(labels::server_list::server_id, &ServerContract::server_id),
+    record_field(labels::server_list::main_ip, &ServerContract::main_ip),
+    record_field(labels::server_list::server_name, &ServerContract::server_name),
+    record_field(labels::server_list::status, &ServerContract::status),
 }};
 
 // One installable operating system image (server.get_possible_os_images), printed as
@@ -48,11 +48,11 @@ struct OsImage {
 };
 
 inline const std::array<RecordField<OsImage>, 5> os_image_fields{{
-    {QStringLiteral("OS ID"), &OsImage::os_id},
-    {QStringLiteral("  name"), &OsImage::name},
-    {QStringLiteral("  64bit support"), &OsImage::is_64bit},
-    {QStringLiteral("  raidlevel"), &OsImage::raid_level},
-    {QStringLiteral("  status"), &OsImage::status},
+    record_field(labels::os_images::os_id, &OsImage::os_id),
+    record_field(labels::os_images::name, &OsImage::name),
+    record_field(labels::os_images::is_64bit, &OsImage::is_64bit),
+    record_field(labels::os_images::raid_level, &OsImage::raid_level),
+    record_field(labels::os_images::status, &OsImage::status),
 }};
 
 // The details of the selected server (server.get_details): one "<label>: <value>" line each,
@@ -91,38 +91,36 @@ struct ServerDetails {
   QString ipv6_gateway;
 };
 
-// The lines of server.get_details, read by label prefix (the first line that starts with it).
-// The server's status is read with the whole padded label of its line: the bare "status" would
-// first find the answer's status line and give its code ("100") instead.
+// The lines of server.get_details, each read by its exact label.
 inline const std::array<RecordField<ServerDetails>, 28> server_details_fields{{
-    {QStringLiteral("order number"), &ServerDetails::order_number},
-    {QStringLiteral("description"), &ServerDetails::description},
-    {QStringLiteral("server id"), &ServerDetails::server_id},
-    {QStringLiteral("server main ip"), &ServerDetails::main_ip},
-    {QStringLiteral("server name"), &ServerDetails::server_name},
-    {QStringLiteral("netmask"), &ServerDetails::netmask},
-    {QStringLiteral("broadcast addr."), &ServerDetails::broadcast},
-    {QStringLiteral("gateway"), &ServerDetails::gateway},
-    {QStringLiteral("status          "), &ServerDetails::status},
-    {QStringLiteral("default password"), &ServerDetails::default_password},
-    {QStringLiteral("MAC address"), &ServerDetails::mac},
-    {QStringLiteral("MAC (device 2)"), &ServerDetails::mac2},
-    {QStringLiteral("processor"), &ServerDetails::processor},
-    {QStringLiteral("number of cores"), &ServerDetails::cores},
-    {QStringLiteral("clock rate (MHz)"), &ServerDetails::clock_mhz},
-    {QStringLiteral("64bit support"), &ServerDetails::cpu_64bit},
-    {QStringLiteral("RAM type"), &ServerDetails::ram_type},
-    {QStringLiteral("RAM size"), &ServerDetails::ram_size},
-    {QStringLiteral("HDD type"), &ServerDetails::hdd_type},
-    {QStringLiteral("HDD size"), &ServerDetails::hdd_size},
-    {QStringLiteral("HDD count"), &ServerDetails::hdd_count},
-    {QStringLiteral("HW raid support"), &ServerDetails::hw_raid},
-    {QStringLiteral("HW raid level"), &ServerDetails::hw_raid_level},
-    {QStringLiteral("OS ID"), &ServerDetails::os_id},
-    {QStringLiteral("OS name"), &ServerDetails::os_name},
-    {QStringLiteral("OS 64bit support"), &ServerDetails::os_64bit},
-    {QStringLiteral("server main ipv6"), &ServerDetails::main_ipv6},
-    {QStringLiteral("ipv6 gateway"), &ServerDetails::ipv6_gateway},
+    record_field(labels::server_details::order_number, &ServerDetails::order_number),
+    record_field(labels::server_details::description, &ServerDetails::description),
+    record_field(labels::server_details::server_id, &ServerDetails::server_id),
+    record_field(labels::server_details::main_ip, &ServerDetails::main_ip),
+    record_field(labels::server_details::server_name, &ServerDetails::server_name),
+    record_field(labels::server_details::netmask, &ServerDetails::netmask),
+    record_field(labels::server_details::broadcast, &ServerDetails::broadcast),
+    record_field(labels::server_details::gateway, &ServerDetails::gateway),
+    record_field(labels::server_details::status, &ServerDetails::status),
+    record_field(labels::server_details::default_password, &ServerDetails::default_password),
+    record_field(labels::server_details::mac, &ServerDetails::mac),
+    record_field(labels::server_details::mac2, &ServerDetails::mac2),
+    record_field(labels::server_details::processor, &ServerDetails::processor),
+    record_field(labels::server_details::cores, &ServerDetails::cores),
+    record_field(labels::server_details::clock_mhz, &ServerDetails::clock_mhz),
+    record_field(labels::server_details::cpu_64bit, &ServerDetails::cpu_64bit),
+    record_field(labels::server_details::ram_type, &ServerDetails::ram_type),
+    record_field(labels::server_details::ram_size, &ServerDetails::ram_size),
+    record_field(labels::server_details::hdd_type, &ServerDetails::hdd_type),
+    record_field(labels::server_details::hdd_size, &ServerDetails::hdd_size),
+    record_field(labels::server_details::hdd_count, &ServerDetails::hdd_count),
+    record_field(labels::server_details::hw_raid, &ServerDetails::hw_raid),
+    record_field(labels::server_details::hw_raid_level, &ServerDetails::hw_raid_level),
+    record_field(labels::server_details::os_id, &ServerDetails::os_id),
+    record_field(labels::server_details::os_name, &ServerDetails::os_name),
+    record_field(labels::server_details::os_64bit, &ServerDetails::os_64bit),
+    record_field(labels::server_details::main_ipv6, &ServerDetails::main_ipv6),
+    record_field(labels::server_details::ipv6_gateway, &ServerDetails::ipv6_gateway),
 }};
 
 // The "IPv6 address" page: address and gateway from the details, the reverse entry from

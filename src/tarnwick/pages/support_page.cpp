@@ -261,7 +261,7 @@ void SupportPage::submit_ticket() {
                    .stop_on_error = true,
                    .read =
                        [this, number](const OutputLines& output) {
-                         *number = output.value(u"ticketnumber");
+                         *number = output.value(labels::ticket_created::number);
                          QMessageBox::information(
                              this, information_caption,
                              QStringLiteral("Ticket successfully created.\r\nTicket no.: ") +

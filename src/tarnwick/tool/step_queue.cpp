@@ -10,7 +10,7 @@ bool is_lasting_failure(const OutputLines& output) {
     if (line == u"error: Unable to connect to the server!" ||
         line == u"error: Current Version is outdated! Please update.")
       return true;
-  const QString code = output.value(u"code");
+  const QString code = output.value(labels::failure::code);
   for (const char* refused : {"10031", "10032", "10033", "10034", "10035", "10036"})
     if (code == QLatin1String(refused)) return true;
   return false;

@@ -12,7 +12,8 @@
 //                    },
 //                    .percent = 0,
 //                    .progress = QStringLiteral("Loading server data"),
-//                    .read = [this](const OutputLines& out) { name = out.value(u"server name");
+//                    .read = [this](const OutputLines& out) {
+//                      name = out.value(labels::server_details::server_name);
 //                    }});
 //
 // How a run ends (StepOutcome): every step ran; a step's answer held an error and the step
