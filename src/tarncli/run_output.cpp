@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "tarncli/json_text.h"
 #include "tarncli/tool_output.h"
+#include "tarncli/xmlrpc/json_text.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "common/command_table.h"
 #include "common/output_labels.h"
 #include "tarncli/commands/command_call.h"
-#include "tarncli/json_text.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/api_client.h"
 #include "tarncli/xmlrpc/json_answer.h"
+#include "tarncli/xmlrpc/json_text.h"
 
 namespace {
 

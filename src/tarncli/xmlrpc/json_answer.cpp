@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tarncli/json_text.h"
+#include "tarncli/xmlrpc/json_text.h"
 #include "tarncli/xmlrpc/xml_parse.h"
 
 // The value grammar read here (XML-RPC), with blanks and line ends allowed between the tags:
