@@ -21,6 +21,7 @@
 #include "tarnwick/dialogs/about_dialog.h"
 #include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/open_address.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/domains_page.h"
 #include "tarnwick/pages/servers_page.h"
 #include "tarnwick/pages/support_page.h"
@@ -28,7 +29,6 @@
 #include "tarnwick/tool/tool_runner.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
-#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/dialog_placement.h"
 #include "tarnwick/widgets/wait_overlay.h"
 

@@ -23,11 +23,11 @@
 
 #include "gui_test_helpers.h"
 #include "tarnwick/dialogs/login_dialog.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/tool/tool_runner.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
-#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "gui_test_helpers.h"
 #include "tarnwick/dialogs/error_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/tool/step_queue.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
-#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
 Q_DECLARE_METATYPE(StepOutcome::End)

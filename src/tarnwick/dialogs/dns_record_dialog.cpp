@@ -14,10 +14,10 @@
 
 #include "common/command_table.h"
 #include "tarnwick/dialogs/record_dialog_keys.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/widgets/busy_guard.h"
-#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/dialog_placement.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "tarnwick/pages/domain_records.h"
+#include "tarnwick/model/domain_records.h"
 
 class QComboBox;
 class QFrame;

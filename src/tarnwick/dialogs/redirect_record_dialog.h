@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "tarnwick/pages/domain_records.h"
+#include "tarnwick/model/domain_records.h"
 
 class QComboBox;
 class QFrame;

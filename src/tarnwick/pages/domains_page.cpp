@@ -18,10 +18,10 @@
 #include "tarnwick/dialogs/dns_record_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/dialogs/redirect_record_dialog.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/record_grid.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/contract_list_delegate.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "tarnwick/pages/domain_records.h"
+#include "tarnwick/model/domain_records.h"
 #include "tarnwick/tool/step_queue.h"
 
 class DnsRecordDialog;

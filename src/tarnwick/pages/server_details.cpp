@@ -9,13 +9,13 @@
 #include <QPushButton>
 
 #include "tarnwick/dialogs/loading_dialog.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/server_os_group.h"
 #include "tarnwick/pages/server_value_grid.h"
 #include "tarnwick/pages/servers_page.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/user_folders.h"
-#include "tarnwick/widgets/busy_steps.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/server_os_group.h"
 #include "tarnwick/pages/server_value_grid.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/contract_list_delegate.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "tarnwick/pages/server_records.h"
+#include "tarnwick/model/server_records.h"
 #include "tarnwick/tool/step_queue.h"
 
 class QCheckBox;

@@ -16,10 +16,10 @@
 #include <memory>
 
 #include "common/command_table.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/record_grid.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/widgets/busy_steps.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "tarnwick/pages/support_records.h"
+#include "tarnwick/model/support_records.h"
 #include "tarnwick/tool/step_queue.h"
 
 class QComboBox;

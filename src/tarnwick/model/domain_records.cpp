@@ -1,4 +1,4 @@
-#include "tarnwick/pages/domain_records.h"
+#include "tarnwick/model/domain_records.h"
 
 QString domain_status_text(const QString& code) {
   bool whole = false;

@@ -1,4 +1,4 @@
-#include "tarnwick/widgets/busy_steps.h"
+#include "tarnwick/pages/busy_steps.h"
 
 #include <memory>
 
