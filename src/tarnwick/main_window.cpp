@@ -26,7 +26,7 @@
 #include "tarnwick/pages/servers_page.h"
 #include "tarnwick/pages/support_page.h"
 #include "tarnwick/tool/api_error.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
 #include "tarnwick/widgets/dialog_placement.h"

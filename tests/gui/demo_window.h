@@ -17,7 +17,8 @@
 #include "tarnwick/dialogs/error_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/main_window.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_config.h"
 #include "tarnwick/user_folders.h"
 
 // Makes tarnwick start the real tarncli. A tarncli whose help names no --session is served by a

@@ -22,7 +22,7 @@
 #include "support/run_tool.h"
 #include "support/sandbox.h"
 #include "tarnwick/dialogs/login_dialog.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/tool_config.h"
 #include "tarnwick/user_folders.h"
 
 namespace {

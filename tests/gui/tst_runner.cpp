@@ -11,7 +11,8 @@
 #include <QTimer>
 
 #include "gui_test_helpers.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_config.h"
 #include "tarnwick/tool/tool_session.h"
 #include "tarnwick/widgets/busy_guard.h"
 

@@ -9,7 +9,7 @@
 
 #include <QDialog>
 
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/tool_result.h"
 
 class QComboBox;
 class QGroupBox;

@@ -30,9 +30,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/command_table.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_result.h"
 
 struct ToolStep {
   int command = 0;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "tarnwick/tool/tool_config.h"
+
 namespace {
 
 // "done S N" LF: two numbers of at most 20 digits each.
@@ -128,8 +130,9 @@ void ToolSession::write_next() {
     return;
   }
 
-  if (child_ && (child_options_ != next.session_options || program_ != tool_path() ||
-                 child_age_.hasExpired(retire_age.count())))
+  if (child_ &&
+      (child_options_ != next.session_options || program_ != tool_path() ||
+       program_generation_ != tool_path_generation() || child_age_.hasExpired(retire_age.count())))
     retire_child();
   if (!child_) start_child(next.session_options);
   keep_timer_->stop();
@@ -148,6 +151,7 @@ void ToolSession::write_next() {
 
 void ToolSession::start_child(const QString& session_options) {
   program_ = tool_path();
+  program_generation_ = tool_path_generation();
   child_options_ = session_options;
   child_ = new QProcess(this);
   child_->setStandardErrorFile(QProcess::nullDevice());

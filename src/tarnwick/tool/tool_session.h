@@ -25,7 +25,7 @@
 #include <chrono>
 #include <deque>
 
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/tool_result.h"
 
 class QProcess;
 class QTimer;
@@ -99,6 +99,7 @@ class ToolSession : public QObject {
   QProcess* child_ = nullptr;
   QString child_options_;
   QString program_;
+  quint64 program_generation_ = 0;  // tool_path_generation() when the child was started
   QElapsedTimer child_age_;
   QTimer* request_timer_;
   QTimer* keep_timer_;
