@@ -1,9 +1,10 @@
 #pragma once
 // The commands of tarncli, numbered the same way in both programs. This list is the one place that
-// names them: each row gives the number, the command name (for the API commands 5 to 29 also the
-// XML-RPC method), the function of tarncli that runs the command, and the keys of the parameter
-// string whose values it takes, in order. The command table (common/command_table.h) and tarncli's
-// dispatch are both made from it; the GUI reads only the table and never sees the functions.
+// names them: each row gives the number, the command name (for the API commands, number 5 and
+// every later one, also the XML-RPC method), the function of tarncli that runs the command, and the
+// keys of the parameter string whose values it takes, in order. The command table
+// (common/command_table.h) and tarncli's dispatch are both made from it; the GUI reads only the
+// table and never sees the functions.
 //
 // TARN_COMMAND(number, name, handler, keys...)
 //

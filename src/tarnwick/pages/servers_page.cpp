@@ -88,9 +88,9 @@ ServersPage::ServersPage(QWidget* parent)
   if (auto* bar = details_tabs_->findChild<QTabBar*>())
     for (QToolButton* arrow : bar->findChildren<QToolButton*>()) arrow->setFocusPolicy(Qt::NoFocus);
 
-  // A change of the list's selected row loads that server. The load
-  // is started once the selecting event is over rather than from inside it, so the list is not
-  // left in the middle of a mouse press while the load serves events.
+  // A change of the list's selected row loads that server. The load is started from the event
+  // loop once the selecting event is over rather than from inside it, so the list has finished
+  // its mouse press or key press (and its own selection signals) before the window goes busy.
   connect(server_list_grid_, &QTableWidget::itemSelectionChanged, this,
           &ServersPage::pass_list_selection);
   load_timer_->setSingleShot(true);

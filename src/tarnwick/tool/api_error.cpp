@@ -191,5 +191,3 @@ void read_api_error(const OutputLines& output, api_error& error) {
   error.code = code;
   error.is_error = true;
 }
-
-bool check_api_error(const OutputLines& output) { return output.has_error(); }
