@@ -5,20 +5,15 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "common/command_table.h"
-#include "tarnwick/dialogs/record_dialog_keys.h"
 #include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/widgets/busy_guard.h"
-#include "tarnwick/widgets/dialog_placement.h"
 
 namespace {
 
@@ -36,8 +31,7 @@ const QString priority_field = QStringLiteral("Priority");
 }  // namespace
 
 DnsRecordDialog::DnsRecordDialog(QWidget* parent)
-    : QDialog(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : RecordDialog(parent),
       heading_label_(new QLabel(QStringLiteral("DNS record settings"), this)),
       fields_box_(new QGroupBox(this)),
       name_label_(
@@ -56,7 +50,6 @@ DnsRecordDialog::DnsRecordDialog(QWidget* parent)
       abort_button_(new QPushButton(QStringLiteral("Abort"), this)) {
   setObjectName(QStringLiteral("DnsRecordDialog"));
   setWindowTitle(QStringLiteral("DNS record change"));
-  heading_label_->setObjectName(QStringLiteral("Label12"));
   fields_box_->setObjectName(QStringLiteral("GroupBox1"));
   name_label_->setObjectName(QStringLiteral("Label16"));
   name_edit_->setObjectName(QStringLiteral("edit_dom_resv"));
@@ -68,18 +61,10 @@ DnsRecordDialog::DnsRecordDialog(QWidget* parent)
   ttl_edit_->setObjectName(QStringLiteral("edit_dom_ttl"));
   priority_label_->setObjectName(QStringLiteral("Label20"));
   priority_edit_->setObjectName(QStringLiteral("edit_dom_prio"));
-  button_rule_->setObjectName(QStringLiteral("Bevel1"));
-  save_button_->setObjectName(QStringLiteral("btn_save"));
-  abort_button_->setObjectName(QStringLiteral("btn_abort"));
 
-  QFont heading = heading_label_->font();
-  heading.setBold(true);
-  heading_label_->setFont(heading);
   type_box_->setEditable(false);
   type_box_->addItems(record_types);
   type_box_->setCurrentIndex(0);
-  button_rule_->setFrameShape(QFrame::HLine);
-  button_rule_->setFrameShadow(QFrame::Sunken);
 
   // Each field is named by its label for screen readers and reached with the label's Alt key.
   const std::pair<QLabel*, QWidget*> fields[] = {{name_label_, name_edit_},
@@ -114,16 +99,12 @@ DnsRecordDialog::DnsRecordDialog(QWidget* parent)
   setTabOrder(priority_edit_, save_button_);
   setTabOrder(save_button_, abort_button_);
 
-  connect(save_button_, &QPushButton::clicked, this, &DnsRecordDialog::save);
-  connect(abort_button_, &QPushButton::clicked, this, &DnsRecordDialog::reject);
-  watch_dialog_keys(this);
+  set_up_frame(heading_label_, button_rule_, save_button_, abort_button_);
 }
 
 DnsRecordDialog::~DnsRecordDialog() = default;
 
-void DnsRecordDialog::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  place_dialog(this);
+void DnsRecordDialog::fill_fields() {
   if (edit_mode_) {
     name_edit_->setText(subdomain_of(record_.name, domain_.domain_name));
     type_box_->setCurrentIndex(type_box_->findText(record_.type));  // none when not offered
@@ -144,15 +125,7 @@ void DnsRecordDialog::showEvent(QShowEvent* event) {
   name_edit_->setReadOnly(edit_mode_);
 }
 
-bool DnsRecordDialog::eventFilter(QObject* watched, QEvent* event) {
-  return handle_dialog_key(this, watched, event, abort_button_, [this] { save(); }) ||
-         QDialog::eventFilter(watched, event);
-}
-
-void DnsRecordDialog::save() {
-  // None once the dialog is closed: a key or click that reaches the dialog as it closes does not
-  // send the record again. While a Save runs, the dialog is busy and takes no input.
-  if (!isVisible() || BusyGuard::is_busy(this)) return;
+void DnsRecordDialog::send_record() {
   // The record as typed. A change keeps the record's type, which is not sent.
   record_.name = name_edit_->text();
   if (!edit_mode_) record_.type = type_box_->currentText();
@@ -172,13 +145,11 @@ void DnsRecordDialog::save() {
       .add_typed(u"dns_record_prio", record_.priority, priority_field)
       .add_typed(u"dns_record_ttl", record_.ttl, ttl_field);
   if (params.refused()) {
-    QMessageBox::warning(this, QStringLiteral("Error"), params.refused_message());
     const QString& field = params.refused_field();
-    QLineEdit* edit = field == resolving_field ? name_edit_
-                      : field == target_field  ? target_edit_
-                      : field == ttl_field     ? ttl_edit_
-                                               : priority_edit_;
-    edit->setFocus();
+    refuse(params.refused_message(), field == resolving_field ? name_edit_
+                                     : field == target_field  ? target_edit_
+                                     : field == ttl_field     ? ttl_edit_
+                                                              : priority_edit_);
     return;
   }
 
@@ -197,11 +168,8 @@ void DnsRecordDialog::save() {
                           emit record_changed(record_);
                         else
                           emit record_created(record_);
-                        QMessageBox::information(
-                            this, QStringLiteral("Quellar Tarnwick"),
-                            change ? QStringLiteral("DNS record successfully changed!")
-                                   : QStringLiteral("DNS record successfully created!"));
-                        accept();
+                        report_saved(change ? QStringLiteral("DNS record successfully changed!")
+                                            : QStringLiteral("DNS record successfully created!"));
                       }},
                  {{.command = change ? command_number::domain_dns_update_record
                                      : command_number::domain_dns_create_record,
