@@ -7,6 +7,7 @@
   tarnwick/tool/          no dialog, page or widget, and no include circle among its files
   tarnwick/widgets/       no dialog and no page
   tarnwick/model/         only model/, the output reader of tool/ and common/
+  tarnwick/services/      no widget, dialog or page
 
 Prints each include that breaks a rule (file, line, included header) and exits with 1 when
 there is one. Run with the source folder as its argument (default: ../../src from here).
@@ -40,6 +41,9 @@ def refused(folder, header):
             return "tool/ and widgets/ show no dialog or page"
     if folder.startswith("tarnwick/tool") and header.startswith("tarnwick/widgets/"):
         return "tool/ runs the tool and holds no widget"
+    if folder.startswith("tarnwick/services") and header.startswith(
+            ("tarnwick/widgets/", "tarnwick/dialogs/", "tarnwick/pages/")):
+        return "services/ ask the tool and show nothing"
     if folder.startswith("tarnwick/model"):
         if header.startswith("tarnwick/") and not header.startswith(
                 ("tarnwick/model/", "tarnwick/tool/output_lines.h")):
