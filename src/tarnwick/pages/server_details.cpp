@@ -46,16 +46,8 @@ QStringList names_of(const std::vector<OsImage>& images) {
 }  // namespace
 
 void ServersPage::forget_server_details() {
-  server_loaded_ = false;
+  service_.forget_server();
   enable_server_actions();
-  server_details_ = {};
-  ipv6_data_ = {};
-  reset_data_ = {};
-  rescue_data_ = {};
-  server_status_ = {};
-  stable_os_images_.clear();
-  testing_os_images_.clear();
-  unstable_os_images_.clear();
   // The previous server's graphs must not stand in for this one's.
   const std::array<QLabel*, 4> images = {day_graph_image_, week_graph_image_, month_graph_image_,
                                          year_graph_image_};
@@ -69,127 +61,12 @@ void ServersPage::load_server_details() {
   // Every page starts from nothing: what a step does not read stays empty, never the previous
   // server's value.
   forget_server_details();
-  const QString server_id = selected_server_id_.value_or(QString());
-  const auto server = [server_id](ArgumentString& params) { params.add(u"srv_id", server_id); };
-  std::vector<ToolStep> steps;
-
-  steps.push_back({.command = command_number::server_get_details,
-                   .make =
-                       [server](ArgumentString& params, ArgumentString&) {
-                         server(params);
-                         return true;
-                       },
-                   .percent = 0,
-                   .progress = QStringLiteral("Loading server data"),
-                   .read =
-                       [this](const OutputLines& output) {
-                         for (const RecordField<ServerDetails>& f : server_details_fields)
-                           server_details_.*(f.field) = output.value(f.label);
-                         server_loaded_ = true;
-                       }});
-
-  // The reverse entry of the IPv6 address, when the server has one; quietly empty otherwise.
-  steps.push_back({.command = command_number::server_ipv6addr_get_reverse,
-                   .make =
-                       [this, server](ArgumentString& params, ArgumentString&) {
-                         ipv6_data_ = {server_details_.main_ipv6, server_details_.ipv6_gateway, {}};
-                         if (ipv6_data_.address.isEmpty()) return false;
-                         server(params);
-                         params.add(u"ipv6_address", ipv6_data_.address);
-                         return true;
-                       },
-                   .percent = 15,
-                   .progress = QStringLiteral("Loading IPv6 data"),
-                   .show_error = false,
-                   .read =
-                       [this](const OutputLines& output) {
-                         ipv6_data_.reverse_entry =
-                             output.value(labels::ipv6_reverse::reverse_entry);
-                       }});
-
-  // The four traffic graphs; the tool writes each graph file only when its call succeeds. They
-  // are shown by the graph type chosen once the load is over.
-  for (std::size_t mode = 0; mode < graph_files.size(); ++mode) {
-    const QString file = temp_path() + graph_files[mode];
-    steps.push_back({.command = command_number::server_get_traffic_graph,
-                     .make =
-                         [server, mode, file](ArgumentString& params, ArgumentString& options) {
-                           server(params);
-                           params.add(u"graph_mode", QString::number(mode));
-                           options.add(u"output_file", file);
-                           return true;
-                         },
-                     .percent = mode == 0 ? 30 : -1,
-                     .progress = QStringLiteral("Loading traffic graphs")});
-  }
-
-  steps.push_back({.command = command_number::server_ipaddr_get_reverse,
-                   .make =
-                       [this, server](ArgumentString& params, ArgumentString&) {
-                         reset_data_ = {server_details_.server_name, {}, server_details_.main_ip};
-                         server(params);
-                         params.add(u"ip_address", server_details_.main_ip);
-                         return true;
-                       },
-                   .percent = 45,
-                   .progress = QStringLiteral("Loading erverse entry data"),
-                   .read =
-                       [this](const OutputLines& output) {
-                         reset_data_.reverse_entry =
-                             output.value(labels::ip_reverse::reverse_entry);
-                       }});
-
-  // server.get_server_status prints three blocks, each with "  message" and "  code", in the
-  // order server load, server connected, server on.
-  steps.push_back(
-      {.command = command_number::server_get_server_status,
-       .make =
-           [this, server](ArgumentString& params, ArgumentString&) {
-             rescue_data_ = {server_details_.server_name,
-                             reset_data_.reverse_entry,
-                             server_details_.main_ip,
-                             server_details_.status,
-                             {}};
-             server(params);
-             return true;
-           },
-       .percent = 60,
-       .progress = QStringLiteral("Loading server status"),
-       .read =
-           [this](const OutputLines& output) {
-             static const std::array<RecordField<ServerStatus>, 6> status_fields{{
-                 record_field(labels::server_status::message, &ServerStatus::load_message),
-                 record_field(labels::server_status::code, &ServerStatus::load_code),
-                 record_field(labels::server_status::message, &ServerStatus::connected_message),
-                 record_field(labels::server_status::code, &ServerStatus::connected_code),
-                 record_field(labels::server_status::message, &ServerStatus::on_message),
-                 record_field(labels::server_status::code, &ServerStatus::on_code),
-             }};
-             const std::vector<ServerStatus> blocks = read_records(output, status_fields);
-             if (!blocks.empty()) server_status_ = blocks.front();
-           }});
-
-  // server.get_possible_os_images prints one block per image (see OsImage); an image goes into
-  // the group its status names exactly, any other status is offered nowhere.
-  steps.push_back({.command = command_number::server_get_possible_os_images,
-                   .make =
-                       [server](ArgumentString& params, ArgumentString&) {
-                         server(params);
-                         return true;
-                       },
-                   .percent = 75,
-                   .progress = QStringLiteral("Loading possible os image list"),
-                   .read =
-                       [this](const OutputLines& output) {
-                         for (const OsImage& image : read_records(output, os_image_fields)) {
-                           if (image.status == u"stable")
-                             stable_os_images_.push_back(image);
-                           else if (image.status == u"testing")
-                             testing_os_images_.push_back(image);
-                           else if (image.status == u"unstable")
-                             unstable_os_images_.push_back(image);
-                         }
-                       }});
+  const QString dir = temp_path();
+  std::array<QString, 4> graph_paths;
+  for (std::size_t mode = 0; mode < graph_files.size(); ++mode)
+    graph_paths[mode] = dir + graph_files[mode];
+  std::vector<ToolStep> steps =
+      service_.server_load(selected_server_id_.value_or(QString()), graph_paths);
 
   run_busy_steps({.window = window(),
                   .loading_dialog = true,
@@ -213,7 +90,7 @@ void ServersPage::load_server_details() {
 
 void ServersPage::show_server_details() {
   setUpdatesEnabled(false);
-  const ServerDetails& d = server_details_;
+  const ServerDetails& d = service_.details();
   configuration_grid_->set_row(0, QStringLiteral("Server name:"), d.server_name);
   configuration_grid_->set_row(1, QStringLiteral("Main IP address:"), d.main_ip);
   configuration_grid_->set_row(2, QStringLiteral("Netmask:"), d.netmask);
@@ -231,34 +108,34 @@ void ServersPage::show_server_details() {
   hardware_grid_->set_row(5, QStringLiteral("Hardware RAID:"), d.hw_raid);
   hardware_grid_->set_row(6, QStringLiteral("Hardware RAID level:"), d.hw_raid_level);
 
-  ipv6_grid_->set_row(0, QStringLiteral("IPv6 address:"), ipv6_data_.address);
-  ipv6_grid_->set_row(1, QStringLiteral("IPv6 gateway:"), ipv6_data_.gateway);
-  ipv6_grid_->set_row(2, QStringLiteral("Reverse entry:"), ipv6_data_.reverse_entry);
-  reverse_entry_edit_->setText(ipv6_data_.reverse_entry);
-  const bool has_ipv6 = !ipv6_data_.address.isEmpty();
+  ipv6_grid_->set_row(0, QStringLiteral("IPv6 address:"), service_.ipv6().address);
+  ipv6_grid_->set_row(1, QStringLiteral("IPv6 gateway:"), service_.ipv6().gateway);
+  ipv6_grid_->set_row(2, QStringLiteral("Reverse entry:"), service_.ipv6().reverse_entry);
+  reverse_entry_edit_->setText(service_.ipv6().reverse_entry);
+  const bool has_ipv6 = !service_.ipv6().address.isEmpty();
   change_reverse_button_->setVisible(has_ipv6);
   create_ipv6_button_->setVisible(!has_ipv6);
 
-  live_status_grid_->set_row(0, QStringLiteral("Server status:"), server_status_.on_message);
+  live_status_grid_->set_row(0, QStringLiteral("Server status:"), service_.status().on_message);
   live_status_grid_->set_row(1, QStringLiteral("Network status of the server:"),
-                             server_status_.connected_message);
+                             service_.status().connected_message);
 
-  reset_grid_->set_row(0, QStringLiteral("Server name:"), reset_data_.server_name);
-  reset_grid_->set_row(1, QStringLiteral("Reverse server name:"), reset_data_.reverse_entry);
-  reset_grid_->set_row(2, QStringLiteral("Main IP address:"), reset_data_.main_ip);
-  rescue_grid_->set_row(0, QStringLiteral("Server name:"), rescue_data_.server_name);
-  rescue_grid_->set_row(1, QStringLiteral("Reverse server name:"), rescue_data_.reverse_entry);
-  rescue_grid_->set_row(2, QStringLiteral("Main IP address:"), rescue_data_.main_ip);
-  rescue_grid_->set_row(3, QStringLiteral("Rescue mode:"), rescue_data_.rescue_mode);
+  reset_grid_->set_row(0, QStringLiteral("Server name:"), service_.reset().server_name);
+  reset_grid_->set_row(1, QStringLiteral("Reverse server name:"), service_.reset().reverse_entry);
+  reset_grid_->set_row(2, QStringLiteral("Main IP address:"), service_.reset().main_ip);
+  rescue_grid_->set_row(0, QStringLiteral("Server name:"), service_.rescue().server_name);
+  rescue_grid_->set_row(1, QStringLiteral("Reverse server name:"), service_.rescue().reverse_entry);
+  rescue_grid_->set_row(2, QStringLiteral("Main IP address:"), service_.rescue().main_ip);
+  rescue_grid_->set_row(3, QStringLiteral("Rescue mode:"), service_.rescue().rescue_mode);
   install_grid_->set_row(0, QStringLiteral("Server name:"), d.server_name);
   install_grid_->set_row(1, QStringLiteral("Current operating system:"), d.os_name);
 
-  stable_os_group_->set_items(names_of(stable_os_images_),
-                              current_os_item(stable_os_images_, d.os_name));
-  testing_os_group_->set_items(names_of(testing_os_images_),
-                               current_os_item(testing_os_images_, d.os_name));
-  unstable_os_group_->set_items(names_of(unstable_os_images_),
-                                current_os_item(unstable_os_images_, d.os_name));
+  stable_os_group_->set_items(names_of(service_.stable_images()),
+                              current_os_item(service_.stable_images(), d.os_name));
+  testing_os_group_->set_items(names_of(service_.testing_images()),
+                               current_os_item(service_.testing_images(), d.os_name));
+  unstable_os_group_->set_items(names_of(service_.unstable_images()),
+                                current_os_item(service_.unstable_images(), d.os_name));
   // The new items come in the keyboard order between the grid and "Execute reinstall".
   QWidget* previous = install_grid_;
   for (const OsRadioGroup* group : {stable_os_group_, testing_os_group_, unstable_os_group_})
@@ -279,7 +156,7 @@ void ServersPage::show_server_details() {
 void ServersPage::enable_server_actions() {
   for (QPushButton* button :
        {reset_button_, activate_rescue_button_, reinstall_button_, create_ipv6_button_})
-    button->setEnabled(server_loaded_);
+    button->setEnabled(service_.details_loaded());
 }
 
 // Which picture shows which graph file, by the type chosen; no tool runs.

@@ -301,7 +301,7 @@ void ServersPage::build_install_page() {
 void ServersPage::clear() {
   selected_server_id_.reset();
   selected_row_.reset();
-  server_contracts_.clear();
+  service_.forget_contracts();
   server_list_grid_->setRowCount(0);
   forget_server_details();
   {
@@ -314,22 +314,9 @@ void ServersPage::clear() {
   show_server_details();
 }
 
-// server.list_servers prints one block per contract (see ServerContract); the list shows each
-// as three lines: order id, description, status.
+// The list shows each contract as three lines: order id, description, status.
 ToolStep ServersPage::list_step() {
-  return {.command = command_number::server_list_servers,
-          .make =
-              [this](ArgumentString&, ArgumentString&) {
-                server_contracts_.clear();
-                fill_server_list();
-                return true;
-              },
-          .show_error = false,
-          .read =
-              [this](const OutputLines& output) {
-                server_contracts_ = read_records(output, server_contract_fields);
-                fill_server_list();
-              }};
+  return service_.contract_list([this] { fill_server_list(); });
 }
 
 void ServersPage::load_list() { run_busy_steps({.window = window()}, {list_step()}); }
@@ -339,7 +326,7 @@ void ServersPage::fill_server_list() {
   selected_row_.reset();
   server_list_grid_->setRowCount(0);
   server_list_grid_->setColumnCount(1);
-  for (const ServerContract& entry : server_contracts_) {
+  for (const ServerContract& entry : service_.contracts()) {
     const int row = server_list_grid_->rowCount();
     server_list_grid_->insertRow(row);
     server_list_grid_->setItem(
@@ -361,9 +348,9 @@ void ServersPage::pass_list_selection() {
 
 void ServersPage::load_selected_server() {
   if (!selected_row_ || *selected_row_ < 0 ||
-      std::size_t(*selected_row_) >= server_contracts_.size())
+      std::size_t(*selected_row_) >= service_.contracts().size())
     return;
-  selected_server_id_ = server_contracts_[std::size_t(*selected_row_)].server_id;
+  selected_server_id_ = service_.contracts()[std::size_t(*selected_row_)].server_id;
   load_server_details();
 }
 

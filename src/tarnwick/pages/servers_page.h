@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tarnwick/model/server_records.h"
+#include "tarnwick/services/server_service.h"
 #include "tarnwick/tool/step_queue.h"
 
 class QCheckBox;
@@ -47,7 +48,7 @@ class ServersPage : public QWidget {
   // Reads the server contracts into the list on its own; returns at once.
   void load_list();
   // Whether the list holds at least one server contract.
-  [[nodiscard]] bool has_entries() const { return !server_contracts_.empty(); }
+  [[nodiscard]] bool has_entries() const { return !service_.contracts().empty(); }
 
   // Loads everything about the selected server (details, IPv6 reverse entry, the four
   // traffic graphs, reverse entry of the main address, live status, OS images), reporting each
@@ -74,13 +75,13 @@ class ServersPage : public QWidget {
   // What was loaded: the server contracts (row i of the list is entry i) and, about the selected
   // server, what its load and the actions since have read; empty before a server is loaded.
   [[nodiscard]] const std::vector<ServerContract>& server_contracts() const {
-    return server_contracts_;
+    return service_.contracts();
   }
-  [[nodiscard]] const ServerDetails& server_details() const { return server_details_; }
-  [[nodiscard]] const Ipv6Data& ipv6_data() const { return ipv6_data_; }
-  [[nodiscard]] const ResetData& reset_data() const { return reset_data_; }
-  [[nodiscard]] const RescueData& rescue_data() const { return rescue_data_; }
-  [[nodiscard]] const ServerStatus& server_status() const { return server_status_; }
+  [[nodiscard]] const ServerDetails& server_details() const { return service_.details(); }
+  [[nodiscard]] const Ipv6Data& ipv6_data() const { return service_.ipv6(); }
+  [[nodiscard]] const ResetData& reset_data() const { return service_.reset(); }
+  [[nodiscard]] const RescueData& rescue_data() const { return service_.rescue(); }
+  [[nodiscard]] const ServerStatus& server_status() const { return service_.status(); }
 
  signals:
   // A selected server has been loaded and written into the pages.
@@ -115,15 +116,8 @@ class ServersPage : public QWidget {
   // After a click on `chosen`, the other two OS groups lose their selection.
   void keep_one_os_choice(OsRadioGroup* chosen);
 
-  std::vector<ServerContract> server_contracts_;  // row i of the list is entry i
-  ServerDetails server_details_;
-  Ipv6Data ipv6_data_;
-  ResetData reset_data_;
-  RescueData rescue_data_;
-  ServerStatus server_status_;
-  std::vector<OsImage> stable_os_images_;
-  std::vector<OsImage> testing_os_images_;
-  std::vector<OsImage> unstable_os_images_;
+  // Reads the contracts and the selected server and runs the actions; keeps what it read.
+  ServerService service_;
 
   // The controls. Each carries its control name as objectName (GroupBox1, sgrid_srv_list,
   // btn_reset, Image1, ...): tests and UI automation find it by that name.
@@ -167,7 +161,4 @@ class ServersPage : public QWidget {
   QTimer* load_timer_;
   std::optional<int> selected_row_;
   std::optional<QString> selected_server_id_;
-
-  // Whether the details of the selected server have been read by its load.
-  bool server_loaded_ = false;
 };
