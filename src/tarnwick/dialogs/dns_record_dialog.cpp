@@ -10,10 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/command_table.h"
 #include "tarnwick/pages/busy_steps.h"
-#include "tarnwick/tool/api_error.h"
-#include "tarnwick/tool/argument_string.h"
+#include "tarnwick/services/domain_service.h"
 
 namespace {
 
@@ -133,17 +131,11 @@ void DnsRecordDialog::send_record() {
   record_.ttl = ttl_edit_->text();
   record_.priority = priority_edit_->text();
 
-  ArgumentString params;
-  if (edit_mode_) {
-    params.add(u"dns_record_id", record_.id);
-  } else {
-    params.add(u"domain_id", domain_.domain_id)
-        .add_typed(u"dns_record_subdomain", record_.name, resolving_field)
-        .add(u"dns_record_type", record_.type);
-  }
-  params.add_typed(u"dns_record_value", record_.content, target_field)
-      .add_typed(u"dns_record_prio", record_.priority, priority_field)
-      .add_typed(u"dns_record_ttl", record_.ttl, ttl_field);
+  const ArgumentString params = domain_service::dns_record_params(edit_mode_, domain_, record_,
+                                                                  {.subdomain = resolving_field,
+                                                                   .target = target_field,
+                                                                   .priority = priority_field,
+                                                                   .ttl = ttl_field});
   if (params.refused()) {
     const QString& field = params.refused_field();
     refuse(params.refused_message(), field == resolving_field ? name_edit_
@@ -153,31 +145,26 @@ void DnsRecordDialog::send_record() {
     return;
   }
 
-  const QString text = params.text();
   const bool change = edit_mode_;
-  run_busy_steps({.window = this,
-                  .done =
-                      [this, change](const StepOutcome& outcome) {
-                        if (outcome.change_unconfirmed) {
-                          reject();
-                          emit change_unconfirmed();
-                          return;
-                        }
-                        if (!outcome.completed()) return;
-                        if (change)
-                          emit record_changed(record_);
-                        else
-                          emit record_created(record_);
-                        report_saved(change ? QStringLiteral("DNS record successfully changed!")
-                                            : QStringLiteral("DNS record successfully created!"));
-                      }},
-                 {{.command = change ? command_number::domain_dns_update_record
-                                     : command_number::domain_dns_create_record,
-                   .make = send_pairs(text),
-                   .stop_on_error = true,
-                   .read = [this, change](const OutputLines& output) {
-                     //   dns record id : 500900      (the answer to a create)
-                     if (!change) record_.id = output.value(labels::dns_created::id);
-                     record_.name = full_record_name(record_.name, domain_.domain_name);
-                   }}});
+  run_busy_steps(
+      {.window = this,
+       .done =
+           [this, change](const StepOutcome& outcome) {
+             if (outcome.change_unconfirmed) {
+               reject();
+               emit change_unconfirmed();
+               return;
+             }
+             if (!outcome.completed()) return;
+             if (change)
+               emit record_changed(record_);
+             else
+               emit record_created(record_);
+             report_saved(change ? QStringLiteral("DNS record successfully changed!")
+                                 : QStringLiteral("DNS record successfully created!"));
+           }},
+      {domain_service::save_dns_record(change, params, [this, change](const QString& new_id) {
+        if (!change) record_.id = new_id;
+        record_.name = full_record_name(record_.name, domain_.domain_name);
+      })});
 }

@@ -13,10 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/command_table.h"
 #include "tarnwick/pages/busy_steps.h"
-#include "tarnwick/tool/api_error.h"
-#include "tarnwick/tool/argument_string.h"
+#include "tarnwick/services/domain_service.h"
 
 namespace {
 
@@ -270,22 +268,17 @@ void RedirectRecordDialog::send_record() {
     record_.status_code.clear();
   }
 
-  ArgumentString params;
-  if (edit_mode_) {
-    params.add(u"redirect_record_id", record_.id);
-  } else {
-    params.add(u"domain_id", domain_.domain_id)
-        .add(u"redirect_record_type", record_.type)
-        .add_typed(u"redirect_record_subdomain", record_.name, subdomain_field);
-  }
-  params.add_typed(u"redirect_record_location", record_.location, address_field)
-      .add_typed(u"redirect_record_status_code", record_.status_code, code_field)
-      .add_typed(u"redirect_record_title", record_.title, title_field)
-      .add_typed(u"redirect_record_description", record_.description, description_field)
-      .add_typed(u"redirect_record_author", record_.author, author_field)
-      .add_typed(u"redirect_record_keywords", record_.keywords, keywords_field)
-      .add_typed(u"redirect_record_robots", record_.robots, robots_field)
-      .add_typed(u"redirect_record_favicon", record_.favicon, favicon_field);
+  const ArgumentString params =
+      domain_service::redirect_record_params(edit_mode_, domain_, record_,
+                                             {.subdomain = subdomain_field,
+                                              .location = address_field,
+                                              .status_code = code_field,
+                                              .title = title_field,
+                                              .description = description_field,
+                                              .author = author_field,
+                                              .keywords = keywords_field,
+                                              .robots = robots_field,
+                                              .favicon = favicon_field});
   if (params.refused()) {
     const std::pair<const QString*, QWidget*> fields[] = {
         {&subdomain_field, header_kind() ? header_subdomain_edit_ : frame_subdomain_edit_},
@@ -304,8 +297,6 @@ void RedirectRecordDialog::send_record() {
     return;
   }
 
-  const QString text = params.text();
-  const auto send = send_pairs(text);
   if (edit_mode_) {
     run_busy_steps({.window = this,
                     .done =
@@ -320,41 +311,25 @@ void RedirectRecordDialog::send_record() {
                           report_saved(QStringLiteral("Redirect successfully updated!"),
                                        [this] { emit record_changed(record_); });
                         }},
-                   {{.command = command_number::domain_redirect_update_record,
-                     .make = send,
-                     .stop_on_error = true}});
+                   {domain_service::update_redirect_record(params)});
     return;
   }
 
   // The overlay stays over the dialog until the new record has been read back.
-  const QString domain_id = domain_.domain_id;
   auto created = std::make_shared<bool>(false);
-  std::vector<ToolStep> steps;
-  steps.push_back({.command = command_number::domain_redirect_create_record,
-                   .make = send,
-                   .stop_on_error = true,
-                   .read = [this, created](const OutputLines& output) {
-                     *created = true;
-                     //   redirect record id : 600900      (the answer to a create)
-                     record_.id = output.value(labels::redirect_created::id);
-                     record_.name = full_record_name(record_.name, domain_.domain_name);
-                   }});
-  steps.push_back({.command = command_number::domain_redirect_get_active_records,
-                   .make =
-                       [this, domain_id](ArgumentString& p, ArgumentString&) {
-                         redirect_list_.clear();
-                         p.add(u"domain_id", domain_id);
-                         return true;
-                       },
-                   .show_error = false,
-                   .read =
-                       [this](const OutputLines& output) {
-                         redirect_list_ = read_records(output, redirect_record_fields);
-                         // The entry as the API keeps it; without one the record goes back as
-                         // typed.
-                         for (const RedirectRecord& entry : redirect_list_)
-                           if (entry.id == record_.id) record_ = entry;
-                       }});
+  std::vector<ToolStep> steps = domain_service::create_redirect_record(
+      params, domain_.domain_id,
+      [this, created](const QString& new_id) {
+        *created = true;
+        record_.id = new_id;
+        record_.name = full_record_name(record_.name, domain_.domain_name);
+      },
+      [this](const std::vector<RedirectRecord>& listed) {
+        redirect_list_ = listed;
+        // The entry as the API keeps it; without one the record goes back as typed.
+        for (const RedirectRecord& entry : redirect_list_)
+          if (entry.id == record_.id) record_ = entry;
+      });
   run_busy_steps({.window = this,
                   .done =
                       [this, created](const StepOutcome& outcome) {

@@ -14,14 +14,12 @@
 #include <algorithm>
 #include <array>
 
-#include "common/command_table.h"
 #include "tarnwick/dialogs/dns_record_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/dialogs/redirect_record_dialog.h"
 #include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/record_grid.h"
-#include "tarnwick/tool/api_error.h"
-#include "tarnwick/tool/argument_string.h"
+#include "tarnwick/services/domain_service.h"
 #include "tarnwick/widgets/contract_list_delegate.h"
 
 namespace {
@@ -294,19 +292,10 @@ void DomainsPage::fill_domain_list() {
 }
 
 ToolStep DomainsPage::list_step() {
-  return {.command = command_number::domain_get_domain_orders,
-          .make =
-              [this](ArgumentString&, ArgumentString&) {
-                domain_orders_.clear();
-                fill_domain_list();
-                return true;
-              },
-          .show_error = false,
-          .read =
-              [this](const OutputLines& output) {
-                domain_orders_ = read_records(output, domain_entry_fields);
-                fill_domain_list();
-              }};
+  return domain_service::order_list([this](const std::vector<DomainEntry>& orders) {
+    domain_orders_ = orders;
+    fill_domain_list();
+  });
 }
 
 void DomainsPage::load_list() { run_busy_steps({.window = window()}, {list_step()}); }
@@ -332,52 +321,17 @@ void DomainsPage::load_domain_details() {
   order_details_ = {};
   redirect_records_.clear();
   dns_records_.clear();
-  const QString order_id = selected_order_id_.value_or(QString());
   // The records are those of the list entry's domain id, not of the one just read.
-  const QString domain_id = selected_domain_id_.value_or(QString());
-  const auto domain = [domain_id](ArgumentString& params, ArgumentString&) {
-    params.add(u"domain_id", domain_id);
-    return true;
-  };
-  std::vector<ToolStep> steps;
-  // order status            : 1
-  // domain name             : example.com
-  // domain name idn         : example.com
-  // domain id               : 8801
-  // (then the quotas, not used here)
-  steps.push_back(
-      {.command = command_number::domain_get_domain_order_details,
-       .make =
-           [order_id](ArgumentString& params, ArgumentString&) {
-             params.add(u"order_id", order_id);
-             return true;
-           },
-       .percent = 0,
-       .progress = QStringLiteral("Loading domain data"),
-       .read =
-           [this](const OutputLines& output) {
-             order_details_.domain_id = output.value(labels::domain_details::domain_id);
-             order_details_.domain_name = output.value(labels::domain_details::domain_name);
-             order_details_.domain_name_idn = output.value(labels::domain_details::domain_name_idn);
-             order_details_.order_status = output.value(labels::domain_details::order_status);
+  std::vector<ToolStep> steps = domain_service::order_load(
+      selected_order_id_.value_or(QString()), selected_domain_id_.value_or(QString()),
+      {.details =
+           [this](const DomainDetails& details) {
+             order_details_ = details;
              order_loaded_ = true;
-           }});
-  steps.push_back({.command = command_number::domain_redirect_get_active_records,
-                   .make = domain,
-                   .percent = 33,
-                   .progress = QStringLiteral("Loading domain redirect records"),
-                   .show_error = false,
-                   .read = [this](const OutputLines& output) {
-                     redirect_records_ = read_records(output, redirect_record_fields);
-                   }});
-  steps.push_back({.command = command_number::domain_dns_get_active_records,
-                   .make = domain,
-                   .percent = 66,
-                   .progress = QStringLiteral("Loading domain DNS records"),
-                   .show_error = false,
-                   .read = [this](const OutputLines& output) {
-                     dns_records_ = read_records(output, dns_record_fields);
-                   }});
+           },
+       .redirects =
+           [this](const std::vector<RedirectRecord>& records) { redirect_records_ = records; },
+       .dns_records = [this](const std::vector<DnsRecord>& records) { dns_records_ = records; }});
   run_busy_steps({.window = window(),
                   .loading_dialog = true,
                   .finishing =
@@ -492,8 +446,8 @@ namespace {
 // the grid is rewritten and `done` shown once the API has deleted it. Nothing happens without a
 // record, and a refusal or failure keeps the record.
 template <typename Record>
-void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& entries, int command,
-                   QStringView id_key, const QString& done) {
+void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& entries,
+                   ToolStep (*deletion)(const QString& id), const QString& done) {
   const int row = grid->currentRow();
   if (row < 0 || row >= grid->rowCount() || row >= static_cast<int>(entries.size())) return;
   if (QMessageBox::question(page, question_caption, delete_question,
@@ -501,7 +455,8 @@ void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& e
                             QMessageBox::No) != QMessageBox::Yes)
     return;
   const QString id = entries[static_cast<std::size_t>(row)].id;
-  const QString key = id_key.toString();
+  std::vector<ToolStep> steps;
+  steps.push_back(deletion(id));
   run_busy_steps({.window = page->window(),
                   .done =
                       [page, &entries, id, done](const StepOutcome& outcome) {
@@ -516,25 +471,18 @@ void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& e
                         page->show_domain_records();
                         QMessageBox::information(page, information_caption, done);
                       }},
-                 {{.command = command,
-                   .make =
-                       [key, id](ArgumentString& params, ArgumentString&) {
-                         params.add(key, id);
-                         return true;
-                       },
-                   .stop_on_error = true}});
+                 std::move(steps));
 }
 
 }  // namespace
 
 void DomainsPage::delete_dns_record() {
-  delete_record(this, dns_grid_, dns_records_, command_number::domain_dns_delete_record,
-                u"dns_record_id", QStringLiteral("DNS record succesfully deleted!"));
+  delete_record(this, dns_grid_, dns_records_, &domain_service::delete_dns_record,
+                QStringLiteral("DNS record succesfully deleted!"));
 }
 
 void DomainsPage::delete_redirect_record() {
-  delete_record(this, redirect_grid_, redirect_records_,
-                command_number::domain_redirect_delete_record, u"redirect_record_id",
+  delete_record(this, redirect_grid_, redirect_records_, &domain_service::delete_redirect_record,
                 QStringLiteral("Redirect succesfully deleted!"));
 }
 
