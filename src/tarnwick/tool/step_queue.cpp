@@ -27,9 +27,7 @@ bool is_unconfirmed_change(const OutputLines& output) {
 }
 
 StepQueue::StepQueue(std::vector<ToolStep> steps, QString settings_options, QObject* parent)
-    : QObject(parent), steps_(std::move(steps)), settings_options_(std::move(settings_options)) {
-  connect(ToolSession::instance(), &ToolSession::answered, this, &StepQueue::take_answer);
-}
+    : QObject(parent), steps_(std::move(steps)), settings_options_(std::move(settings_options)) {}
 
 StepQueue::~StepQueue() {
   // A request still under way runs to its end; its answer is not wanted any more.
@@ -64,8 +62,9 @@ void StepQueue::next() {
       ++index_;
       continue;
     }
-    waiting_for_ = ToolSession::instance()->send({step.command, params.text(), options.text()},
-                                                 settings_options_);
+    waiting_for_ = ToolSession::instance()->send(
+        {step.command, params.text(), options.text()}, settings_options_, this,
+        [this](quint64 id, const ToolResult& result) { take_answer(id, result); });
     return;
   }
   finish({StepOutcome::End::completed, {}});

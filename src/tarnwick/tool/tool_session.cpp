@@ -63,8 +63,10 @@ ToolSession* ToolSession::instance() {
 
 qint64 ToolSession::child_pid() const { return child_ ? child_->processId() : 0; }
 
-quint64 ToolSession::send(const ToolRequest& request, const QString& session_options) {
+quint64 ToolSession::send(const ToolRequest& request, const QString& session_options,
+                          QObject* context, Reply reply) {
   const quint64 id = next_id_++;
+  receivers_[id] = {context, std::move(reply)};
   queue_.push_back({id, request, session_options});
   // Written from the event loop, so that an answer (or a failed start) never arrives inside
   // this call.
@@ -75,6 +77,7 @@ quint64 ToolSession::send(const ToolRequest& request, const QString& session_opt
 void ToolSession::drop(quint64 id) {
   if (id == 0) return;
   if (running_ == id) running_dropped_ = true;
+  receivers_.erase(id);
   std::erase_if(queue_, [id](const Pending& p) { return p.id == id; });
 }
 
@@ -92,8 +95,13 @@ void ToolSession::end_now() {
 }
 
 void ToolSession::hand_out(quint64 id, ToolResult result) {
-  QTimer::singleShot(0, this,
-                     [this, id, result = std::move(result)] { emit answered(id, result); });
+  QTimer::singleShot(0, this, [this, id, result = std::move(result)] {
+    const auto found = receivers_.find(id);
+    if (found == receivers_.end()) return;  // dropped meanwhile
+    const Receiver receiver = std::move(found->second);
+    receivers_.erase(found);
+    if (receiver.context && receiver.reply) receiver.reply(id, result);
+  });
 }
 
 void ToolSession::fail_queued(ToolFailure failure, const QString& detail) {
