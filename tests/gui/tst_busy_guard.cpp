@@ -54,11 +54,10 @@ class action_window : public QMainWindow {
   }
 
   void start() {
-    run_busy_steps({.window = this}, {{.command = command_number::server_list_servers,
-                                       .make = [](ArgumentString& params, ArgumentString&) {
-                                         params.add_pairs(u"action");
-                                         return true;
-                                       }}});
+    run_busy_steps(
+        {.window = this},
+        {{.command = command_number::server_list_servers,
+          .make = [](ArgumentString& params, ArgumentString&) { params.add_pairs(u"action"); }}});
   }
 
   QLineEdit* edit;

@@ -6,22 +6,18 @@ namespace domain_service {
 
 namespace {
 
-std::function<bool(ArgumentString&, ArgumentString&)> one_pair(const char16_t* key,
+std::function<void(ArgumentString&, ArgumentString&)> one_pair(const char16_t* key,
                                                                const QString& value) {
-  return [key, value](ArgumentString& params, ArgumentString&) {
-    params.add(key, value);
-    return true;
-  };
+  return [key, value](ArgumentString& params, ArgumentString&) { params.add(key, value); };
 }
 
 }  // namespace
 
 ToolStep order_list(std::function<void(const std::vector<DomainEntry>&)> shown) {
   return {.command = command_number::domain_get_domain_orders,
-          .make =
-              [shown](ArgumentString&, ArgumentString&) {
+          .begin =
+              [shown] {
                 if (shown) shown({});
-                return true;
               },
           .show_error = false,
           .read =
@@ -138,12 +134,11 @@ std::vector<ToolStep> create_redirect_record(
                      if (created) created(output.value(labels::redirect_created::id));
                    }});
   steps.push_back({.command = command_number::domain_redirect_get_active_records,
-                   .make =
-                       [listed, domain_id](ArgumentString& p, ArgumentString&) {
+                   .begin =
+                       [listed] {
                          if (listed) listed({});
-                         p.add(u"domain_id", domain_id);
-                         return true;
                        },
+                   .make = one_pair(u"domain_id", domain_id),
                    .show_error = false,
                    .read =
                        [listed](const OutputLines& output) {

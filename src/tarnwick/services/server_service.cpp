@@ -9,11 +9,8 @@ void add_server(ArgumentString& params, const QString& server_id) {
   params.add(u"srv_id", server_id);
 }
 
-std::function<bool(ArgumentString&, ArgumentString&)> server_only(const QString& server_id) {
-  return [server_id](ArgumentString& params, ArgumentString&) {
-    add_server(params, server_id);
-    return true;
-  };
+std::function<void(ArgumentString&, ArgumentString&)> server_only(const QString& server_id) {
+  return [server_id](ArgumentString& params, ArgumentString&) { add_server(params, server_id); };
 }
 
 // One action with the server and further pairs; an error stops the queue.
@@ -42,11 +39,10 @@ void ServerService::set_rescue_reset(bool reset) {
 // server.list_servers prints one block per contract (see ServerContract).
 ToolStep ServerService::contract_list(std::function<void()> changed) {
   return {.command = command_number::server_list_servers,
-          .make =
-              [this, changed](ArgumentString&, ArgumentString&) {
+          .begin =
+              [this, changed] {
                 contracts_.clear();
                 if (changed) changed();
-                return true;
               },
           .show_error = false,
           .read =
@@ -71,13 +67,15 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
 
   // The reverse entry of the IPv6 address, when the server has one; quietly empty otherwise.
   steps.push_back({.command = command_number::server_ipv6addr_get_reverse,
+                   .begin =
+                       [this] {
+                         ipv6_ = {details_.main_ipv6, details_.ipv6_gateway, {}};
+                       },
+                   .runs = [this] { return !ipv6_.address.isEmpty(); },
                    .make =
                        [this, server_id](ArgumentString& params, ArgumentString&) {
-                         ipv6_ = {details_.main_ipv6, details_.ipv6_gateway, {}};
-                         if (ipv6_.address.isEmpty()) return false;
                          add_server(params, server_id);
                          params.add(u"ipv6_address", ipv6_.address);
-                         return true;
                        },
                    .percent = 15,
                    .progress = QStringLiteral("Loading IPv6 data"),
@@ -96,19 +94,20 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
                            add_server(params, server_id);
                            params.add(u"graph_mode", QString::number(mode));
                            options.add(u"output_file", file);
-                           return true;
                          },
                      .percent = mode == 0 ? 30 : -1,
                      .progress = QStringLiteral("Loading traffic graphs")});
   }
 
   steps.push_back({.command = command_number::server_ipaddr_get_reverse,
+                   .begin =
+                       [this] {
+                         reset_ = {details_.server_name, {}, details_.main_ip};
+                       },
                    .make =
                        [this, server_id](ArgumentString& params, ArgumentString&) {
-                         reset_ = {details_.server_name, {}, details_.main_ip};
                          add_server(params, server_id);
                          params.add(u"ip_address", details_.main_ip);
-                         return true;
                        },
                    .percent = 45,
                    .progress = QStringLiteral("Loading erverse entry data"),
@@ -121,13 +120,12 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
   // order server load, server connected, server on.
   steps.push_back(
       {.command = command_number::server_get_server_status,
-       .make =
-           [this, server_id](ArgumentString& params, ArgumentString&) {
+       .begin =
+           [this] {
              rescue_ = {
                  details_.server_name, reset_.reverse_entry, details_.main_ip, details_.status, {}};
-             add_server(params, server_id);
-             return true;
            },
+       .make = server_only(server_id),
        .percent = 60,
        .progress = QStringLiteral("Loading server status"),
        .read =
@@ -183,7 +181,6 @@ std::vector<ToolStep> ServerService::create_ipv6_address(const QString& server_i
                        [this, server_id](ArgumentString& params, ArgumentString&) {
                          add_server(params, server_id);
                          params.add(u"ipv6_address", ipv6_.address);
-                         return true;
                        },
                    .show_error = false,
                    .stop_on_error = true,

@@ -10,12 +10,11 @@ void SupportService::clear() {
 ToolStep SupportService::ticket_list(const QString& state,
                                      std::function<void(const std::vector<TicketEntry>&)> loaded) {
   return {.command = command_number::support_get_customer_ticket_data,
+          .begin = [this] { tickets_.clear(); },
           .make =
-              [this, state](ArgumentString& params, ArgumentString&) {
-                tickets_.clear();
+              [state](ArgumentString& params, ArgumentString&) {
                 params.add(u"ticket_limit", u"20");
                 if (!state.isEmpty()) params.add(u"ticket_status", state);
-                return true;
               },
           .show_error = false,
           .read =

@@ -58,10 +58,15 @@ void StepQueue::next() {
     ArgumentString params;
     ArgumentString options;
     if (!settings_options_.isEmpty()) options.add_pairs(settings_options_);
-    if (step.make && !step.make(params, options)) {
+    if (step.begin) {
+      step.begin();
+      if (!self) return;
+    }
+    if (step.runs && !step.runs()) {
       ++index_;
       continue;
     }
+    if (step.make) step.make(params, options);
     waiting_for_ = ToolSession::instance()->send(
         {step.command, params.text(), options.text()}, settings_options_, this,
         [this](quint64 id, const ToolResult& result) { take_answer(id, result); });
