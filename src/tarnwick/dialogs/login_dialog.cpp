@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -19,28 +18,21 @@
 #include <string>
 
 #include "common/apitypes.h"
-#include "common/command_table.h"
 #include "common/ini_file.h"
 #include "common/keyring.h"
 #include "common/stored_login.h"
 #include "common/user_paths.h"
 #include "tarnwick/open_address.h"
 #include "tarnwick/pages/busy_steps.h"
+#include "tarnwick/services/login_service.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/tool/single_run.h"
-#include "tarnwick/tool/tool_config.h"
-#include "tarnwick/tool/tool_session.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
 #include "tarnwick/widgets/dialog_placement.h"
 #include "tarnwick/widgets/link_label.h"
 
 namespace {
-
-// What the tool prints when the checks pass.
-const QString connection_successful = QStringLiteral("Connection successful!");
-const QString no_update_needed = QStringLiteral("No update needed.");
 
 void wipe(std::string& s) {
   std::fill(s.begin(), s.end(), '\0');
@@ -226,16 +218,16 @@ void LoginDialog::run_update_check_once() {
 
 void LoginDialog::check_for_update() {
   // The overlay goes before any question is asked, so the dialog under it is usable again.
-  run_busy_single(this, QStringLiteral("Checking for updates..."),
-                  command_number::check_client_version, {}, {},
-                  [this](const ToolResult& run) { answer_update_check(run); });
+  const login_service::SingleRun check = login_service::version_check();
+  run_busy_single(this, QStringLiteral("Checking for updates..."), check.command, check.params,
+                  check.input, [this](const ToolResult& run) { answer_update_check(run); });
 }
 
 void LoginDialog::answer_update_check(const ToolResult& run) {
   if (!run.ok()) return;
-  api_error error;
-  read_api_error(run.output, error);
-  if (!run.output.contains(no_update_needed) && !error.is_error) {
+  const login_service::VersionAnswer answer = login_service::read_version_check(run.output);
+  const api_error& error = answer.error;
+  if (answer.update_offered) {
     const QMessageBox::StandardButton answer = QMessageBox::question(
         this, QStringLiteral("Update"),
         QStringLiteral("A new version of Quellar Tarnwick is available. Would you like to update "
@@ -248,19 +240,12 @@ void LoginDialog::answer_update_check(const ToolResult& run) {
 }
 
 void LoginDialog::start_update() {
-  // The tool downloads, verifies and starts the setup on its own; it gets the settings file
-  // like every other run, and it is not waited for: the program ends so it can be replaced.
-  QProcess update;
-  update.setProgram(tool_path());
-  update.setArguments(
-      {command_name(command_number::update_client), QString(), settings_arguments().text()});
-  update.setStandardInputFile(QProcess::nullDevice());
-  update.setStandardOutputFile(QProcess::nullDevice());
-  update.setStandardErrorFile(QProcess::nullDevice());
-  if (!update.startDetached()) {
-    QMessageBox::critical(
-        this, QStringLiteral("Error"),
-        QStringLiteral("The update could not be started:\n") + update.errorString());
+  // The tool downloads, verifies and starts the setup on its own and is not waited for: the
+  // program ends so it can be replaced.
+  QString failure;
+  if (!login_service::start_update(failure)) {
+    QMessageBox::critical(this, QStringLiteral("Error"),
+                          QStringLiteral("The update could not be started:\n") + failure);
     return;
   }
   emit update_started();
@@ -284,10 +269,9 @@ void LoginDialog::log_in() {
   status_label_->clear();
 
   const QString server = server_box_->currentText();
-  run_busy_single(this, {}, command_number::check_auth,
-                  QStringLiteral("'name' => '") + name + QStringLiteral("'; 'serv' => '") + server +
-                      QStringLiteral("';"),
-                  password, [this, name, password, server](const ToolResult& run) {
+  const login_service::SingleRun check = login_service::login_check(name, server, password);
+  run_busy_single(this, {}, check.command, check.params, check.input,
+                  [this, name, password, server](const ToolResult& run) {
                     answer_login_check(run, name, password, server);
                   });
 }
@@ -295,9 +279,9 @@ void LoginDialog::log_in() {
 void LoginDialog::answer_login_check(const ToolResult& run, const QString& name,
                                      const QString& password, const QString& server) {
   if (!run.ok()) return;
-  api_error error;
-  read_api_error(run.output, error);
-  if (error.is_error || !run.output.contains(connection_successful)) {
+  const login_service::LoginAnswer answer = login_service::read_login_check(run.output);
+  const api_error& error = answer.error;
+  if (!answer.accepted) {
     const QString message = error.message.isEmpty()
                                 ? QStringLiteral("The login data could not be checked.")
                                 : error.message;
@@ -310,7 +294,7 @@ void LoginDialog::answer_login_check(const ToolResult& run, const QString& name,
     return;
   }
 
-  status_label_->setText(connection_successful);
+  status_label_->setText(login_service::connection_successful());
   const QString account = target_account(name, server);
   if (!save_login(account, name, password, server)) {
     status_label_->setText(QStringLiteral("Error: The login data could not be saved in ") +
@@ -321,8 +305,7 @@ void LoginDialog::answer_login_check(const ToolResult& run, const QString& name,
   // its settings file from now on.
   choose_account(account);
   remember_current_account();
-  // The tool session logged in with the old data; the next request starts one with the new.
-  ToolSession::instance()->end_session();
+  login_service::login_changed();
   emit login_succeeded();
   accept();
 }
