@@ -13,7 +13,7 @@ std::function<void(ArgumentString&, ArgumentString&)> one_pair(const char16_t* k
 
 }  // namespace
 
-ToolStep order_list(std::function<void(const std::vector<DomainEntry>&)> shown) {
+ToolStep order_list(const std::function<void(const std::vector<DomainEntry>&)>& shown) {
   return {.command = command_number::domain_get_domain_orders,
           .begin =
               [shown] {
@@ -124,7 +124,7 @@ ToolStep update_redirect_record(const ArgumentString& params) {
 std::vector<ToolStep> create_redirect_record(
     const ArgumentString& params, const QString& domain_id,
     std::function<void(const QString& new_id)> created,
-    std::function<void(const std::vector<RedirectRecord>&)> listed) {
+    const std::function<void(const std::vector<RedirectRecord>&)>& listed) {
   std::vector<ToolStep> steps;
   steps.push_back({.command = command_number::domain_redirect_create_record,
                    .make = send_pairs(params.text()),

@@ -17,7 +17,8 @@ namespace domain_service {
 
 // Reads the domain orders, quietly (a failure leaves the list empty). `shown` gets the list as
 // it stands: empty as the step starts, then the orders read.
-[[nodiscard]] ToolStep order_list(std::function<void(const std::vector<DomainEntry>&)> shown);
+[[nodiscard]] ToolStep order_list(
+    const std::function<void(const std::vector<DomainEntry>&)>& shown);
 
 // What the load of one order hands back, each as it is read.
 struct OrderReaders {
@@ -60,7 +61,7 @@ struct RedirectFieldNames {
 [[nodiscard]] std::vector<ToolStep> create_redirect_record(
     const ArgumentString& params, const QString& domain_id,
     std::function<void(const QString& new_id)> created,
-    std::function<void(const std::vector<RedirectRecord>&)> listed);
+    const std::function<void(const std::vector<RedirectRecord>&)>& listed);
 
 // Deletes the DNS record or the redirect with id `id`; an error stops the queue.
 [[nodiscard]] ToolStep delete_dns_record(const QString& id);

@@ -37,7 +37,7 @@ void ServerService::set_rescue_reset(bool reset) {
 }
 
 // server.list_servers prints one block per contract (see ServerContract).
-ToolStep ServerService::contract_list(std::function<void()> changed) {
+ToolStep ServerService::contract_list(const std::function<void()>& changed) {
   return {.command = command_number::server_list_servers,
           .begin =
               [this, changed] {
@@ -87,7 +87,7 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
 
   // The four traffic graphs; the tool writes each graph file only when its call succeeds.
   for (std::size_t mode = 0; mode < graph_paths.size(); ++mode) {
-    const QString file = graph_paths[mode];
+    const QString& file = graph_paths[mode];
     steps.push_back({.command = command_number::server_get_traffic_graph,
                      .make =
                          [server_id, mode, file](ArgumentString& params, ArgumentString& options) {

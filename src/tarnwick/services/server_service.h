@@ -39,7 +39,7 @@ class ServerService {
 
   // Reads the server contracts, quietly (a failure leaves the list empty). `changed` is called
   // when the step empties the list as it starts and once the list has been read.
-  [[nodiscard]] ToolStep contract_list(std::function<void()> changed);
+  [[nodiscard]] ToolStep contract_list(const std::function<void()>& changed);
 
   // The steps that read everything about server `server_id`, in order: details, the IPv6
   // address's reverse entry (when the server has one), the traffic graphs into `graph_paths`
