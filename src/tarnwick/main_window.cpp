@@ -16,6 +16,8 @@
 
 #include "common/apitypes.h"
 #include "common/ini_file.h"
+#include "common/stored_login.h"
+#include "common/text.h"
 #include "tarnwick/dialogs/about_dialog.h"
 #include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/open_address.h"
@@ -58,9 +60,7 @@ MainWindow::MainWindow(QWidget* parent)
   setObjectName(QStringLiteral("MainWindow"));
   set_main_window(this);
   prepare_user_folders();
-  setWindowTitle(QStringLiteral("Quellar Tarnwick ") +
-                 QString::fromLatin1(apitypes::client_version.data(),
-                                     static_cast<qsizetype>(apitypes::client_version.size())));
+  show_account_in_title();
   resize(934, 586);
   if (const QScreen* s = screen()) {
     QRect frame = frameGeometry();
@@ -104,7 +104,11 @@ MainWindow::MainWindow(QWidget* parent)
   setCentralWidget(main_tabs_);
 
   login_dialog_ = new LoginDialog(this);
-  connect(login_dialog_, &LoginDialog::login_succeeded, this, [this] { reload_pending_ = true; });
+  // A login, also one that switches to another account, reloads everything with the new data.
+  connect(login_dialog_, &LoginDialog::login_succeeded, this, [this] {
+    reload_pending_ = true;
+    show_account_in_title();
+  });
   connect(login_dialog_, &LoginDialog::update_started, this, &MainWindow::close);
   wait_overlay_ = new WaitOverlay(this);
 }
@@ -160,6 +164,11 @@ void MainWindow::refresh_all() {
                       [this](const StepOutcome& outcome) {
                         // A failure that every further run repeats leaves all pages empty.
                         if (outcome.end == StepOutcome::End::lasting_failure) clear_all();
+                        // A password that the keyring cannot give any more needs a new login
+                        // (every list is empty then; only then is the keyring asked).
+                        if (!servers_page_->has_entries() && !domains_page_->has_entries() &&
+                            !stored_password_readable())
+                          QTimer::singleShot(0, this, &MainWindow::change_login_data);
                         enable_contract_tab(servers_page_, servers_page_->has_entries());
                         // With both kinds of contracts, "Domain Contracts" ends up shown.
                         enable_contract_tab(domains_page_, domains_page_->has_entries());
@@ -229,6 +238,30 @@ void MainWindow::save_window_state() {
   settings.set("window", "wleft", std::to_string(now.x()));
   settings.set("window", "wtop", std::to_string(now.y()));
   (void)settings.save(path);
+}
+
+bool MainWindow::stored_password_readable() const {
+  ini_file settings;
+  settings.load(config_path().toStdString());
+  if (!password_in_keyring(settings)) return true;
+  std::string password;
+  const bool readable = read_stored_password(settings, password).ok;
+  wipe(password);
+  return readable;
+}
+
+void MainWindow::show_account_in_title() {
+  ini_file settings;
+  settings.load(config_path().toStdString());
+  const QString name = QString::fromStdString(settings.get("login", "name"));
+  const QString server = QString::fromStdString(settings.get("login", "serv"));
+  if (name.isEmpty() || server.isEmpty()) {
+    setWindowTitle(QStringLiteral("Quellar Tarnwick ") +
+                   QString::fromLatin1(apitypes::client_version.data(),
+                                       static_cast<qsizetype>(apitypes::client_version.size())));
+    return;
+  }
+  setWindowTitle(QStringLiteral("Tarnwick \u2014 ") + name + QStringLiteral(" on ") + server);
 }
 
 void MainWindow::change_login_data() {

@@ -57,6 +57,12 @@ class MainWindow : public QMainWindow {
   void enable_contract_tab(QWidget* tab, bool has_entries);
   void restore_window_state();
   void save_window_state();
+  // "Tarnwick — NAME on SERVER" with the current account's login data (the program's name and
+  // version while none is stored).
+  void show_account_in_title();
+  // False when the settings say the password is in the desktop keyring and the keyring cannot
+  // give it (out of reach, locked, or the item gone).
+  [[nodiscard]] bool stored_password_readable() const;
   void change_login_data();
   void refresh_contracts();
   void open_manual();

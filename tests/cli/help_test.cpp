@@ -63,8 +63,8 @@ TEST_F(info_options, other_spellings_and_positions_are_not_options) {
   for (const std::vector<std::string>& args : cases) {
     std::vector<std::string> argv{tarncli_path()};
     argv.insert(argv.end(), args.begin(), args.end());
-    const tool_result r = run_program(argv, {}, {}, dir);
-    EXPECT_EQ(r.out, "config \"config.ini\" not found\r\n") << args[0];
+    const tool_result r = run_program(argv, {}, own_settings_environment(dir), dir);
+    EXPECT_EQ(r.out, no_settings_line(dir)) << args[0];
     EXPECT_EQ(r.exit_status, 0);
   }
   // With a settings file present an unknown first argument still gives the usage line.
