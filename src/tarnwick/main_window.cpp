@@ -19,6 +19,7 @@
 #include "common/stored_login.h"
 #include "common/text.h"
 #include "tarnwick/dialogs/about_dialog.h"
+#include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/open_address.h"
 #include "tarnwick/pages/busy_steps.h"
@@ -159,7 +160,17 @@ void MainWindow::refresh_all() {
   steps.push_back(servers_page_->list_step());
   steps.push_back(domains_page_->list_step());
   for (ToolStep& step : support_page_->ticket_steps()) steps.push_back(std::move(step));
+  // None needs another's answer: they are sent at once and run side by side, and the loading
+  // dialog follows them (with Cancel) as it does the other loads.
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    steps[i].together = true;
+    if (steps[i].percent < 0 && steps[i].progress.isEmpty()) {
+      steps[i].percent = int(i * 100 / steps.size());
+      steps[i].progress = QStringLiteral("Loading contracts");
+    }
+  }
   run_busy_steps({.window = this,
+                  .loading_dialog = true,
                   .finishing =
                       [this](const StepOutcome& outcome) {
                         // A failure that every further run repeats leaves all pages empty.
@@ -172,6 +183,7 @@ void MainWindow::refresh_all() {
                         enable_contract_tab(servers_page_, servers_page_->has_entries());
                         // With both kinds of contracts, "Domain Contracts" ends up shown.
                         enable_contract_tab(domains_page_, domains_page_->has_entries());
+                        set_load_progress(100, QStringLiteral("Done"));
                       },
                   .done =
                       [this](const StepOutcome&) {

@@ -168,6 +168,7 @@ class tst_servers_page : public QObject {
   void reinstall_takes_the_one_choice();
   void os_names_shown_as_written();
   void refresh_clears_every_selection();
+  void refresh_shows_the_loading_dialog_with_cancel();
   void help_opens_the_manual();
   void window_state_data();
   void window_state();
@@ -921,6 +922,25 @@ void tst_servers_page::erasing_actions_ask_first() {
   QCOMPARE(seen->default_no, QList<bool>{true});
   QCOMPARE(methods(*sandbox_), method.isEmpty() ? QStringList() : QStringList{method});
   QCOMPARE(seen->texts.size(), method.isEmpty() ? 1 : 2);
+}
+
+// F5 reloads the lists with the loading dialog, as the other loads do; Cancel ends the reload
+// once the answers under way are read, and the window is usable again.
+void tst_servers_page::refresh_shows_the_loading_dialog_with_cancel() {
+  open_window();
+  sandbox_->set_switch("slow_ms", "300");
+  auto* loading = window_->findChild<LoadingDialog*>();
+  QVERIFY(loading);
+  QTRY_VERIFY(!loading->isVisible());  // the login's reload has closed it
+  find_control<QAction>(window_, "mi_upd")->trigger();
+  QTRY_VERIFY(loading->isVisible());
+  QVERIFY(BusyGuard::is_busy(window_.get()));
+  QTest::mouseClick(find_control<QPushButton>(loading, "btn_cancel"), Qt::LeftButton);
+  QVERIFY(tool_idle());
+  QTRY_VERIFY(!loading->isVisible());
+  QVERIFY(!BusyGuard::is_busy(window_.get()));
+  QVERIFY(window_->isEnabled());
+  sandbox_->set_switch("slow_ms", "0");
 }
 
 // The actions on a server are disabled until a server's details are loaded.
