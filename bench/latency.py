@@ -156,11 +156,11 @@ ROWS = [
     # The real window (bench/latency_window.cpp), each action timed by the window itself. The
     # login runs check_auth on a connection of its own, then the four lists on the window's
     # session; the other actions find the session of the window's reload running.
-    Row("tarnwick: login, Enter to filled lists", 5, window_action("login"), target=(16, 50)),
+    Row("tarnwick: login, Enter to filled lists", 5, window_action("login"), target=(7, 50)),
     Row("tarnwick: selecting a server", 9, window_action("select-server"), setup_round_trips=0,
-        target=(14, 50)),
+        target=(4, 50)),
     Row("tarnwick: selecting a domain order", 3, window_action("select-domain"),
-        setup_round_trips=0, target=(8, 50)),
+        setup_round_trips=0, target=(2, 50)),
     Row("tarnwick: changing a DNS record", 1, window_action("dns-change"), setup_round_trips=0,
         target=(2, 50)),
 ]
