@@ -461,16 +461,15 @@ void ServersPage::sort_list(SortKey key) {
       break;
     case SortKey::name:
       service_.sort_contracts([&by_order](const ServerContract& a, const ServerContract& b) {
-                         const int c =
-                             QString::compare(a.server_name, b.server_name, Qt::CaseInsensitive);
-                         return c != 0 ? c < 0 : by_order(a, b);
-                       });
+        const int c = QString::compare(a.server_name, b.server_name, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : by_order(a, b);
+      });
       break;
     case SortKey::status:
       service_.sort_contracts([&by_order](const ServerContract& a, const ServerContract& b) {
-                         const int c = QString::compare(a.status, b.status, Qt::CaseInsensitive);
-                         return c != 0 ? c < 0 : by_order(a, b);
-                       });
+        const int c = QString::compare(a.status, b.status, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : by_order(a, b);
+      });
       break;
   }
   fill_server_list();

@@ -41,7 +41,7 @@ void ServerService::sort_contracts(
 }
 
 ServerService::ServerState ServerService::server_state() const {
-  return {details_,        ipv6_,          reset_,           rescue_,        status_,
+  return {details_,       ipv6_,           reset_,           rescue_,        status_,
           stable_images_, testing_images_, unstable_images_, details_loaded_};
 }
 
