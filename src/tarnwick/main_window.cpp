@@ -8,10 +8,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "common/apitypes.h"
@@ -85,6 +87,8 @@ MainWindow::MainWindow(QWidget* parent)
   help_action_->setObjectName(QStringLiteral("mitem_help"));
   about_action_->setObjectName(QStringLiteral("mitem_about"));
   help_action_->setShortcut(QKeySequence::HelpContents);
+  // Ctrl+Q quits through close(), with the checks of closing the window.
+  exit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   refresh_action_->setShortcut(QKeySequence::Refresh);
   connect(exit_action_, &QAction::triggered, this, &MainWindow::close);
   connect(change_login_action_, &QAction::triggered, this, &MainWindow::change_login_data);
@@ -103,6 +107,15 @@ MainWindow::MainWindow(QWidget* parent)
   main_tabs_->setTabEnabled(main_tabs_->indexOf(domains_page_), false);
   main_tabs_->setCurrentWidget(domains_page_);
   setCentralWidget(main_tabs_);
+
+  // Ctrl+F goes to the filter above the contract list of the tab shown.
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  connect(find, &QShortcut::activated, this, [this] {
+    if (main_tabs_->currentWidget() == servers_page_)
+      servers_page_->focus_filter();
+    else if (main_tabs_->currentWidget() == domains_page_)
+      domains_page_->focus_filter();
+  });
 
   login_dialog_ = new LoginDialog(this);
   // A login, also one that switches to another account, reloads everything with the new data.
@@ -154,6 +167,18 @@ bool MainWindow::start_up() {
 void MainWindow::refresh_all() {
   if (!reload_pending_) return;
   reload_pending_ = false;
+  // Where the customer was: the tab, its entry and its sub-page come back after the reload.
+  struct place {
+    QWidget* tab;
+    std::optional<QString> server_id;
+    int server_page;
+    std::optional<QString> order_id;
+    int record_page;
+  };
+  const place was{main_tabs_->currentWidget(), servers_page_->selected_server_id(),
+                  servers_page_->current_page(), domains_page_->selected_order_id(),
+                  domains_page_->current_page()};
+  const bool had_contracts = servers_page_->has_entries() || domains_page_->has_entries();
   clear_all();
   // The three lists in one table of steps: server contracts, domain orders, tickets and queues.
   std::vector<ToolStep> steps;
@@ -186,7 +211,23 @@ void MainWindow::refresh_all() {
                         set_load_progress(100, QStringLiteral("Done"));
                       },
                   .done =
-                      [this](const StepOutcome&) {
+                      [this, was, had_contracts](const StepOutcome&) {
+                        // The tab and entry open before come back and load again, if the entry
+                        // is still there; otherwise the tab shown is the usual one.
+                        const auto back_to = [this](QWidget* tab) {
+                          if (main_tabs_->isTabEnabled(main_tabs_->indexOf(tab)))
+                            main_tabs_->setCurrentWidget(tab);
+                        };
+                        if (had_contracts) {
+                          if (was.tab == servers_page_ && was.server_id &&
+                              servers_page_->select_server(*was.server_id, was.server_page))
+                            back_to(servers_page_);
+                          else if (was.tab == domains_page_ && was.order_id &&
+                                   domains_page_->select_order(*was.order_id, was.record_page))
+                            back_to(domains_page_);
+                          else if (was.tab == support_page_)
+                            back_to(support_page_);
+                        }
                         // The keyboard starts on the contract list of the tab shown, so that the
                         // arrow keys move through the contracts right away.
                         if (main_tabs_->currentWidget() == servers_page_)

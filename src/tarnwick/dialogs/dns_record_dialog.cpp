@@ -35,6 +35,7 @@ DnsRecordDialog::DnsRecordDialog(QWidget* parent)
       name_label_(
           new QLabel(QStringLiteral("Resolving value (Host name e.g. \"www\"):"), fields_box_)),
       name_edit_(new QLineEdit(fields_box_)),
+      full_name_label_(new QLabel(fields_box_)),
       type_label_(new QLabel(QStringLiteral("Entry type:"), fields_box_)),
       type_box_(new QComboBox(fields_box_)),
       target_label_(new QLabel(QStringLiteral("Target (Hostname, IP, ...):"), fields_box_)),
@@ -51,6 +52,8 @@ DnsRecordDialog::DnsRecordDialog(QWidget* parent)
   fields_box_->setObjectName(QStringLiteral("GroupBox1"));
   name_label_->setObjectName(QStringLiteral("Label16"));
   name_edit_->setObjectName(QStringLiteral("edit_dom_resv"));
+  full_name_label_->setObjectName(QStringLiteral("lbl_dom_fullname"));
+  full_name_label_->setTextFormat(Qt::PlainText);
   type_label_->setObjectName(QStringLiteral("Label17"));
   type_box_->setObjectName(QStringLiteral("cb_type"));
   target_label_->setObjectName(QStringLiteral("Label18"));
@@ -76,7 +79,10 @@ DnsRecordDialog::DnsRecordDialog(QWidget* parent)
     label->setBuddy(field);
     field->setAccessibleName(label->text().chopped(1));
     form->addRow(label, field);
+    // Under the host name, the full name it gives within the domain.
+    if (field == name_edit_) form->addRow(full_name_label_);
   }
+  connect(name_edit_, &QLineEdit::textChanged, this, &DnsRecordDialog::show_full_name);
   target_edit_->setMinimumWidth(320);
 
   auto* buttons = new QHBoxLayout;
@@ -114,13 +120,22 @@ void DnsRecordDialog::fill_fields() {
     name_edit_->clear();
     type_box_->setCurrentIndex(0);
     target_edit_->clear();
-    ttl_edit_->clear();
+    // A new record starts with the TTL its label names as the default.
+    ttl_edit_->setText(QStringLiteral("86400"));
     priority_edit_->clear();
     name_edit_->setFocus();
   }
+  show_full_name();
   // A change keeps name and type.
   type_box_->setEnabled(!edit_mode_);
   name_edit_->setReadOnly(edit_mode_);
+}
+
+void DnsRecordDialog::show_full_name() {
+  const QString full = full_record_name(name_edit_->text(), domain_.domain_name);
+  full_name_label_->setText(QStringLiteral("Full name: ") + full);
+  name_edit_->setAccessibleDescription(full);
+  name_edit_->setToolTip(full);
 }
 
 void DnsRecordDialog::send_record() {

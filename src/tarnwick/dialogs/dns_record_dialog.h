@@ -33,12 +33,16 @@ class DnsRecordDialog : public RecordDialog<DnsRecord> {
   void send_record() override;
 
  private:
+  // Writes the full name of the record as typed under the host name.
+  void show_full_name();
+
   // The controls. Each carries its control name as objectName (Label12, GroupBox1, edit_dom_resv,
   // cb_type, Bevel1, btn_save, ...): tests and UI automation find it by that name.
   QLabel* heading_label_;
   QGroupBox* fields_box_;
   QLabel* name_label_;
   QLineEdit* name_edit_;
+  QLabel* full_name_label_;  // lbl_dom_fullname: the record's full name as typed
   QLabel* type_label_;
   QComboBox* type_box_;
   QLabel* target_label_;

@@ -120,3 +120,16 @@ inline const std::array<RecordField<RedirectRecord>, 11> redirect_record_fields{
 // The full name of a record: the subdomain, a dot and the domain name; the domain name alone
 // when the subdomain is empty.
 [[nodiscard]] QString full_record_name(const QString& subdomain, const QString& domain_name);
+
+// A record's name as the grids show it, relative to the domain: "@" for the domain itself, the
+// part before ".<domain>" for a name inside it ("www"), the full name for one outside it.
+// Names compare without regard to case, as DNS names do.
+[[nodiscard]] QString relative_record_name(const QString& name, const QString& domain_name);
+
+// A domain as lists and drop-downs show it: the name, and where the name with special
+// characters differs from it, that one in brackets ("xn--... (müller-bäckerei.example)").
+[[nodiscard]] QString domain_display_name(const QString& domain_name,
+                                          const QString& domain_name_idn);
+
+// Whether a domain order's status code is the ready one (records can be changed).
+[[nodiscard]] bool domain_order_ready(const QString& code);

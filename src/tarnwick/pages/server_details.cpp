@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <memory>
 
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/pages/busy_steps.h"
@@ -45,6 +46,53 @@ QStringList names_of(const std::vector<OsImage>& images) {
 
 }  // namespace
 
+// What the pages showed of a server before a load began: put back as it was when the load is
+// cancelled, without loading it again (the traffic graphs as the bytes of their files).
+struct ServersPage::ShownServer {
+  std::optional<QString> server_id;
+  ServerService::ServerState state;
+  std::array<std::optional<QByteArray>, 4> graphs;
+};
+
+ServersPage::ShownServer ServersPage::keep_shown_server() const {
+  ShownServer shown{.server_id = shown_server_id_, .state = service_.server_state(), .graphs = {}};
+  for (std::size_t mode = 0; mode < graph_files.size(); ++mode) {
+    QFile file(temp_path() + graph_files[mode]);
+    if (file.open(QIODevice::ReadOnly)) shown.graphs[mode] = file.readAll();
+  }
+  return shown;
+}
+
+void ServersPage::put_back(const ShownServer& shown) {
+  forget_server_details();
+  selected_server_id_ = shown.server_id;
+  shown_server_id_ = shown.server_id;
+  service_.put_back(shown.state);
+  for (std::size_t mode = 0; mode < graph_files.size(); ++mode) {
+    if (!shown.graphs[mode]) continue;
+    QFile file(temp_path() + graph_files[mode]);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(*shown.graphs[mode]);
+  }
+  if (shown.server_id) {
+    select_row_quietly(shown.server_id);
+    return;
+  }
+  // Nothing was shown before: no row stays selected, and the pages say why they are empty.
+  const QSignalBlocker quiet(server_list_grid_);
+  const QSignalBlocker quiet_selection(server_list_grid_->selectionModel());
+  server_list_grid_->clearSelection();
+  server_list_grid_->setCurrentIndex({});
+  selected_row_.reset();
+  cancelled_label_->show();
+}
+
+void ServersPage::learn_ipv6_address() {
+  const QString& address = service_.details().main_ipv6;
+  if (!shown_server_id_ || address.isEmpty() || known_ipv6_[*shown_server_id_] == address) return;
+  known_ipv6_[*shown_server_id_] = address;
+  update_filter();
+}
+
 void ServersPage::forget_server_details() {
   service_.forget_server();
   enable_server_actions();
@@ -58,9 +106,15 @@ void ServersPage::forget_server_details() {
 }
 
 void ServersPage::load_server_details() {
-  // Every page starts from nothing: what a step does not read stays empty, never the previous
-  // server's value.
+  // What was shown comes back should the load be cancelled.
+  auto before = std::make_shared<const ShownServer>(keep_shown_server());
+  // Every page starts from nothing, and shows it at once: what a step does not read stays
+  // empty, never the previous server's value, and no value of the previous server stands under
+  // the newly selected row while this one loads.
   forget_server_details();
+  cancelled_label_->hide();
+  shown_server_id_ = selected_server_id_;
+  show_server_details();
   const QString dir = temp_path();
   std::array<QString, 4> graph_paths;
   for (std::size_t mode = 0; mode < graph_files.size(); ++mode)
@@ -71,10 +125,13 @@ void ServersPage::load_server_details() {
   run_busy_steps({.window = window(),
                   .loading_dialog = true,
                   .finishing =
-                      [this](const StepOutcome& outcome) {
+                      [this, before](const StepOutcome& outcome) {
                         // A failure that every further run repeats leaves the pages empty.
                         if (outcome.end == StepOutcome::End::lasting_failure)
                           forget_server_details();
+                        // Cancelled: the server shown before is shown again, not half of each.
+                        if (outcome.end == StepOutcome::End::cancelled) put_back(*before);
+                        learn_ipv6_address();
                         set_load_progress(100, QStringLiteral("Done loading data"));
                       },
                   .done =
@@ -96,6 +153,8 @@ void ServersPage::show_server_details() {
   configuration_grid_->set_row(2, QStringLiteral("Netmask:"), d.netmask);
   configuration_grid_->set_row(3, QStringLiteral("Brodcast address:"), d.broadcast);
   configuration_grid_->set_row(4, QStringLiteral("Default gateway:"), d.gateway);
+  // The id tarncli's server commands take (srv_id), which is not the order number.
+  configuration_grid_->set_row(5, QStringLiteral("Server id:"), d.server_id);
   software_grid_->set_row(0, QStringLiteral("Choosed operating system:"), d.os_name);
   software_grid_->set_row(1, QStringLiteral("64Bit support operating system:"), d.os_64bit);
   hardware_grid_->set_row(0, QStringLiteral("CPU/Processsor:"), d.processor);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tarnwick/services/server_service.h"
 #include "tarnwick/tool/step_queue.h"
 
+class ContractFilter;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -71,6 +73,18 @@ class ServersPage : public QWidget {
 
   // Moves the keyboard focus to the server list.
   void focus_list();
+  // Moves the keyboard focus to the filter above the list (Ctrl+F).
+  void focus_filter();
+
+  // Selects the entry of `server_id` and loads it, as a click on its row does; false (nothing
+  // selected) when the list holds no such server. `page` is the server page then shown.
+  bool select_server(const QString& server_id, int page = 0);
+  // The index of the server page shown.
+  [[nodiscard]] int current_page() const;
+
+  // How the list is sorted; the choice is kept in the settings file (window, server_sort).
+  enum class SortKey { order_number, name, status };
+  void sort_list(SortKey key);
 
   // What was loaded: the server contracts (row i of the list is entry i) and, about the selected
   // server, what its load and the actions since have read; empty before a server is loaded.
@@ -98,11 +112,23 @@ class ServersPage : public QWidget {
 
   // Takes the list's selected row; a row other than the one selected before loads that server.
   void pass_list_selection();
+  // Selects the list row of `server_id` without loading it (none when it is not listed).
+  void select_row_quietly(const std::optional<QString>& server_id);
+  // The list's context menu: copy the server id, name or main IP address of the row.
+  void show_list_menu(const QPoint& at);
+  // What a load puts back when it is cancelled: the server that was shown, as it was.
+  struct ShownServer;
+  [[nodiscard]] ShownServer keep_shown_server() const;
+  void put_back(const ShownServer& shown);
   void load_selected_server();
   // Empties what was loaded about the selected server, its graph files included.
   void forget_server_details();
   // Writes server_contracts_ into the list.
   void fill_server_list();
+  // Hands the filter what it searches in each row (and the IPv6 addresses learnt so far).
+  void update_filter();
+  // Keeps the IPv6 address of the server just loaded for the filter.
+  void learn_ipv6_address();
   // Shows the graph type chosen in graph_type_box_ from the graph files.
   void show_graph_type();
   // The actions on a server can act only once its details have been read.
@@ -118,11 +144,17 @@ class ServersPage : public QWidget {
 
   // Reads the contracts and the selected server and runs the actions; keeps what it read.
   ServerService service_;
+  // The IPv6 address of each server loaded since the list was read (the list answer carries
+  // none), by server id: the filter finds a server by it too.
+  std::map<QString, QString> known_ipv6_;
 
   // The controls. Each carries its control name as objectName (GroupBox1, sgrid_srv_list,
   // btn_reset, Image1, ...): tests and UI automation find it by that name.
   QGroupBox* server_list_box_;      // "Server list"
+  ContractFilter* list_filter_;     // edit_srv_filter, lbl_srv_count
+  QComboBox* sort_box_;             // cb_srv_sort
   QTableWidget* server_list_grid_;  // one row per contract
+  QLabel* cancelled_label_;         // lbl_srv_cancelled: "Loading was cancelled."
   QTabWidget* details_tabs_;
   QWidget* details_page_;
   QWidget* ipv6_page_;
@@ -161,4 +193,7 @@ class ServersPage : public QWidget {
   QTimer* load_timer_;
   std::optional<int> selected_row_;
   std::optional<QString> selected_server_id_;
+  // The server whose values the pages show (or are loading); kept apart from the selection,
+  // which a click changes before its load begins.
+  std::optional<QString> shown_server_id_;
 };

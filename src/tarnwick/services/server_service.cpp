@@ -1,5 +1,8 @@
 #include "tarnwick/services/server_service.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "common/command_table.h"
 
 namespace {
@@ -30,6 +33,28 @@ void ServerService::forget_server() {
   stable_images_.clear();
   testing_images_.clear();
   unstable_images_.clear();
+}
+
+void ServerService::sort_contracts(
+    const std::function<bool(const ServerContract&, const ServerContract&)>& before) {
+  std::stable_sort(contracts_.begin(), contracts_.end(), before);
+}
+
+ServerService::ServerState ServerService::server_state() const {
+  return {details_,       ipv6_,           reset_,           rescue_,        status_,
+          stable_images_, testing_images_, unstable_images_, details_loaded_};
+}
+
+void ServerService::put_back(ServerState state) {
+  details_ = std::move(state.details);
+  ipv6_ = std::move(state.ipv6);
+  reset_ = std::move(state.reset);
+  rescue_ = std::move(state.rescue);
+  status_ = std::move(state.status);
+  stable_images_ = std::move(state.stable_images);
+  testing_images_ = std::move(state.testing_images);
+  unstable_images_ = std::move(state.unstable_images);
+  details_loaded_ = state.details_loaded;
 }
 
 void ServerService::set_rescue_reset(bool reset) {

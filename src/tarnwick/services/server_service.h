@@ -32,6 +32,25 @@ class ServerService {
   [[nodiscard]] bool details_loaded() const { return details_loaded_; }
 
   void forget_contracts() { contracts_.clear(); }
+  // Sorts the contracts by `before`, keeping the order of those it holds equal.
+  void sort_contracts(
+      const std::function<bool(const ServerContract&, const ServerContract&)>& before);
+
+  // Everything read about the selected server, as a whole: kept when a load begins, put back
+  // when it is cancelled.
+  struct ServerState {
+    ServerDetails details;
+    Ipv6Data ipv6;
+    ResetData reset;
+    RescueData rescue;
+    ServerStatus status;
+    std::vector<OsImage> stable_images;
+    std::vector<OsImage> testing_images;
+    std::vector<OsImage> unstable_images;
+    bool details_loaded = false;
+  };
+  [[nodiscard]] ServerState server_state() const;
+  void put_back(ServerState state);
   // Forgets everything read about the selected server.
   void forget_server();
   // The rescue system is asked to reset the server ("true") or not ("false").
