@@ -228,6 +228,8 @@ void MainWindow::refresh_all() {
                           else if (was.tab == support_page_)
                             back_to(support_page_);
                         }
+                        // The loading dialog has closed; the keyboard goes back to the window.
+                        activateWindow();
                         // The keyboard starts on the contract list of the tab shown, so that the
                         // arrow keys move through the contracts right away.
                         if (main_tabs_->currentWidget() == servers_page_)
