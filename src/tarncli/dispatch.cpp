@@ -12,11 +12,13 @@
 #include "common/ini_file.h"
 #include "common/protect.h"
 #include "common/text.h"
+#include "tarncli/diagnostics.h"
 #include "tarncli/params.h"
 #include "tarncli/run_options.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
+#include "tarncli/usage.h"
 #include "tarncli/xmlrpc/api_client.h"
 
 namespace {
@@ -98,6 +100,14 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
   begin_run_output(options.output);
   const std::string& settings_path = options.settings_path;
   const std::string& output_path = options.output_path;
+  if (param_value("debug", option_text) == "1") set_debug_trace(true);
+
+  // A command that cannot do its work without an option is refused before anything is read.
+  if (entry && entry->number == command_number::get_traffic_graph && output_path.empty()) {
+    write_error_line("error: " + std::string(entry->name) +
+                     " needs the option 'output_file' (the file the image is written to)");
+    return usage_error_status;
+  }
 
   if (entry) {
     number = entry->number;
@@ -112,13 +122,20 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
     }
   }
 
+  // An unknown command writes what it always wrote on standard output (the not-found line of the
+  // settings file comes first), and says on standard error which name was not known.
+  if (!entry) {
+    if (!names_existing_file(settings_path))
+      write_line("config \"" + settings_path + "\" not found");
+    else
+      write_line("syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"");
+    if (!command.empty()) write_unknown_command(command);
+    return usage_error_status;
+  }
+  trace_step("settings file " + settings_path);
   if (!names_existing_file(settings_path)) {
     report_failure("config \"" + one_line(settings_path) + "\" not found");
     return finish_run_output();
-  }
-  if (number == 0) {
-    write_line("syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"");
-    return 0;
   }
 
   api_client client;
@@ -203,8 +220,11 @@ int run_command_line(const std::vector<std::string>& args, int input_fd,
     return status;
   } catch (const tool_failure& failure) {
     write_failure_report(failure.kind(), failure.what());
+    // A file that cannot be written is a failure of this run's work, not of the tool.
+    if (failure.kind() == "file error") return handled_failure_status;
   } catch (const std::filesystem::filesystem_error& failure) {
     write_failure_report("file error", failure.what());
+    return handled_failure_status;
   } catch (const std::exception& failure) {
     write_failure_report("internal error", failure.what());
   } catch (...) {

@@ -40,19 +40,21 @@ void show_as_json(const std::string& body, const answer_action& in_json_form) {
 
 }  // namespace
 
-std::vector<api_param> every_value(const command_call& call) {
+std::vector<api_param> call_params(const command_call& call) {
   std::vector<api_param> params;
-  for (std::size_t i = 0; i < call.entry.keys.size() && i < call.values.size(); ++i)
+  for (std::size_t i = 0; i < call.entry.keys.size() && i < call.values.size(); ++i) {
+    const key_help* help = find_key_help(call.entry.keys[i]);
+    if (call.values[i].empty() && help && !help->sent_when_empty) continue;
     params.push_back({call.entry.keys[i], call.values[i]});
+  }
   return params;
 }
 
-std::optional<member> call_api(api_client& client, std::string_view method,
-                               const std::vector<api_param>& params,
-                               const answer_action& in_json_form) {
-  client.method_name = std::string(method);
-  client.kind = command_is_read(method) ? request_kind::read : request_kind::change;
-  for (const api_param& param : params) client.add_param(param.name, param.value);
+std::optional<member> call_api(const command_call& call, const answer_action& in_json_form) {
+  api_client& client = call.client;
+  client.method_name = std::string(call.entry.name);
+  client.kind = command_is_read(call.entry) ? request_kind::read : request_kind::change;
+  for (const api_param& param : call_params(call)) client.add_param(param.name, param.value);
   client.send_request();
   if (!client.answer_complete) {
     const bool change_may_be_made = client.kind == request_kind::change && client.request_written;
@@ -82,6 +84,7 @@ void report_fault(const api_fault& fault) {
     write_line("error: ", fault.message);
     write_line("code: ", fault.code);
     write_line("\r\n");
+    note_text_failure();
     return;
   }
   run_failure failure{fault.message, {}, {}};
