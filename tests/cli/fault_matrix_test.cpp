@@ -238,7 +238,8 @@ TEST_P(fault_matrix, command_call_fails_visibly_and_within_bounds) {
     RecordProperty(std::string(command) + " max_rss_kib", static_cast<int>(r.max_rss_kib));
     RecordProperty(std::string(command) + " seconds", static_cast<int>(seconds));
     EXPECT_EQ(r.out, c.expected);
-    EXPECT_EQ(r.exit_status, 0);
+    // A failure line ends the run with status 1; an answer that is whole, however big, with 0.
+    EXPECT_EQ(r.exit_status, c.expected.find("error: ") != std::string::npos ? 1 : 0);
     EXPECT_LE(seconds, c.max_seconds);
     EXPECT_LT(r.max_rss_kib, 512 * 1024);
     EXPECT_FALSE(fs::exists(graph));

@@ -297,7 +297,8 @@ TEST_F(session_run, read_is_sent_again_only_when_no_byte_came) {
     api.answer_raw(list, {c.lost, {.bytes = http_reply(list_document), .close_after = false}});
     const std::unique_ptr<session_child> session = start_session();
     const frame first = session->ask(request_bytes({"server.list_servers", ""}, options()));
-    EXPECT_EQ(first.status, 0);
+    // A read answered on its second try did what was asked; one lost for good is a failure.
+    EXPECT_EQ(first.status, c.second_try ? 0 : 1);
     if (c.second_try)
       EXPECT_TRUE(first.text.starts_with(connected + "status: 100\r\n")) << first.text;
     else

@@ -138,12 +138,13 @@ struct in_folder {
 
 TEST_F(dispatch_test, without_arguments_reports_the_default_settings_file_then_the_usage) {
   in_folder here(folder_);
-  EXPECT_EQ(run({}), 0);
+  // No command is a usage error; standard output keeps its line.
+  EXPECT_EQ(run({}), 2);
   EXPECT_EQ(out_.str(), "config \"config.ini\" not found\r\n");
 
   out_.str({});
   write_settings("");
-  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(run({}), 2);
   EXPECT_EQ(out_.str(), "syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"\r\n");
   EXPECT_TRUE(calls_.empty());
 }
@@ -156,7 +157,7 @@ TEST_F(dispatch_test, missing_settings_file_stops_every_command) {
   for (const std::string& path : {folder_ + "/absent.ini", folder_ + "/a_folder",
                                   folder_ + "/fifo.ini", std::string("/dev/zero")}) {
     out_.str({});
-    EXPECT_EQ(run({"update_client", "", "'config_file'=>'" + path + "';"}), 0);
+    EXPECT_EQ(run({"update_client", "", "'config_file'=>'" + path + "';"}), 1);
     EXPECT_EQ(out_.str(), "config \"" + path + "\" not found\r\n");
   }
   EXPECT_TRUE(calls_.empty());
@@ -166,7 +167,7 @@ TEST_F(dispatch_test, unknown_command_names_give_the_usage_line) {
   write_settings("");
   for (const char* name : {"server.get_details ", "SERVER.GET_DETAILS", "nothing"}) {
     out_.str({});
-    EXPECT_EQ(run({name, "'srv_id' => '7';", options()}), 0);
+    EXPECT_EQ(run({name, "'srv_id' => '7';", options()}), 2);
     EXPECT_EQ(out_.str(), "syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"\r\n") << name;
   }
   EXPECT_TRUE(calls_.empty());
@@ -418,15 +419,18 @@ TEST_F(dispatch_test, json_form_reports_failures_as_one_error_document) {
     return true;
   };
   handler_ = [] { throw tool_failure("file error", "cannot create \"/no/such/graph.png\""); };
-  EXPECT_EQ(run({"server.get_traffic_graph", "'srv_id' => '1';", options() + json}), 1);
+  const std::string graph = "'output_file'=>'/no/such/graph.png';";
+  EXPECT_EQ(run({"server.get_traffic_graph", "'srv_id' => '1';", options() + graph + json}), 1);
   EXPECT_EQ(out_.str(),
             "{\"error\":{\"message\":\"tarncli stopped on an unexpected failure\",\"detail\":"
             "\"file error: cannot create \\\"/no/such/graph.png\\\"\"}}\n");
 
-  // The text form of the same run is as it always was.
+  // The text form of the same run writes what it always wrote; a file that cannot be written is
+  // a handled failure.
   out_.str({});
-  EXPECT_EQ(run({"server.get_traffic_graph", "'srv_id' => '1';", options() + "'output'=>'text';"}),
-            2);
+  EXPECT_EQ(run({"server.get_traffic_graph", "'srv_id' => '1';",
+                 options() + graph + "'output'=>'text';"}),
+            1);
   EXPECT_EQ(out_.str(),
             "\r\nConnection successful!\r\n\r\nerror: tarncli stopped on an unexpected failure\r\n"
             "file error: cannot create \"/no/such/graph.png\"\r\n");
