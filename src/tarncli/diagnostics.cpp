@@ -95,6 +95,11 @@ void note_failure_cause(std::string_view cause) {
   if (trace_locked()) write_raw_line("debug: failed: " + std::string(cause));
 }
 
+bool failure_cause_known() {
+  const std::lock_guard<std::mutex> guard(lock());
+  return !state().cause.empty();
+}
+
 void forget_failure_cause() {
   const std::lock_guard<std::mutex> guard(lock());
   state().cause.clear();

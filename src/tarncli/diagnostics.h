@@ -25,6 +25,8 @@ void trace_step(std::string_view step);
 // Keeps `cause` (in words: "connection to 127.0.0.1:41621 refused") as the cause of the failure
 // the run meets next, and traces it. A later cause replaces an earlier one.
 void note_failure_cause(std::string_view cause);
+// Whether a cause is kept.
+[[nodiscard]] bool failure_cause_known();
 // Forgets the cause kept (a new exchange begins, or the exchange that failed before succeeded).
 void forget_failure_cause();
 // After a failure line that hides its cause: writes "reason: " + the cause kept (once; the cause

@@ -84,6 +84,7 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
   const std::string& option_text = arg(2);
 
   begin_run_output(output_form::text);
+  forget_failure_cause();
   int number = 0;
   const command_entry* entry = find_command(command);
   command_values values;

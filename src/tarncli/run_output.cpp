@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "tarncli/diagnostics.h"
 #include "tarncli/json_text.h"
 #include "tarncli/tool_output.h"
 
@@ -50,6 +51,12 @@ void report_failure(std::string_view text) {
     return;
   }
   keep_failure({failure_message(text), {}, {}});
+}
+
+void report_failure_with_reason(std::string_view text) {
+  report_failure(text);
+  tool_out().flush();
+  write_failure_reason();
 }
 
 void note_text_failure() { state().text_failed = true; }

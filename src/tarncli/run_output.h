@@ -33,6 +33,9 @@ void begin_run_output(output_form form);
 // lines): written as a line in the text form; in the JSON form the run's first failure is kept.
 // Either way the run ends with handled_failure_status.
 void report_failure(std::string_view text);
+// report_failure for a failure line that hides its cause ("Unable to connect to the server!"),
+// followed by the "reason: " line on standard error (diagnostics.h).
+void report_failure_with_reason(std::string_view text);
 // The text form wrote a failure line of its own (the fault lines): the run ends with
 // handled_failure_status.
 void note_text_failure();

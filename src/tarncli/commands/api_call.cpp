@@ -5,6 +5,7 @@
 #include "common/command_kind.h"
 #include "common/command_table.h"
 #include "tarncli/commands/command_call.h"
+#include "tarncli/diagnostics.h"
 #include "tarncli/json_text.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
@@ -29,7 +30,8 @@ void show_as_json(const std::string& body, const answer_action& in_json_form) {
       return;
     }
     case json_answer::kind::unreadable:
-      report_failure(unreadable_answer_text);
+      note_failure_cause("the answer's document ends early or cannot be read");
+      report_failure_with_reason(unreadable_answer_text);
       return;
     case json_answer::kind::value:
       if (in_json_form) in_json_form(parse_members(body));
@@ -58,11 +60,15 @@ std::optional<member> call_api(const command_call& call, const answer_action& in
   client.send_request();
   if (!client.answer_complete) {
     const bool change_may_be_made = client.kind == request_kind::change && client.request_written;
-    report_failure(change_may_be_made ? change_unconfirmed_text : connection_failed_text);
+    report_failure_with_reason(change_may_be_made ? change_unconfirmed_text : connection_failed_text);
     return std::nullopt;
   }
   if (!holds_method_response(client.answer_body)) {
-    report_failure(unreadable_answer_text);
+    if (!failure_cause_known())
+      note_failure_cause("the answer from " + client.host + " (" +
+                         std::to_string(client.answer_body.size()) +
+                         " bytes) holds no XML-RPC response");
+    report_failure_with_reason(unreadable_answer_text);
     return std::nullopt;
   }
   if (run_output_form() == output_form::json) {
@@ -72,7 +78,8 @@ std::optional<member> call_api(const command_call& call, const answer_action& in
   // A document that ends early shows no layout: its missing part could hold anything, a fault too.
   answer_document document = read_answer_document(client.answer_body);
   if (!document.whole()) {
-    report_failure(unreadable_answer_text);
+    note_failure_cause("the answer's document from " + client.host + " ends early");
+    report_failure_with_reason(unreadable_answer_text);
     return std::nullopt;
   }
   if (report_answer_fault(document.root)) return std::nullopt;
