@@ -85,6 +85,7 @@ void StepQueue::take_answer(quint64 id, const ToolResult& result) {
     if (step.show_error || lasting) {
       api_error error;
       read_api_error(output, error);
+      error.reason = result.reason;
       emit show_error(error);
       if (!self) return;
     }

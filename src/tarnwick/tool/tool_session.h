@@ -21,10 +21,12 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <deque>
 
+#include "tarnwick/tool/reason_line.h"
 #include "tarnwick/tool/tool_runner.h"
 
 class QProcess;
@@ -97,6 +99,7 @@ class ToolSession : public QObject {
   void fail_queued(ToolFailure failure, const QString& detail);
 
   QProcess* child_ = nullptr;
+  QPointer<StandardErrorPipe> error_pipe_;  // the current child's standard error
   QString child_options_;
   QString program_;
   QElapsedTimer child_age_;
@@ -111,4 +114,5 @@ class ToolSession : public QObject {
   QByteArray buffer_;
   qsizetype body_size_ = -1;  // -1 while the "done" line is awaited
   int exit_status_ = 0;
+  StandardErrorText errors_;  // standard error of the request under way
 };
