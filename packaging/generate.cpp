@@ -84,7 +84,8 @@ std::vector<std::pair<std::string_view, std::vector<std::string_view>>> fixed_va
   std::vector<std::pair<std::string_view, std::vector<std::string_view>>> out;
   for (const key_help& help : key_table())
     if (!help.choices.empty())
-      out.emplace_back(help.key, std::vector<std::string_view>(help.choices.begin(), help.choices.end()));
+      out.emplace_back(help.key,
+                       std::vector<std::string_view>(help.choices.begin(), help.choices.end()));
   out.emplace_back("output", std::vector<std::string_view>{"json", "text"});
   out.emplace_back("debug", std::vector<std::string_view>{"1"});
   return out;
@@ -130,7 +131,11 @@ std::string zsh_command_keys() {
   for (const command_entry& entry : command_table()) {
     const std::vector<std::string_view> keys = offered_keys(entry);
     if (keys.empty()) continue;
-    out.append("    ").append(entry.name).append(") reply=(").append(joined_words(keys)).append(") ;;\n");
+    out.append("    ")
+        .append(entry.name)
+        .append(") reply=(")
+        .append(joined_words(keys))
+        .append(") ;;\n");
   }
   return out;
 }
@@ -138,7 +143,11 @@ std::string zsh_command_keys() {
 std::string zsh_key_values() {
   std::string out;
   for (const auto& [key, values] : fixed_values())
-    out.append("    ").append(key).append(") reply=(").append(joined_words(values)).append(") ;;\n");
+    out.append("    ")
+        .append(key)
+        .append(") reply=(")
+        .append(joined_words(values))
+        .append(") ;;\n");
   return out;
 }
 
@@ -180,7 +189,11 @@ std::string fish_key_values() {
 std::string completion_values() {
   std::string out;
   for (const auto& [key, values] : fixed_values())
-    out.append("    ").append(key).append(") values=\"").append(joined_words(values)).append("\" ;;\n");
+    out.append("    ")
+        .append(key)
+        .append(") values=\"")
+        .append(joined_words(values))
+        .append("\" ;;\n");
   return out;
 }
 
@@ -202,7 +215,8 @@ std::string manual_commands() {
       for (std::string_view key : entry->keys) {
         const key_help* help = find_key_help(key);
         if (!help) continue;
-        out.append("\t- _").append(key).append("_ (").append(help->required ? "required" : "optional");
+        out.append("\t- _").append(key).append("_ (").append(help->required ? "required"
+                                                                            : "optional");
         out.append("): ").append(help->meaning);
         if (!help->values.empty()) out.append("; ").append(help->values);
         out.append("\n");

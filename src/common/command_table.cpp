@@ -12,7 +12,7 @@ namespace {
 template <int number>
 struct row_keys;
 
-#define TARN_ROW_KEYS(number, name, handler, mark, summary, layout, answer, ...)            \
+#define TARN_ROW_KEYS(number, name, handler, mark, summary, layout, answer, ...)             \
   template <>                                                                                \
   struct row_keys<number> {                                                                  \
     static constexpr std::array<std::string_view,                                            \
@@ -32,9 +32,9 @@ constexpr std::string_view graph_languages[] = {"de", "en"};
 constexpr std::string_view true_false[] = {"true", "false"};
 constexpr std::string_view ticket_states[] = {"1", "2", "3"};
 constexpr std::string_view server_names[] = {"Livesystem", "Sandbox", "Devel"};
-constexpr std::string_view dns_types[] = {"A",     "AAAA", "AFSDB", "CERT",  "CNAME", "DNSKEY", "DS",
-                                          "HINFO", "KEY",  "LOC",   "MX",    "NAPTR", "NSEC",   "RP",
-                                          "RRSIG", "SPF",  "SRV",   "SSHFP", "TXT"};
+constexpr std::string_view dns_types[] = {
+    "A",  "AAAA",  "AFSDB", "CERT", "CNAME", "DNSKEY", "DS",  "HINFO", "KEY", "LOC",
+    "MX", "NAPTR", "NSEC",  "RP",   "RRSIG", "SPF",    "SRV", "SSHFP", "TXT"};
 constexpr std::string_view redirect_types[] = {"Frameredirect", "Headerredirect"};
 constexpr std::string_view status_codes[] = {"301", "302", "303", "307", "308"};
 
@@ -144,9 +144,8 @@ std::vector<std::string_view> closest_command_names(std::string_view typed) {
     // A likely typing error: a few edits, and fewer than a third of the name's letters.
     if (distance <= 3 && distance * 3 < entry.name.size()) near.push_back({distance, entry.name});
   }
-  std::stable_sort(near.begin(), near.end(), [](const near_name& a, const near_name& b) {
-    return a.distance < b.distance;
-  });
+  std::stable_sort(near.begin(), near.end(),
+                   [](const near_name& a, const near_name& b) { return a.distance < b.distance; });
   std::vector<std::string_view> names;
   for (std::size_t i = 0; i < near.size() && i < 3; ++i) names.push_back(near[i].name);
   return names;

@@ -89,7 +89,8 @@ inline constexpr int get_traffic_graph = command_number_of("server.get_traffic_g
 // the names of their runners (command_number::run_check_login). Callers that run commands by
 // number (tarnwick) use these.
 namespace command_number {
-#define TARN_NUMBER_CONSTANT(number, command_name, handler, ...) inline constexpr int handler = number;
+#define TARN_NUMBER_CONSTANT(number, command_name, handler, ...) \
+  inline constexpr int handler = number;
 TARN_COMMANDS(TARN_NUMBER_CONSTANT)
 #undef TARN_NUMBER_CONSTANT
 }  // namespace command_number

@@ -9,6 +9,7 @@
 
 #include "common/command_kind.h"
 #include "common/command_table.h"
+#include "common/endpoints.h"
 #include "common/ini_file.h"
 #include "common/protect.h"
 #include "common/text.h"
@@ -134,6 +135,10 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
     return usage_error_status;
   }
   trace_step("settings file " + settings_path);
+  if (debug_trace_on()) {
+    const std::string& source = endpoints().source;
+    trace_step("endpoints file " + (source.empty() ? "none: the built-in defaults" : source));
+  }
   if (!names_existing_file(settings_path)) {
     report_failure("config \"" + one_line(settings_path) + "\" not found");
     return finish_run_output();

@@ -12,8 +12,8 @@ constexpr std::size_t text_width = 79;
 constexpr std::string_view key_indent = "      ";
 
 // The areas in the order the help lists them.
-constexpr std::string_view areas[] = {"Servers", "Domain orders and DNS records", "Redirect records",
-                                      "Support tickets", "Login and update"};
+constexpr std::string_view areas[] = {"Servers", "Domain orders and DNS records",
+                                      "Redirect records", "Support tickets", "Login and update"};
 
 // The area of a command follows from its name: the part before the dot, redirects apart from the
 // other domain commands; the tool's own commands have none.
@@ -244,4 +244,3 @@ void write_version(std::ostream& out) {
   out << "tarncli " << apitypes::client_version << '\n';
   out.flush();
 }
-

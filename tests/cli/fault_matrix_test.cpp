@@ -313,8 +313,8 @@ TEST_F(login_run, failure_reasons_name_their_cause_and_no_secret) {
       {"answer cut", test_certificate::valid, raw_answer{.bytes = half_answer}, "",
        connected + unable, "answer from localhost:"},
       {"HTTP 502", test_certificate::valid,
-       raw_answer{.bytes = http_reply("502 Bad Gateway", html, "Content-Type: text/html\r\n")},
-       "", connected + unreadable, "HTTP 502 from localhost:"},
+       raw_answer{.bytes = http_reply("502 Bad Gateway", html, "Content-Type: text/html\r\n")}, "",
+       connected + unreadable, "HTTP 502 from localhost:"},
   };
   for (const reason_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,11 +341,14 @@ TEST_F(login_run, failure_reasons_name_their_cause_and_no_secret) {
     debug_option[3] += "'debug' => '1';";
     // The row that waits for an answer is traced one way only: each run of it takes 5 s.
     std::vector<tool_result> traced_runs{run_program(debug_option, {}, env, dir)};
-    if (!c.command || c.command->close_after) traced_runs.push_back(run_program(argv, {}, debug_env, dir));
+    if (!c.command || c.command->close_after)
+      traced_runs.push_back(run_program(argv, {}, debug_env, dir));
     for (const tool_result& traced : traced_runs) {
       EXPECT_EQ(traced.out, c.expected);
       EXPECT_EQ(traced.exit_status, 1);
       EXPECT_NE(traced.err.find("debug: settings file " + config_path()), std::string::npos)
+          << traced.err;
+      EXPECT_NE(traced.err.find("debug: endpoints file " + endpoints_path), std::string::npos)
           << traced.err;
       EXPECT_NE(traced.err.find("debug: failed: " + c.reason), std::string::npos) << traced.err;
       EXPECT_EQ(traced.err.find("reason: "), std::string::npos) << "the trace shows it already";
@@ -362,19 +365,18 @@ TEST_F(login_run, failure_reasons_name_their_cause_and_no_secret) {
 // size of each answer; and it writes no reason line.
 TEST_F(login_run, debug_trace_of_a_run_that_passes) {
   write_demo_config();
-  const tool_result r =
-      run_program({tarncli_path(), "server.list_servers", "",
-                   "'config_file'=>'" + config_path() + "';'debug'=>'1';"},
-                  {},
-                  {{"TARNWICK_ENDPOINTS", endpoints_path}, {"TEMP", temp},
-                   {"XDG_DATA_HOME", dir + "/data"}},
-                  dir);
+  const tool_result r = run_program(
+      {tarncli_path(), "server.list_servers", "",
+       "'config_file'=>'" + config_path() + "';'debug'=>'1';"},
+      {},
+      {{"TARNWICK_ENDPOINTS", endpoints_path}, {"TEMP", temp}, {"XDG_DATA_HOME", dir + "/data"}},
+      dir);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_TRUE(r.out.starts_with(connected + "status: 100")) << r.out;
-  for (const char* step : {"debug: settings file ", "debug: looking up localhost",
-                           "debug: connecting to ", " with localhost", ", certificate subject ",
-                           ", issuer ", "debug: calling server.list_servers on localhost:",
-                           "debug: HTTP 200 from localhost:"})
+  for (const char* step :
+       {"debug: settings file ", "debug: looking up localhost", "debug: connecting to ",
+        " with localhost", ", certificate subject ", ", issuer ",
+        "debug: calling server.list_servers on localhost:", "debug: HTTP 200 from localhost:"})
     EXPECT_NE(r.err.find(step), std::string::npos) << step << " in\n" << r.err;
   EXPECT_EQ(r.err.find("reason: "), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("demo\n"), std::string::npos) << r.err;

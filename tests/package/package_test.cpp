@@ -313,11 +313,11 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
 TEST_F(unpacked_package, zsh_completion_loads_and_follows_the_command_table) {
   if (std::string_view(ZSH).empty()) FAIL() << "zsh is not installed (./run installs it)";
   const std::string folder = root + "/usr/share/zsh/vendor-completions";
-  const tool_result loaded = run_program(
-      {ZSH, "-fc",
-       "fpath=(\"$1\" $fpath); autoload -U compinit; compinit -u -d \"$2\"; "
-       "print -r -- ${_comps[tarncli]}",
-       "zsh", folder, dir + "/zcompdump"});
+  const tool_result loaded =
+      run_program({ZSH, "-fc",
+                   "fpath=(\"$1\" $fpath); autoload -U compinit; compinit -u -d \"$2\"; "
+                   "print -r -- ${_comps[tarncli]}",
+                   "zsh", folder, dir + "/zcompdump"});
   EXPECT_EQ(loaded.exit_status, 0) << loaded.err;
   EXPECT_EQ(loaded.out, "_tarncli\n") << loaded.err;
   EXPECT_EQ(loaded.err, "");
@@ -349,9 +349,9 @@ TEST_F(unpacked_package, fish_completion_loads_and_follows_the_command_table) {
   if (std::string_view(FISH).empty()) FAIL() << "fish is not installed (./run installs it)";
   const std::string script = root + "/usr/share/fish/vendor_completions.d/tarncli.fish";
   const auto complete = [&](const std::string& line) {
-    const tool_result r = run_program({FISH, "--no-config", "-c",
-                                       "source $argv[1]; complete -C $argv[2]", script, line},
-                                      {}, {{"HOME", dir}, {"XDG_CONFIG_HOME", dir}});
+    const tool_result r = run_program(
+        {FISH, "--no-config", "-c", "source $argv[1]; complete -C $argv[2]", script, line}, {},
+        {{"HOME", dir}, {"XDG_CONFIG_HOME", dir}});
     EXPECT_EQ(r.err, "") << line;
     return r.out;
   };

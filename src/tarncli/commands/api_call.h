@@ -26,9 +26,9 @@ struct api_param {
 using answer_action = std::function<void(const member& root)>;
 
 // Makes the command's call as its row of the command table says: the command's name as the method,
-// call_params as its parameters. Sends the request and reads the answer. Gives the root of the answer tree (it views the client's answer_body) for the handler's
-// text layout, or nothing when the handler writes nothing; then the run's output already reports
-// the answer (run_output.h):
+// call_params as its parameters. Sends the request and reads the answer. Gives the root of the
+// answer tree (it views the client's answer_body) for the handler's text layout, or nothing when
+// the handler writes nothing; then the run's output already reports the answer (run_output.h):
 // - the exchange failed (nothing arrived, cut short, too big, too slow): connection_failed_text;
 // - the answer arrived whole but is no XML-RPC response (an error page), or its document ends
 //   early (cut before "</methodResponse>" inside a whole HTTP frame): unreadable_answer_text;

@@ -40,8 +40,7 @@ bool domain_get_domain_orders(const command_call& call) {
 
 bool domain_get_domain_order_details(const command_call& call) {
   const std::string& order_id = call.value("order_id");
-  std::optional<member> root =
-      call_api(call);
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   const member& order = first_order(*root);
   const member& redirect_types = order.child_of("redirect_record_type");
@@ -71,8 +70,7 @@ bool domain_get_domain_order_details(const command_call& call) {
 
 // Unlike the order lists, a record's id line has no LF after it and its closing rule none before.
 bool domain_dns_get_active_records(const command_call& call) {
-  std::optional<member> root =
-      call_api(call);
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_line("active dns records");
@@ -106,8 +104,7 @@ bool domain_dns_update_record(const command_call& call) {
 }
 
 bool domain_dns_delete_record(const command_call& call) {
-  std::optional<member> root =
-      call_api(call);
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   return true;

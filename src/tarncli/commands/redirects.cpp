@@ -9,8 +9,7 @@
 
 // As with the DNS records, a record's id line has no LF after it and its closing rule none before.
 bool domain_redirect_get_active_records(const command_call& call) {
-  std::optional<member> root =
-      call_api(call);
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_line("active redirect records");
@@ -35,8 +34,7 @@ bool domain_redirect_get_active_records(const command_call& call) {
 // Every field is sent, also empty ones (a header redirect sends empty frame fields), in the order
 // of the command's keys: the API takes robots before favicon here.
 bool domain_redirect_create_record(const command_call& call) {
-  std::optional<member> root =
-      call_api(call);
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_line("redirect record id: ", root->value_of("redirect_record_id"));
@@ -46,8 +44,7 @@ bool domain_redirect_create_record(const command_call& call) {
 // Type and subdomain of a record cannot change; the API takes favicon before robots here (the
 // order of the command's keys).
 bool domain_redirect_update_record(const command_call& call) {
-  std::optional<member> root =
-      call_api(call);
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   return true;

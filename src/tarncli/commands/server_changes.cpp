@@ -98,16 +98,14 @@ bool server_reset(const command_call& call) {
 }
 
 bool server_rescue_activate(const command_call& call) {
-  std::optional<member> root =
-      call_api(call);
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   return true;
 }
 
 bool server_get_possible_os_images(const command_call& call) {
-  std::optional<member> root =
-      call_api(call);
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_line("possible os images");

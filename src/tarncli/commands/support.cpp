@@ -11,8 +11,7 @@
 // The only list not written in answer order: tickets come newest first. The order is settled
 // before the first line, so an unreadable date stops the run with nothing of the list written.
 bool support_get_customer_ticket_data(const command_call& call) {
-  std::optional<member> root =
-      call_api(call);
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   const std::vector<const member*> tickets = tickets_newest_first(keyed_list(*root, "tickets"));
   write_status_line(*root);

@@ -15,9 +15,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -256,8 +256,8 @@ std::string handshake_cause(SSL* ssl, const std::string& host, bool timed_out) {
   const long result = SSL_get_verify_result(ssl);
   if (result != X509_V_OK) {
     const std::string& ca_file = endpoints().ca_file;
-    std::string cause = "certificate for " + host + " not trusted: " +
-                        X509_verify_cert_error_string(result);
+    std::string cause =
+        "certificate for " + host + " not trusted: " + X509_verify_cert_error_string(result);
     cause += ca_file.empty() ? " (no ca_file in the endpoint settings)"
                              : " (endpoints ca_file " + ca_file + ")";
     return cause;
@@ -338,10 +338,10 @@ std::unique_ptr<tls_connection> tls_connection::open(const std::string& host,
   const addrinfo_ptr addresses = resolve(target.host, target.port, deadline, stop);
   if (!addresses) {
     if (!stop_requested(stop))
-      note_failure_cause(deadline.passed() ? "name " + target.host + ": no answer within " +
-                                                 std::to_string(exchange_time_limit.count() / 1000) +
-                                                 " s"
-                                           : "name " + target.host + " not found");
+      note_failure_cause(deadline.passed()
+                             ? "name " + target.host + ": no answer within " +
+                                   std::to_string(exchange_time_limit.count() / 1000) + " s"
+                             : "name " + target.host + " not found");
     return nullptr;
   }
   s->fd = connect_tcp(addresses.get(), deadline, stop);

@@ -244,8 +244,8 @@ void api_client::describe_answer(std::chrono::steady_clock::duration took) const
     // A failure to connect has noted its own cause already.
     if (failure_cause_known()) return;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(took).count();
-    note_failure_cause("no answer" + from + " within " + std::to_string(std::max<long long>(1, seconds)) +
-                       " s");
+    note_failure_cause("no answer" + from + " within " +
+                       std::to_string(std::max<long long>(1, seconds)) + " s");
     return;
   }
   if (!answer_head.ends_with("\r\n\r\n")) {
