@@ -212,7 +212,7 @@ std::optional<int> answer_help_request(const std::vector<std::string>& args, std
   }
   const bool usage = arg(0) == "--help" || arg(0) == "-h";
   const bool help_word = arg(0) == "help" && !find_command("help");
-  if (usage || (help_word && arg(1).empty())) {
+  if (usage || (help_word && (arg(1).empty() || arg(1) == "--help" || arg(1) == "-h"))) {
     write_usage(out);
     return 0;
   }

@@ -313,11 +313,10 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
 TEST_F(unpacked_package, zsh_completion_loads_and_follows_the_command_table) {
   if (std::string_view(ZSH).empty()) FAIL() << "zsh is not installed (./run installs it)";
   const std::string folder = root + "/usr/share/zsh/vendor-completions";
-  const tool_result loaded =
-      run_program({ZSH, "-fc",
-                   "fpath=(\"$1\" $fpath); autoload -U compinit; compinit -u -d \"$2\"; "
-                   "print -r -- ${_comps[tarncli]}",
-                   "zsh", folder, dir + "/zcompdump"});
+  const std::string load =
+      "fpath=(\"$1\" $fpath); autoload -U compinit; compinit -u -d \"$2\"; "
+      "print -r -- ${_comps[tarncli]}";
+  const tool_result loaded = run_program({ZSH, "-fc", load, "zsh", folder, dir + "/zcompdump"});
   EXPECT_EQ(loaded.exit_status, 0) << loaded.err;
   EXPECT_EQ(loaded.out, "_tarncli\n") << loaded.err;
   EXPECT_EQ(loaded.err, "");
