@@ -4,6 +4,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "common/command_kind.h"
 #include "common/command_list.h"
 
 namespace {
@@ -116,6 +117,12 @@ bool command_is_read(const command_entry& entry) { return entry.mark == command_
 bool command_is_read(int number) {
   const command_entry* entry = command_by_number(number);
   return entry != nullptr && command_is_read(*entry);
+}
+
+bool command_is_read(std::string_view command_name) {
+  if (const command_entry* entry = find_command(command_name)) return command_is_read(*entry);
+  // The calls of the login check, which are no commands of the table, read only.
+  return command_name == "debug.get_api_version" || command_name == "debug.check_auth";
 }
 
 bool is_api_command(const command_entry& entry) {

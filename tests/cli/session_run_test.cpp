@@ -441,7 +441,7 @@ TEST_F(session_run, change_without_a_whole_answer_is_never_sent_again) {
       std::string expected;
       int status;
     };
-    for (const single_case& s : {single_case{"", connected + may_be_made, 0},
+    for (const single_case& s : {single_case{"", connected + may_be_made, 1},
                                  single_case{"'output'=>'json';", json_may_be_made, 1}}) {
       api.answer_raw(create_record, {c.lost});
       const int changes_before = api.received_of(create_record);

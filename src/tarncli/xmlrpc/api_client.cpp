@@ -243,9 +243,14 @@ void api_client::describe_answer(std::chrono::steady_clock::duration took) const
   if (answer_head.empty()) {
     // A failure to connect has noted its own cause already.
     if (failure_cause_known()) return;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(took).count();
+    // Ended well before the wait for an answer was over: the server closed the connection.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    if (ms * 10 < static_cast<long long>(timeout_ms) * 9) {
+      note_failure_cause("connection to " + host + " closed without an answer");
+      return;
+    }
     note_failure_cause("no answer" + from + " within " +
-                       std::to_string(std::max<long long>(1, seconds)) + " s");
+                       std::to_string(std::max<long long>(1, (ms + 500) / 1000)) + " s");
     return;
   }
   if (!answer_head.ends_with("\r\n\r\n")) {
