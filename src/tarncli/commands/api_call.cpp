@@ -60,7 +60,8 @@ std::optional<member> call_api(const command_call& call, const answer_action& in
   client.send_request();
   if (!client.answer_complete) {
     const bool change_may_be_made = client.kind == request_kind::change && client.request_written;
-    report_failure_with_reason(change_may_be_made ? change_unconfirmed_text : connection_failed_text);
+    report_failure_with_reason(change_may_be_made ? change_unconfirmed_text
+                                                  : connection_failed_text);
     return std::nullopt;
   }
   if (!holds_method_response(client.answer_body)) {
