@@ -43,7 +43,8 @@
 #include "tarnwick/main_window.h"
 #include "tarnwick/pages/domains_page.h"
 #include "tarnwick/pages/servers_page.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_config.h"
 #include "tarnwick/user_folders.h"
 
 namespace {

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tarncli/session.h"
 #include "tarncli/tool_output.h"
@@ -45,9 +47,33 @@ bool whole_answers(const std::string& out) {
   return at == out.size();
 }
 
+// The session looks for its settings file in the per-user folder: that of a private profile,
+// never the user's own.
+std::string private_folder;
+
+void use_private_profile() {
+  std::string& folder = private_folder;
+  folder = "/tmp/fuzz-session-XXXXXX";
+  if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp == '/')
+    folder = std::string(tmp) + "/fuzz-session-XXXXXX";
+  if (!::mkdtemp(folder.data())) std::abort();
+  ::setenv("USERPROFILE", folder.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  ::unsetenv("TARNCLI_CONFIG");
+  ::unsetenv("TARNCLI_ACCOUNT");
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ::unsetenv("XDG_RUNTIME_DIR");
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(private_folder, ec);
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool private_profile = (use_private_profile(), true);
+  static_cast<void>(private_profile);
   static const command_actions actions = offline_actions();
   std::FILE* in = std::tmpfile();
   std::FILE* out = std::tmpfile();

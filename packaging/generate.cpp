@@ -18,6 +18,7 @@
 
 #include "common/command_table.h"
 #include "common/endpoints.h"
+#include "tarncli/account_commands.h"
 #include "tarncli/usage.h"
 
 namespace {
@@ -53,6 +54,8 @@ std::string completion_names() {
   std::string names;
   for (const command_entry& entry : command_table())
     names.append(names.empty() ? "" : " ").append(entry.name);
+  for (const account_command& command : account_command_list())
+    names.append(" ").append(command.name);
   return std::string("  local commands=\"").append(names).append("\"\n");
 }
 
@@ -68,6 +71,13 @@ std::string completion_keys() {
     if (keys.empty()) continue;
     out.append("    ").append(entry.name).append(") keys=\"").append(keys).append("\" ;;\n");
   }
+  for (const account_command& command : account_command_list())
+    if (!command.keys.empty())
+      out.append("    ")
+          .append(command.name)
+          .append(") keys=\"")
+          .append(command.keys)
+          .append("\" ;;\n");
   return out;
 }
 

@@ -12,6 +12,10 @@ import copy
 ACCOUNTS = {
     "demo": "demo",
     "empty": "empty",
+    # Resellers' accounts, made by _reseller(): "fleet" 300 servers and 300 domain orders,
+    # "reseller" 500 servers and 300 domain orders.
+    "fleet": "fleet",
+    "reseller": "reseller",
 }
 
 # Accounts that exist but whose login is refused with a specific code.
@@ -256,13 +260,138 @@ _EMPTY = {
     "queues": [],
 }
 
+
+_PRODUCTS = ["Root Server EX 40", "Managed Server MX 80", "vServer VQ 12", "Storage Box SX 62",
+             "Root Server PX 92 – Falkenstein"]
+_ROLES = ["web", "db", "mail", "cache", "backup", "build", "shop", "proxy"]
+_STATUSES = ["ready", "ready", "ready", "in process", "ready", "locked"]
+
+
+def _reseller_server(n):
+    """The n-th server of a reseller (0-based): ids from 5001, order numbers from 205001."""
+    srv_id = str(5001 + n)
+    role = _ROLES[n % len(_ROLES)]
+    ip = "10.%d.%d.%d" % (20 + n // 62500, (n // 250) % 250, n % 250 + 1)
+    return srv_id, {
+        "order_id": str(205001 + n),
+        "order_no": str(205001 + n),
+        "order_desc": "%s #%d" % (_PRODUCTS[n % len(_PRODUCTS)], n + 1),
+        "srv_main_ip": ip,
+        "srv_name": "%s%03d.kunde%02d.flotte-hosting.example" % (role, n + 1, n % 37),
+        "srv_netmask": "255.255.255.0",
+        "srv_broadcast": ip.rsplit(".", 1)[0] + ".255",
+        "srv_gateway": ip.rsplit(".", 1)[0] + ".1",
+        "srv_status": _STATUSES[n % len(_STATUSES)],
+        "srv_default_pw": "fleet-%d-pw" % n,
+        "srv_mac": "52:54:00:%02x:%02x:%02x" % (n // 65536, (n // 256) % 256, n % 256),
+        "srv_mac2": "",
+        "srv_cpu": "Intel Xeon E5-2620",
+        "srv_cpu_cores": 6,
+        "srv_cpu_mhz": 2000,
+        "srv_64bit_support": "1",
+        "srv_ram_type": "DDR3 ECC",
+        "srv_ram_size": "16384",
+        "srv_hdd_type": "SATA 6Gb/s",
+        "srv_hdd_size": "2000",
+        "srv_hdd_count": 2,
+        "srv_has_hwraid": "0",
+        "srv_hwraid_level": "",
+        "srv_os_id": "112",
+        "srv_os_name": "Debian 6.0 (Squeeze) minimal 64 bit",
+        "srv_os_is_64bit": "1",
+        "srv_main_ipv6_gateway": "fe80::1",
+        "srv_main_ipv6": "2001:db8:20:%x::2" % (n + 1),
+        "ipv6_net": "2001:db8:20:%x::" % (n + 1),
+        "ptr": {ip: "static.%s.flotte-hosting.example" % ip.replace(".", "-")},
+        "ptr6": {},
+        "live": {
+            "server_load": {"message": "load average: 0.10, 0.12, 0.09", "code": "100"},
+            "server_connected": {"message": "Server is reachable", "code": "100"},
+            "server_on": {"message": "Server is powered on", "code": "100"},
+        },
+        "os_images": ["112", "113", "120", "121", "130"],
+        "traffic_seed": 5001 + n,
+    }
+
+
+def _reseller(servers, orders, big_records=3000):
+    """A reseller's account: `servers` servers, `orders` domain orders (order ids from 7001,
+    domain ids from 9001). The first order's domain carries `big_records` DNS records, the second
+    is an IDN domain, the third is not ready (transfer in process); the others hold a few
+    records each."""
+    data = {"servers": {}, "domain_orders": {}, "dns_records": {}, "redirect_records": {},
+            "tickets": {}, "queues": list(QUEUES)}
+    for n in range(servers):
+        srv_id, server = _reseller_server(n)
+        data["servers"][srv_id] = server
+    record_id = 800001
+    for n in range(orders):
+        domain_id = str(9001 + n)
+        name = "kunde%03d-flotte.example" % (n + 1)
+        idn = name
+        status = "1"
+        if n == 0:
+            name = idn = "sonnenschein-flotte.example"
+        elif n == 1:
+            name, idn = "xn--mller-bckerei-hfb76a.example", "müller-bäckerei.example"
+        elif n == 2:
+            status = "11"
+        data["domain_orders"][str(7001 + n)] = {
+            "domain_id": domain_id,
+            "domain_name": name,
+            "domain_name_idn": idn,
+            "order_status": status,
+            "feature_redirect": "1",
+            "feature_dns": "1",
+            "redirect_record_max": 10,
+            "redirect_record_wildcard": "1",
+            "redirect_types": {"frameredirect": "1", "headerredirect": "1"},
+            "dns_quota": {"A": 5000, "AAAA": 100, "CNAME": 100, "MX": 5, "TXT": 10, "SRV": 5},
+        }
+        count = big_records if n == 0 else 4
+        for r in range(count):
+            if r == 0:
+                rec = ("A", name, "", "203.0.113.%d" % (n % 250 + 1))
+            elif r == 1:
+                rec = ("A", "www." + name, "", "203.0.113.%d" % (n % 250 + 1))
+            elif r == 2:
+                rec = ("MX", name, "10", "mail.flotte-hosting.example")
+            elif r == 3:
+                rec = ("CNAME", "ftp." + name, "", "www." + name)
+            else:
+                rec = ("A", "host%04d.%s" % (r, name), "",
+                       "10.%d.%d.%d" % (100 + r // 65536, (r // 256) % 256, r % 256))
+            data["dns_records"][str(record_id)] = {
+                "domain_id": domain_id, "dns_record_type": rec[0], "dns_record_name": rec[1],
+                "dns_record_prio": rec[2], "dns_record_ttl": 86400, "dns_record_content": rec[3]}
+            record_id += 1
+    return data
+
+
+_RESELLERS = {"fleet": (300, 300), "reseller": (500, 300)}
+
+
+class _Customers(dict):
+    """The customers' data; a reseller's account is made on its first use, so that a start or
+    /reset that never touches one costs nothing for it."""
+
+    def __missing__(self, login):
+        if login not in _RESELLERS:
+            raise KeyError(login)
+        data = _reseller(*_RESELLERS[login])
+        self[login] = data
+        return data
+
+    def values(self):
+        return [self[login] for login in list(self.keys()) + [r for r in _RESELLERS if r not in self]]
+
 # A domain of another customer: reachable by id, never managed by the accounts above.
 FOREIGN_DOMAIN_IDS = {"8901"}
 
 
 def initial_state():
     """Fresh per-customer data, keyed by login name."""
-    return {
+    return _Customers({
         "demo": copy.deepcopy(_DEMO),
         "empty": copy.deepcopy(_EMPTY),
-    }
+    })

@@ -8,6 +8,7 @@ a CR LF pair (clients split the HTTP answer at its last CR LF).
 """
 
 import base64
+import re
 import xml.etree.ElementTree as ET
 
 
@@ -19,12 +20,30 @@ class Base64Text(bytes):
     """Bytes written as a <base64> value, Base64 wrapped at 76 characters with LF."""
 
 
+_SPECIAL = re.compile("[&<>\r]")
+
+
 def _escape(text):
+    if not _SPECIAL.search(text):
+        return text
     return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
             .replace("\r", "&#13;"))
 
 
 def _value(v, out):
+    # Plain strings and structs first: a reseller's lists are thousands of them.
+    kind = type(v)
+    if kind is str:
+        out.append("<value><string>" + _escape(v) + "</string></value>")
+        return
+    if kind is dict:
+        out.append("<value><struct>")
+        for name, item in v.items():
+            out.append("<member><name>" + _escape(str(name)) + "</name>")
+            _value(item, out)
+            out.append("</member>")
+        out.append("</struct></value>")
+        return
     out.append("<value>")
     if isinstance(v, bool):
         out.append("<boolean>%d</boolean>" % (1 if v else 0))

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job: start the provider sandbox, tour tarncli against it as a customer would see it,
 # then (on a display) open tarnwick with the demo login filled in. Everything the demo writes lives
-# in state/demo: its own profile folder, key file and settings, never the user's real ones.
+# in state/demo: its own profile folder, key file and settings, never the user's real ones (a login
+# confirmed in the window puts the public demo password into the desktop keyring, where one runs;
+# the demo removes it again at the end).
 set -euo pipefail
 
 build="${1:?usage: demo.sh BUILD_DIR}"
@@ -41,15 +43,8 @@ export TARNWICK_ENDPOINTS="$endpoints"
 export XDG_DATA_HOME="$state/data"
 export TEMP="$state/temp"
 export USERPROFILE="$state/profile"
-
-# The demo customer of the sandbox. Its password is the sandbox's public demo password; tarnwick
-# replaces it with the protected form when the login is confirmed in the window.
-settings_dir="$USERPROFILE/Quellar/Tarnwick"
-mkdir -p "$settings_dir/temp"
-chmod 700 "$USERPROFILE/Quellar" "$settings_dir" "$settings_dir/temp"
-config="$settings_dir/config.ini"
-printf '[login]\r\nname=demo\r\npass=demo\r\nserv=Sandbox\r\n' > "$config"
-chmod 600 "$config"
+export XDG_CONFIG_HOME="$state/profile/.config"
+unset TARNCLI_CONFIG TARNCLI_ACCOUNT
 
 show() {  # heading, then tarncli's own lines as the customer sees them
   echo
@@ -57,6 +52,14 @@ show() {  # heading, then tarncli's own lines as the customer sees them
   shift
   "$tarncli" "$@" | tr -d '\r'
 }
+
+# The demo customer of the sandbox, stored from the console as a new user would. Its password is
+# the sandbox's public demo password; here it is sealed in the settings file (no keyring is asked).
+config="$XDG_CONFIG_HOME/tarnwick/config.ini"
+echo
+echo "== Login from the console (password on standard input)"
+DBUS_SESSION_BUS_ADDRESS="" XDG_RUNTIME_DIR="" \
+  "$tarncli" login "'serv' => 'Sandbox'; 'name' => 'demo';" <<<"demo" | tr -d '\r'
 
 show "Version check" check_client_version "" "'config_file'=>'$config';"
 show "Login check (password on standard input)" check_login "'serv' => 'Sandbox'; 'name' => 'demo';" \
@@ -70,6 +73,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo
   echo "== Opening tarnwick (log in with the filled-in demo login; close the window to end the demo)"
   "$tarnwick" || true
+  "$tarncli" logout "" >/dev/null || true
 else
   echo
   echo "== No display: tarnwick is not opened (run with a display to see the window)"

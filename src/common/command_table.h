@@ -15,7 +15,7 @@ enum class command_mark { read, change };
 
 struct command_entry {
   int number;
-  std::string_view name;  // also the XML-RPC method name for the API commands (5 to 29)
+  std::string_view name;  // also the XML-RPC method name for the API commands (5 and later)
   std::span<const std::string_view> keys;
   command_mark mark;
   std::string_view summary;  // what the command does, one sentence or two
@@ -37,7 +37,7 @@ struct key_help {
   std::span<const std::string_view> choices;
 };
 
-// All commands, in the order of their numbers (1 to 29).
+// All commands, in the order of their numbers.
 [[nodiscard]] std::span<const command_entry> command_table();
 
 // The entry whose name equals `name` exactly (case and blanks matter); nullptr when none does.
@@ -73,15 +73,14 @@ struct key_help {
   throw "no command of that name";
 }
 
-// The tool's own commands (1 to 4) and the first and last API command.
+// The tool's own commands (1 to 4) and the first API command; every later number is an API
+// command too.
 namespace command_number {
 inline constexpr int update_client = command_number_of("update_client");
 inline constexpr int check_client_version = command_number_of("check_client_version");
 inline constexpr int check_login = command_number_of("check_login");
 inline constexpr int check_auth = command_number_of("check_auth");
 inline constexpr int first_api_command = command_number_of("support.get_customer_ticket_data");
-inline constexpr int last_api_command = command_number_of("domain.redirect_get_active_records");
-inline constexpr int get_traffic_graph = command_number_of("server.get_traffic_graph");
 }  // namespace command_number
 
 // Every command by the name of its function in the one list: the API commands under their own

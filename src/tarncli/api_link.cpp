@@ -2,7 +2,30 @@
 
 #include "common/text.h"
 
-api_link::~api_link() { clear_login_data(); }
+api_link::~api_link() {
+  clear_login_data();
+  wipe(stored_password_);
+}
+
+bool api_link::stored_password(const std::string& server_name, const std::string& login_name,
+                               std::string& password) const {
+  if (stored_password_.empty() || server_name != stored_server_name_ ||
+      login_name != stored_login_name_)
+    return false;
+  wipe(password);
+  password.reserve(stored_password_.size());
+  password.assign(stored_password_);
+  return true;
+}
+
+void api_link::keep_stored_password(const std::string& server_name, const std::string& login_name,
+                                    const std::string& password) {
+  wipe(stored_password_);
+  stored_server_name_ = server_name;
+  stored_login_name_ = login_name;
+  stored_password_.reserve(password.size());
+  stored_password_.assign(password);
+}
 
 const api_client* api_link::logged_in(const std::string& server_name, const std::string& login_name,
                                       const std::string& password) const {

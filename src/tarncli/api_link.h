@@ -28,6 +28,12 @@ class api_link {
   // Keeps the client of a login check that passed for these login data.
   void remember_login(const std::string& server_name, const std::string& login_name,
                       const std::string& password, const api_client& client);
+  // A password read from the desktop keyring for these login data, so that a session asks the
+  // keyring once: `password` gets it (true), or stays as it is (false).
+  bool stored_password(const std::string& server_name, const std::string& login_name,
+                       std::string& password) const;
+  void keep_stored_password(const std::string& server_name, const std::string& login_name,
+                            const std::string& password);
   // Forgets the passed login check and ends the connection: the next command runs the version
   // gate and the login check again.
   void forget_login();
@@ -40,4 +46,7 @@ class api_link {
   std::string server_name_;
   std::string login_name_;
   std::string password_;
+  std::string stored_server_name_;
+  std::string stored_login_name_;
+  std::string stored_password_;  // wiped when it goes
 };

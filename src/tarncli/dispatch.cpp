@@ -11,10 +11,12 @@
 #include "common/command_table.h"
 #include "common/endpoints.h"
 #include "common/ini_file.h"
-#include "common/protect.h"
+#include "common/stored_login.h"
 #include "common/text.h"
-#include "tarncli/diagnostics.h"
+#include "tarncli/account_commands.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/params.h"
+#include "tarncli/password_input.h"
 #include "tarncli/run_options.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_failure.h"
@@ -34,37 +36,6 @@ struct command_values {
     for (std::string& s : items) wipe(s);
   }
 };
-
-// The longest password line taken from standard input, line end aside.
-constexpr std::size_t max_password_line = 4096;
-
-// Reads the first line of `fd` (standard input), without its line end, straight into `line`,
-// whose buffer is made big enough once and never regrown: read(2) leaves no copy in a stdio
-// buffer, and one byte per read takes nothing after the line end from the input. Empty when the
-// input is empty or closed. A line longer than max_password_line is refused.
-void read_password_line(int fd, std::string& line) {
-  wipe(line);
-  line.reserve(max_password_line);
-  char c = 0;
-  bool too_long = false;
-  while (true) {
-    const ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || c == '\n') break;
-    if (line.size() == max_password_line) {
-      too_long = true;
-      break;
-    }
-    line.push_back(c);
-  }
-  wipe_bytes(&c, sizeof c);
-  if (too_long) {
-    wipe(line);
-    throw tool_failure("input error", "the password line is longer than " +
-                                          std::to_string(max_password_line) + " bytes");
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-}
 
 // Only a regular file counts: a FIFO or a device in its place would block the run or be read
 // without end.
@@ -98,14 +69,20 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
     return usage_error_status;
   }
   run_options options = read_run_options(option_text, default_settings_path);
+  if (!options.account_error.empty()) {
+    write_line(options.account_error);
+    return usage_error_status;
+  }
   options.output = read_output_option(option_text).value_or(output_form::text);
   begin_run_output(options.output);
+  if (!entry && is_account_command(command))
+    return run_account_command(command, param_text, option_text, input_fd, actions, link);
   const std::string& settings_path = options.settings_path;
   const std::string& output_path = options.output_path;
   if (param_value("debug", option_text) == "1") set_debug_trace(true);
 
   // A command that cannot do its work without an option is refused before anything is read.
-  if (entry && entry->number == command_number::get_traffic_graph && output_path.empty()) {
+  if (entry && entry->number == command_number::server_get_traffic_graph && output_path.empty()) {
     write_error_line("error: " + std::string(entry->name) +
                      " needs the option 'output_file' (the file the image is written to)");
     return usage_error_status;
@@ -128,7 +105,7 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
   // settings file comes first), and says on standard error which name was not known.
   if (!entry) {
     if (!names_existing_file(settings_path))
-      write_line("config \"" + settings_path + "\" not found");
+      write_line(settings_not_found_line(options));
     else
       write_line("syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"");
     if (!command.empty()) write_unknown_command(command);
@@ -140,7 +117,7 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
     trace_step("endpoints file " + (source.empty() ? "none: the built-in defaults" : source));
   }
   if (!names_existing_file(settings_path)) {
-    report_failure("config \"" + one_line(settings_path) + "\" not found");
+    report_failure(settings_not_found_line(options));
     return finish_run_output();
   }
 
@@ -161,8 +138,18 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
     login.items.resize(3);
     login.items[0] = settings.get("login", "serv");
     login.items[1] = settings.get("login", "name");
-    // The stored value is taken from the document's own (wiped) line, not copied.
-    unprotect_password_into(settings.view("login", "pass"), login.items[2]);
+    // The stored value is taken from the document's own (wiped) line, not copied. A password in
+    // the keyring is asked for once in a session: the link keeps it with the login data.
+    const bool in_keyring = password_in_keyring(settings);
+    if (!in_keyring || !link.stored_password(login.items[0], login.items[1], login.items[2])) {
+      const stored_password_result read = read_stored_password(settings, login.items[2]);
+      if (!read.ok) {
+        report_failure("error: " + read.error);
+        static_cast<void>(finish_run_output());
+        return json_failure_status;
+      }
+      if (in_keyring) link.keep_stored_password(login.items[0], login.items[1], login.items[2]);
+    }
     // Once a login check has passed for these login data (earlier in a session), the command
     // goes out as the login check left the client, without repeating the check; the output is
     // what the check would write again.
@@ -214,7 +201,7 @@ void write_failure_report(std::string_view kind, std::string_view message) {
 int run_command_line(const std::vector<std::string>& args, int input_fd,
                      const command_actions& actions) {
   api_link link;
-  return run_command_line(args, input_fd, actions, link, "config.ini");
+  return run_command_line(args, input_fd, actions, link, {});
 }
 
 int run_command_line(const std::vector<std::string>& args, int input_fd,

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "tarncli/diagnostics.h"
-#include "tarncli/json_text.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/tool_output.h"
+#include "tarncli/xmlrpc/json_text.h"
 
 namespace {
 

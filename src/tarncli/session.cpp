@@ -147,6 +147,10 @@ class captured_output {
 // Why a command cannot run in a session; empty when it can.
 std::string_view refusal_of(std::string_view command) {
   const command_entry* entry = find_command(command);
+  if (command == "login")
+    return "login cannot run in a session: it reads a password from standard input";
+  if (command == "logout")
+    return "logout cannot run in a session: the session's account stays as it was started";
   if (!entry) return {};
   if (entry->number == command_number::check_login)
     return "check_login cannot run in a session: it reads a password from standard input";
@@ -161,7 +165,8 @@ class session {
  public:
   session(std::string_view options, int in_fd, int out_fd, const session_limits& limits,
           const command_actions& actions)
-      : settings_path_(read_run_options(options).settings_path),
+      : settings_(read_run_options(options)),
+        settings_path_(settings_.settings_path),
         input_(in_fd),
         out_fd_(out_fd),
         limits_(limits),
@@ -221,6 +226,8 @@ class session {
   bool answer(const std::vector<std::string>& args) {
     const std::string_view refusal = refusal_of(args[0]);
     if (!refusal.empty()) return write_answer(out_fd_, 2, error_line(refusal));
+    if (!settings_.account_error.empty())
+      return write_answer(out_fd_, 2, settings_.account_error + "\r\n");
     if (read_run_options(args[2], settings_path_).settings_path != settings_path_)
       return write_answer(out_fd_, 2,
                           error_line("a request in a session cannot name another settings file"));
@@ -237,6 +244,7 @@ class session {
     return 2;
   }
 
+  run_options settings_;
   std::string settings_path_;
   request_input input_;
   int out_fd_;

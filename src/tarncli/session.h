@@ -11,12 +11,13 @@
 //                                `tarncli COMMAND PARAMS OPTIONS` would have written at that
 //                                moment, S being its exit status; written out as soon as it is
 //                                complete
-// Requests are answered one at a time, in order. The session's OPTIONS name its settings file
-// (config_file, else config.ini), which every request reads; a request's options may repeat it
+// Requests are answered one at a time, in order. The session's OPTIONS choose its settings file
+// as for a single run (run_options.h), which every request reads; a request's options may repeat it
 // and add output_file (and the other per-command options), but naming another settings file is
-// refused. check_login,
-// check_auth (their password would come from standard input, which carries the requests) and
-// update_client are refused too: S = 2, one "error: " line, nothing sent, the session goes on.
+// refused, and so is naming another account. check_login, check_auth, login (their password
+// would come from standard input, which carries the requests), logout (the session's account
+// stays as it was started) and update_client are refused too: S = 2, one "error: " line, nothing
+// sent, the session goes on.
 //
 // A malformed request (not "run C P O", input ending inside a request, a command name over 64
 // bytes, a parameter string over 1 MiB, an options string over 64 KiB, a request not complete

@@ -8,25 +8,29 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "common/apitypes.h"
 #include "common/ini_file.h"
+#include "common/stored_login.h"
+#include "common/text.h"
 #include "tarnwick/dialogs/about_dialog.h"
 #include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/open_address.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/domains_page.h"
 #include "tarnwick/pages/servers_page.h"
 #include "tarnwick/pages/support_page.h"
 #include "tarnwick/tool/api_error.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
-#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/dialog_placement.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
@@ -58,9 +62,7 @@ MainWindow::MainWindow(QWidget* parent)
   setObjectName(QStringLiteral("MainWindow"));
   set_main_window(this);
   prepare_user_folders();
-  setWindowTitle(QStringLiteral("Quellar Tarnwick ") +
-                 QString::fromLatin1(apitypes::client_version.data(),
-                                     static_cast<qsizetype>(apitypes::client_version.size())));
+  show_account_in_title();
   resize(934, 586);
   if (const QScreen* s = screen()) {
     QRect frame = frameGeometry();
@@ -84,6 +86,8 @@ MainWindow::MainWindow(QWidget* parent)
   help_action_->setObjectName(QStringLiteral("mitem_help"));
   about_action_->setObjectName(QStringLiteral("mitem_about"));
   help_action_->setShortcut(QKeySequence::HelpContents);
+  // Ctrl+Q quits through close(), with the checks of closing the window.
+  exit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   refresh_action_->setShortcut(QKeySequence::Refresh);
   connect(exit_action_, &QAction::triggered, this, &MainWindow::close);
   connect(change_login_action_, &QAction::triggered, this, &MainWindow::change_login_data);
@@ -103,8 +107,21 @@ MainWindow::MainWindow(QWidget* parent)
   main_tabs_->setCurrentWidget(domains_page_);
   setCentralWidget(main_tabs_);
 
+  // Ctrl+F goes to the filter above the contract list of the tab shown.
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  connect(find, &QShortcut::activated, this, [this] {
+    if (main_tabs_->currentWidget() == servers_page_)
+      servers_page_->focus_filter();
+    else if (main_tabs_->currentWidget() == domains_page_)
+      domains_page_->focus_filter();
+  });
+
   login_dialog_ = new LoginDialog(this);
-  connect(login_dialog_, &LoginDialog::login_succeeded, this, [this] { reload_pending_ = true; });
+  // A login, also one that switches to another account, reloads everything with the new data.
+  connect(login_dialog_, &LoginDialog::login_succeeded, this, [this] {
+    reload_pending_ = true;
+    show_account_in_title();
+  });
   connect(login_dialog_, &LoginDialog::update_started, this, &MainWindow::close);
   wait_overlay_ = new WaitOverlay(this);
 }
@@ -149,6 +166,18 @@ bool MainWindow::start_up() {
 void MainWindow::refresh_all() {
   if (!reload_pending_) return;
   reload_pending_ = false;
+  // Where the customer was: the tab, its entry and its sub-page come back after the reload.
+  struct place {
+    QWidget* tab;
+    std::optional<QString> server_id;
+    int server_page;
+    std::optional<QString> order_id;
+    int record_page;
+  };
+  const place was{main_tabs_->currentWidget(), servers_page_->selected_server_id(),
+                  servers_page_->current_page(), domains_page_->selected_order_id(),
+                  domains_page_->current_page()};
+  const bool had_contracts = servers_page_->has_entries() || domains_page_->has_entries();
   clear_all();
   // The three lists in one table of steps: server contracts, domain orders, tickets and queues.
   std::vector<ToolStep> steps;
@@ -160,12 +189,33 @@ void MainWindow::refresh_all() {
                       [this](const StepOutcome& outcome) {
                         // A failure that every further run repeats leaves all pages empty.
                         if (outcome.end == StepOutcome::End::lasting_failure) clear_all();
+                        // A password that the keyring cannot give any more needs a new login
+                        // (every list is empty then; only then is the keyring asked).
+                        if (!servers_page_->has_entries() && !domains_page_->has_entries() &&
+                            !stored_password_readable())
+                          QTimer::singleShot(0, this, &MainWindow::change_login_data);
                         enable_contract_tab(servers_page_, servers_page_->has_entries());
                         // With both kinds of contracts, "Domain Contracts" ends up shown.
                         enable_contract_tab(domains_page_, domains_page_->has_entries());
                       },
                   .done =
-                      [this](const StepOutcome&) {
+                      [this, was, had_contracts](const StepOutcome&) {
+                        // The tab and entry open before come back and load again, if the entry
+                        // is still there; otherwise the tab shown is the usual one.
+                        const auto back_to = [this](QWidget* tab) {
+                          if (main_tabs_->isTabEnabled(main_tabs_->indexOf(tab)))
+                            main_tabs_->setCurrentWidget(tab);
+                        };
+                        if (had_contracts) {
+                          if (was.tab == servers_page_ && was.server_id &&
+                              servers_page_->select_server(*was.server_id, was.server_page))
+                            back_to(servers_page_);
+                          else if (was.tab == domains_page_ && was.order_id &&
+                                   domains_page_->select_order(*was.order_id, was.record_page))
+                            back_to(domains_page_);
+                          else if (was.tab == support_page_)
+                            back_to(support_page_);
+                        }
                         // The keyboard starts on the contract list of the tab shown, so that the
                         // arrow keys move through the contracts right away.
                         if (main_tabs_->currentWidget() == servers_page_)
@@ -229,6 +279,30 @@ void MainWindow::save_window_state() {
   settings.set("window", "wleft", std::to_string(now.x()));
   settings.set("window", "wtop", std::to_string(now.y()));
   (void)settings.save(path);
+}
+
+bool MainWindow::stored_password_readable() const {
+  ini_file settings;
+  settings.load(config_path().toStdString());
+  if (!password_in_keyring(settings)) return true;
+  std::string password;
+  const bool readable = read_stored_password(settings, password).ok;
+  wipe(password);
+  return readable;
+}
+
+void MainWindow::show_account_in_title() {
+  ini_file settings;
+  settings.load(config_path().toStdString());
+  const QString name = QString::fromStdString(settings.get("login", "name"));
+  const QString server = QString::fromStdString(settings.get("login", "serv"));
+  if (name.isEmpty() || server.isEmpty()) {
+    setWindowTitle(QStringLiteral("Quellar Tarnwick ") +
+                   QString::fromLatin1(apitypes::client_version.data(),
+                                       static_cast<qsizetype>(apitypes::client_version.size())));
+    return;
+  }
+  setWindowTitle(QStringLiteral("Tarnwick \u2014 ") + name + QStringLiteral(" on ") + server);
 }
 
 void MainWindow::change_login_data() {

@@ -30,8 +30,8 @@ class MainWindow : public QMainWindow {
   // Complete reload of all pages when reload_pending() is set; consumes the flag first so that
   // paint events during the load do not start it again. Returns at once; reload_done follows.
   void refresh_all();
-  // Empties all three tabs: the server pages, then the domain pages (which also empties the
-  // server list and disables both contract tabs), then the support page.
+  // Empties all three tabs: the server pages, then the domain pages, then the support page;
+  // both contract tabs are disabled until a reload finds contracts of their kind.
   void clear_all();
 
   // Whether start_up has yet to run the login dialog; a caller that has stored a login itself
@@ -57,6 +57,12 @@ class MainWindow : public QMainWindow {
   void enable_contract_tab(QWidget* tab, bool has_entries);
   void restore_window_state();
   void save_window_state();
+  // "Tarnwick — NAME on SERVER" with the current account's login data (the program's name and
+  // version while none is stored).
+  void show_account_in_title();
+  // False when the settings say the password is in the desktop keyring and the keyring cannot
+  // give it (out of reach, locked, or the item gone).
+  [[nodiscard]] bool stored_password_readable() const;
   void change_login_data();
   void refresh_contracts();
   void open_manual();

@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QSocketNotifier>
 
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
 
 namespace {
 

@@ -57,7 +57,7 @@ TEST_F(info_options, answered_without_settings_file) {
 // What a person meets first at the shell: usage, typing errors and requests for help. Standard
 // output keeps the lines tarnwick has always read; the usage errors are told on standard error.
 TEST_F(info_options, usage_errors_and_help_requests) {
-  const std::string not_found = "config \"config.ini\" not found\r\n";
+  const std::string not_found = no_settings_line(dir);
   const std::string syntax = "syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"\r\n";
   struct row {
     const char* what;
@@ -169,7 +169,7 @@ TEST_F(info_options, usage_errors_and_help_requests) {
     if (c.settings) std::ofstream(std::filesystem::path(dir) / "config.ini") << "[login]\n";
     std::vector<std::string> argv{tarncli_path()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const tool_result r = run_program(argv, {}, {}, dir);
+    const tool_result r = run_program(argv, {}, own_settings_environment(dir), dir);
     EXPECT_EQ(r.exit_status, c.status) << c.what;
     if (c.out.ends_with("\r\n") || c.out.empty())
       EXPECT_EQ(r.out, c.out) << c.what;
@@ -186,8 +186,10 @@ TEST_F(info_options, usage_errors_and_help_requests) {
 TEST_F(info_options, help_of_every_command) {
   for (const command_entry& entry : command_table()) {
     const std::string name(entry.name);
-    const tool_result asked = run_program({tarncli_path(), "help", name}, {}, {}, dir);
-    const tool_result after = run_program({tarncli_path(), name, "--help"}, {}, {}, dir);
+    const tool_result asked =
+        run_program({tarncli_path(), "help", name}, {}, own_settings_environment(dir), dir);
+    const tool_result after =
+        run_program({tarncli_path(), name, "--help"}, {}, own_settings_environment(dir), dir);
     EXPECT_EQ(asked.exit_status, 0) << name;
     EXPECT_EQ(asked.out, after.out) << name;
     EXPECT_EQ(asked.err, "") << name;

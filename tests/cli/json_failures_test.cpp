@@ -9,7 +9,7 @@
 
 #include "cli/json_check.h"
 #include "login_run.h"
-#include "tarncli/json_text.h"
+#include "tarncli/xmlrpc/json_text.h"
 
 namespace {
 

@@ -32,11 +32,11 @@ TEST(tool_frame, settings_file_and_usage_lines) {
     int status;  // 1: the settings file is missing; 2: no command, or one that is not known
   };
   const frame_case cases[] = {
-      {"no arguments, no config.ini", {}, false, "config \"config.ini\" not found\r\n", 2},
+      {"no arguments, no config.ini", {}, false, no_settings_line(dir.path), 2},
       {"update without settings does nothing else",
        {"update_client"},
        false,
-       "config \"config.ini\" not found\r\n",
+       no_settings_line(dir.path),
        1},
       {"named settings file missing",
        {"server.list_servers", "", "'config_file'=>'nowhere/x.ini';"},
@@ -52,7 +52,7 @@ TEST(tool_frame, settings_file_and_usage_lines) {
     if (c.settings_present) std::ofstream(dir.path + "/config.ini") << "[login]\n";
     std::vector<std::string> argv{tarncli_path()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const tool_result r = run_program(argv, {}, {}, dir.path);
+    const tool_result r = run_program(argv, {}, own_settings_environment(dir.path), dir.path);
     EXPECT_EQ(r.exit_status, c.status) << c.what;
     EXPECT_EQ(r.out, c.expected) << c.what;
   }

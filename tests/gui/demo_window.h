@@ -17,21 +17,12 @@
 #include "tarnwick/dialogs/error_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/main_window.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_config.h"
 #include "tarnwick/user_folders.h"
 
-// Makes tarnwick start the real tarncli. A tarncli whose help names no --session is served by a
-// stand-in that runs it once per request.
-inline void use_real_tool() {
-  static const bool serves_sessions =
-      run_program({tarncli_path(), "--help"}).out.find("--session") != std::string::npos;
-  if (serves_sessions) {
-    set_tool_path(QString::fromStdString(tarncli_path()));
-    return;
-  }
-  qputenv("SESSION_TOOL_PROGRAM", QByteArray::fromStdString(tarncli_path()));
-  set_tool_path(QStringLiteral(SESSION_TOOL));
-}
+// Makes tarnwick start the real tarncli, for its single runs and its session alike.
+inline void use_real_tool() { set_tool_path(QString::fromStdString(tarncli_path())); }
 
 // Points tarnwick and the tarncli it starts at `sandbox`, with profile, data and temporary folders
 // below `home` (nothing of the user's own). Call before anything reads the endpoint settings.

@@ -17,7 +17,8 @@
 #include <memory>
 
 #include "find_control.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_config.h"
 
 // The text of a file; empty when it cannot be read.
 [[nodiscard]] inline QString read_text_file(const QString& path) {

@@ -3,10 +3,12 @@
 
 Speaks the session protocol on standard input and output ("run C P O" LF and C + P + O bytes in,
 "done S N" LF and N bytes out) and answers each request with one run of the program named by
-SESSION_TOOL_PROGRAM (the fake tool, or the real tarncli), given the request's three strings as
-its arguments. Started without --session it becomes that program (single runs such as the login
-check). Each session start adds a line "session <pid>" to $FAKE_TOOL_DIR/sessions when that is
-set, and each request read a line "request <parameter string>". Requests whose parameter string starts with one of these words misbehave on purpose:
+SESSION_TOOL_PROGRAM (the fake tool, which knows no session of its own), given the request's
+three strings as its arguments. Started without --session it becomes that program (single runs
+such as the login check). Each session start adds a line "session <pid>" to
+$FAKE_TOOL_DIR/sessions when that is set, and each request read a line
+"request <parameter string>". Requests whose parameter string starts with one of these words
+misbehave on purpose:
   crash      the session dies by SIGKILL without answering
   hang       no answer, ever; hang_stubborn also ignores SIGTERM
   flood      an answer announced far beyond every bound, then bytes without end

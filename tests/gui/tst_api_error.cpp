@@ -276,7 +276,7 @@ void tst_api_error::read_api_error() {
   QCOMPARE(error.is_error, is_error);
   QCOMPARE(error.message, message);
   QCOMPARE(error.code, code);
-  QCOMPARE(check_api_error(lines), is_error);
+  QCOMPARE(lines.has_error(), is_error);
 }
 
 void tst_api_error::no_error_empties_the_record() {
@@ -367,8 +367,8 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
 
 void tst_api_error::without_show_no_dialog() {
   // The run layer only reads; showing is the window's.
-  QVERIFY(check_api_error(OutputLines::from_bytes("error: x\r\ncode: 1\r\n")));
-  QVERIFY(!check_api_error(OutputLines::from_bytes("status: 100\r\n")));
+  QVERIFY(OutputLines::from_bytes("error: x\r\ncode: 1\r\n").has_error());
+  QVERIFY(!OutputLines::from_bytes("status: 100\r\n").has_error());
   QVERIFY(!dialog_->isVisible());
 }
 

@@ -23,11 +23,12 @@
 
 #include "gui_test_helpers.h"
 #include "tarnwick/dialogs/login_dialog.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_config.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
-#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
 namespace {
@@ -53,11 +54,10 @@ class action_window : public QMainWindow {
   }
 
   void start() {
-    run_busy_steps({.window = this}, {{.command = command_number::server_list_servers,
-                                       .make = [](ArgumentString& params, ArgumentString&) {
-                                         params.add_pairs(u"action");
-                                         return true;
-                                       }}});
+    run_busy_steps(
+        {.window = this},
+        {{.command = command_number::server_list_servers,
+          .make = [](ArgumentString& params, ArgumentString&) { params.add_pairs(u"action"); }}});
   }
 
   QLineEdit* edit;

@@ -79,7 +79,7 @@ class tst_domains : public QObject {
   void record_names();
   void list_shows_orders_with_status();
   void selecting_order_fills_grids_and_boxes();
-  void order_not_ready_shows_catalogue_message();
+  void order_not_ready_disables_record_buttons();
   void create_needs_a_selected_order();
   void dns_create_adds_row_with_answered_id();
   void dns_change_replaces_row_and_keeps_name();
@@ -210,7 +210,8 @@ void tst_domains::list_shows_orders_with_status() {
   QCOMPARE(list->item(0, 0)->text(),
            QStringLiteral("3101\r\nsonnenschein-hosting.example\r\nready"));
   QCOMPARE(list->item(1, 0)->text(),
-           QStringLiteral("3102\r\nxn--mller-bckerei-hfb76a.example\r\nready"));
+           QStringLiteral("3102\r\nxn--mller-bckerei-hfb76a.example (müller-bäckerei.example)"
+                          "\r\nready"));
   QCOMPARE(list->item(2, 0)->text(),
            QStringLiteral("3103\r\ntarnwick-umzug.example\r\ntransfer in process"));
   QCOMPARE(list->rowHeight(0), 60);
@@ -250,16 +251,20 @@ void tst_domains::selecting_order_fills_grids_and_boxes() {
   QVERIFY(dns->columnWidth(0) >= 60);
   QVERIFY(dns->columnWidth(1) >= 50);
   QCOMPARE(dns->item(6, 2)->toolTip(), dns->item(6, 2)->text());
-  QCOMPARE(row_texts(dns, 3), (QStringList{"sonnenschein-hosting.example", "MX",
-                                           "mail.sonnenschein-hosting.example", "86400", "10"}));
+  QCOMPARE(row_texts(dns, 3),
+           (QStringList{"@", "MX", "mail.sonnenschein-hosting.example", "86400", "10"}));
+  // The name relative to the domain, the full name in the tooltip and for screen readers.
+  QCOMPARE(dns->item(3, 0)->toolTip(), QStringLiteral("sonnenschein-hosting.example"));
+  QCOMPARE(dns->item(3, 0)->data(Qt::AccessibleTextRole).toString(),
+           QStringLiteral("sonnenschein-hosting.example"));
   QCOMPARE(row_texts(dns, 8)[2], QStringLiteral("Tom & Jerry <ops> – Büro Nürnberg"));
   const QTableWidget* redirects = find_control<QTableWidget>(page_, "sgrid_dom_redirect");
   QCOMPARE(redirects->rowCount(), 3);
   QCOMPARE(redirects->horizontalHeaderItem(0)->text(), QStringLiteral("Your subdomain"));
   QCOMPARE(row_texts(redirects, 0),
-           (QStringList{"shop.sonnenschein-hosting.example",
-                        "https://shop.example.net/sonnenschein?ref=tarn&lang=de", "Headerredirect",
-                        "301"}));
+           (QStringList{"shop", "https://shop.example.net/sonnenschein?ref=tarn&lang=de",
+                        "Headerredirect", "301"}));
+  QCOMPARE(redirects->item(0, 0)->toolTip(), QStringLiteral("shop.sonnenschein-hosting.example"));
   QVERIFY(dns->rowHeight(0) >= 20);
 
   const auto details = account_.calls_of("domain.get_domain_order_details");
@@ -279,7 +284,8 @@ void tst_domains::selecting_order_fills_grids_and_boxes() {
   QVERIFY(tool_idle());
   QVERIFY(account_.sandbox().calls().empty());
   select_order("3102");
-  QCOMPARE(dns_domain_box->currentText(), QStringLiteral("xn--mller-bckerei-hfb76a.example"));
+  QCOMPARE(dns_domain_box->currentText(),
+           QStringLiteral("xn--mller-bckerei-hfb76a.example (müller-bäckerei.example)"));
   QCOMPARE(dns->rowCount(), 5);
   QCOMPARE(redirects->rowCount(), 1);
 
@@ -292,31 +298,33 @@ void tst_domains::selecting_order_fills_grids_and_boxes() {
   QCOMPARE(redirect_domain_box->currentText(), QString());
 }
 
-void tst_domains::order_not_ready_shows_catalogue_message() {
+// An order that is not ready (transfer in process) takes no record changes: every record
+// button is disabled, the pages say why in one line, and no record dialog opens, not even
+// through the keys of the grids. A ready order has no such line.
+void tst_domains::order_not_ready_disables_record_buttons() {
+  const char* buttons[] = {"btn_dom_dns_cr", "btn_dom_dns_ch", "btn_dom_dns_del",
+                           "btn_dom_red",    "btn_dom_red_ch", "btn_dom_red_del"};
   select_order("3103");
-  QTableWidget* dns_grid = find_control<QTableWidget>(page_, "sgrid_dom_dns");
-  QCOMPARE(dns_grid->rowCount(), 0);
-
-  const auto error = catch_error_dialog();
-  bool stayed_open = false;
-  const auto watch = when_modal<DnsRecordDialog>([&](DnsRecordDialog* dialog) {
-    find_control<QLineEdit>(dialog, "edit_dom_resv")->setText("www");
-    QLineEdit* target_edit = find_control<QLineEdit>(dialog, "edit_dom_target");
-    target_edit->setText("198.51.100.7");
-    find_control<QLineEdit>(dialog, "edit_dom_ttl")->setText("86400");
-    find_control<QPushButton>(dialog, "btn_save")->click();
-    QVERIFY(tool_idle());
-    stayed_open = dialog->isVisible() && target_edit->text() == "198.51.100.7";
-    find_control<QPushButton>(dialog, "btn_abort")->click();
-    QVERIFY(tool_idle());
-  });
-  find_control<QPushButton>(page_, "btn_dom_dns_cr")->click();
+  for (const char* name : buttons)
+    QVERIFY2(!find_control<QPushButton>(page_, name)->isEnabled(), name);
+  const QString why = QStringLiteral(
+      "This order is not ready (transfer in process): its records cannot be changed yet.");
+  for (const char* name : {"lbl_dom_dns_state", "lbl_dom_red_state"}) {
+    const QLabel* label = find_control<QLabel>(page_, name);
+    QVERIFY2(!label->isHidden(), name);
+    QCOMPARE(label->text(), why);
+  }
+  bool opened = false;
+  const auto watch = when_modal<QDialog>([&](QDialog*) { opened = true; });
+  page_->create_dns_record();
+  page_->create_redirect_record();
   QVERIFY(tool_idle());
-  QVERIFY(error->shown);
-  QCOMPARE(error->message,
-           QStringLiteral("The order, which this domain belongs to, is not ready yet!"));
-  QVERIFY(stayed_open);
-  QCOMPARE(dns_grid->rowCount(), 0);
+  QVERIFY(!opened);
+
+  select_order("3101");
+  for (const char* name : buttons)
+    QVERIFY2(find_control<QPushButton>(page_, name)->isEnabled(), name);
+  QVERIFY(find_control<QLabel>(page_, "lbl_dom_dns_state")->isHidden());
 }
 
 void tst_domains::create_needs_a_selected_order() {
@@ -379,8 +387,7 @@ void tst_domains::dns_create_adds_row_with_answered_id() {
   QCOMPARE(page_->dns_records().size(), size_t(11));
   QCOMPARE(page_->dns_records().back().id, QStringLiteral("500900"));
   QCOMPARE(row_texts(find_control<QTableWidget>(page_, "sgrid_dom_dns"), 10),
-           (QStringList{"mail2.sonnenschein-hosting.example", "MX", "mx3.backup-dienst.example",
-                        "86400", "30"}));
+           (QStringList{"mail2", "MX", "mx3.backup-dienst.example", "86400", "30"}));
   // Nothing reloaded after the change.
   QVERIFY(account_.calls_of("domain.dns_get_active_records").empty());
 
@@ -436,8 +443,8 @@ void tst_domains::dns_change_replaces_row_and_keeps_name() {
                                                     {"dns_record_prio", ""},
                                                     {"dns_record_ttl", "43200"}}));
   QCOMPARE(page_->dns_records().size(), size_t(10));
-  QCOMPARE(row_texts(dns_grid, row), (QStringList{"www.sonnenschein-hosting.example", "AAAA",
-                                                  "2001:db8:1:4711::9", "43200", ""}));
+  QCOMPARE(row_texts(dns_grid, row),
+           (QStringList{"www", "AAAA", "2001:db8:1:4711::9", "43200", ""}));
   QCOMPARE(dns_grid->currentRow(), row);
 
   // A double click opens it too: the name of the domain itself gives an empty subdomain field.
@@ -835,8 +842,7 @@ void tst_domains::redirect_create_header_302() {
   QCOMPARE(page_->redirect_records().size(), size_t(4));
   QCOMPARE(page_->redirect_records().back().id, QStringLiteral("600900"));
   QCOMPARE(row_texts(find_control<QTableWidget>(page_, "sgrid_dom_redirect"), 3),
-           (QStringList{"go.sonnenschein-hosting.example", "https://www.example.org/start",
-                        "Headerredirect", "302"}));
+           (QStringList{"go", "https://www.example.org/start", "Headerredirect", "302"}));
 
   // The kind chosen stays for the next create.
   QString kind;
@@ -852,7 +858,7 @@ void tst_domains::redirect_create_header_302() {
 void tst_domains::redirect_change_frame_with_bare_favicon() {
   select_order("3101");
   QTableWidget* redirect_grid = find_control<QTableWidget>(page_, "sgrid_dom_redirect");
-  const int row = row_of(redirect_grid, 0, "sonnenschein-hosting.example");
+  const int row = row_of(redirect_grid, 0, "@");
   QVERIFY(row >= 0);
   redirect_grid->selectRow(row);
   QVERIFY(tool_idle());
@@ -893,7 +899,7 @@ void tst_domains::redirect_change_frame_with_bare_favicon() {
   QCOMPARE(page_->redirect_records()[size_t(row)].name,
            QStringLiteral("sonnenschein-hosting.example"));
   QCOMPARE(page_->redirect_records()[size_t(row)].title, QStringLiteral("O'Brien's Sonnenschein"));
-  QCOMPARE(row_texts(redirect_grid, row)[0], QStringLiteral("sonnenschein-hosting.example"));
+  QCOMPARE(row_texts(redirect_grid, row)[0], QStringLiteral("@"));
 
   // A header redirect shows its own kind, disabled.
   const int header = row_of(redirect_grid, 2, "Headerredirect");
@@ -1039,7 +1045,8 @@ void tst_domains::main_window_shows_domains_after_reload() {
              domains_page->domain_orders()[size_t(row)].order_id);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
   }
-  QVERIFY(find_control<QPushButton>(domains_page, "btn_dom_dns_cr")->isEnabled());
+  // The last order reached is not ready: no record can be created for it.
+  QVERIFY(!find_control<QPushButton>(domains_page, "btn_dom_dns_cr")->isEnabled());
   QVERIFY(main->isEnabled());
 }
 

@@ -22,12 +22,15 @@
 #include "gui_test_helpers.h"
 #include "support/run_tool.h"
 #include "support/sandbox.h"
+#include "tarnwick/dialogs/error_dialog.h"
+#include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/main_window.h"
 #include "tarnwick/open_address.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_config.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/link_label.h"
 #include "tarnwick/widgets/wait_overlay.h"
@@ -64,6 +67,9 @@ class tst_login : public QObject {
   void escape_and_abort_close();
   void start_up_handshake_data();
   void start_up_handshake();
+  void accounts_are_offered_created_and_switched();
+  void a_password_the_keyring_cannot_give_is_said();
+  void a_reload_without_the_keyring_password_opens_the_login_dialog();
 
  private:
   // Opens the dialog with the given data typed in.
@@ -102,6 +108,9 @@ void tst_login::cleanupTestCase() {
 void tst_login::init() {
   sandbox_->reset();
   opened_.clear();
+  // Every case starts without stored accounts.
+  QDir(home_.filePath("profile/.config/tarnwick")).removeRecursively();
+  choose_account({});
   prepare_user_folders();
   QFile::remove(config_path());
   login_ = std::make_unique<LoginDialog>();
@@ -410,6 +419,7 @@ void tst_login::start_up_handshake() {
     QVERIFY(tool_idle());
     // A start without saved window settings opens 800 x 600.
     QCOMPARE(form.size(), QSize(800, 600));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tarnwick \u2014 demo on Sandbox"));
     form.close();
   }
   // Closing (also after a cancelled login) saves the window state.
@@ -418,6 +428,129 @@ void tst_login::start_up_handshake() {
   QCOMPARE(setting("window", "wheight"), QStringLiteral("600"));
   QVERIFY(!setting("window", "wleft").isEmpty());
   QVERIFY(!setting("window", "wtop").isEmpty());
+}
+
+void tst_login::accounts_are_offered_created_and_switched() {
+  QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
+  const QString folder = home_.filePath("profile/.config/tarnwick/");
+  const std::string sealed = protect_password("demo");
+  {
+    QFile file(config_path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[login]\r\nname=demo\r\npass=" + QByteArray::fromStdString(sealed) +
+               "\r\nserv=Sandbox\r\n");
+  }
+  const auto items = [](QComboBox* box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    return texts;
+  };
+  const auto log_in_with = [&](const QString& name, const QString& password) {
+    find_control<QLineEdit>(login_, "edit_usrname")->setText(name);
+    find_control<QLineEdit>(login_, "edit_pass")->setText(password);
+    find_control<QPushButton>(login_, "btn_login")->click();
+    QVERIFY(tool_idle());
+  };
+
+  login_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(login_.get()));
+  QComboBox* accounts = find_control<QComboBox>(login_, "cb_account");
+  QCOMPARE(accounts->accessibleName(), QStringLiteral("Account"));
+  QCOMPARE(items(accounts), (QStringList{"demo on Sandbox", "New account\u2026"}));
+  QCOMPARE(accounts->currentIndex(), 0);
+  QCOMPARE(find_control<QLineEdit>(login_, "edit_pass")->text(), QStringLiteral("demo"));
+  // Without a session bus the dialog says where the password goes.
+  QCOMPARE(find_control<QLabel>(login_, "lbl_note")->text(),
+           QStringLiteral(
+               "No desktop keyring can be reached: the password is sealed in the settings file."));
+
+  // A new account: the fields are emptied, the login gets a settings file of its own.
+  accounts->setCurrentIndex(1);
+  QVERIFY(find_control<QLineEdit>(login_, "edit_usrname")->text().isEmpty());
+  QVERIFY(find_control<QLineEdit>(login_, "edit_pass")->text().isEmpty());
+  QComboBox* servers = find_control<QComboBox>(login_, "cb_apisrv");
+  servers->setCurrentIndex(servers->findText("Sandbox"));
+  log_in_with("empty", "empty");
+  QCOMPARE(succeeded.count(), 1);
+  QCOMPARE(current_account(), QStringLiteral("empty"));
+  QCOMPARE(config_path(), folder + "accounts/empty.ini");
+  QCOMPARE(setting("login", "name"), QStringLiteral("empty"));
+  QVERIFY(setting("login", "pass").startsWith("fk1:"));
+  QVERIFY(settings_arguments().text().contains(folder + "accounts/empty.ini"));
+  // The default account is as it was.
+  ini_file first;
+  first.load((folder + "config.ini").toStdString());
+  QCOMPARE(first.get("login", "pass"), sealed);
+
+  // The next showing offers both, the current one chosen; choosing the other switches back
+  // without retyping.
+  login_->show();
+  QCOMPARE(items(accounts),
+           (QStringList{"demo on Sandbox", "empty on Sandbox", "New account\u2026"}));
+  QCOMPARE(accounts->currentIndex(), 1);
+  QCOMPARE(find_control<QLineEdit>(login_, "edit_usrname")->text(), QStringLiteral("empty"));
+  accounts->setCurrentIndex(0);
+  QCOMPARE(find_control<QLineEdit>(login_, "edit_usrname")->text(), QStringLiteral("demo"));
+  QCOMPARE(find_control<QLineEdit>(login_, "edit_pass")->text(), QStringLiteral("demo"));
+  sandbox_->clear_calls();
+  find_control<QPushButton>(login_, "btn_login")->click();
+  QVERIFY(tool_idle());
+  QCOMPARE(succeeded.count(), 2);
+  QCOMPARE(sandbox_->calls().at(0).params.at(1),
+           (std::pair<std::string, std::string>("password", "demo")));
+  QCOMPARE(current_account(), QStringLiteral("default"));
+  QCOMPARE(config_path(), folder + "config.ini");
+  QFile remembered(folder + "tarnwick.ini");
+  QVERIFY(remembered.open(QIODevice::ReadOnly));
+  QVERIFY(remembered.readAll().contains("current=default"));
+}
+
+// The settings say the password is in the keyring, but no session bus is there (these tests run
+// without one): the dialog says so and leaves the password empty; tarncli refuses to send.
+void tst_login::a_password_the_keyring_cannot_give_is_said() {
+  {
+    QFile file(config_path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[login]\r\nname=demo\r\npass=keyring:\r\nserv=Sandbox\r\n");
+  }
+  login_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(login_.get()));
+  QCOMPARE(find_control<QLabel>(login_, "StaticText1")->text(),
+           QStringLiteral("Error: The stored password is in the desktop keyring, which cannot be "
+                          "reached: no session bus"));
+  QVERIFY(find_control<QLineEdit>(login_, "edit_pass")->text().isEmpty());
+  QCOMPARE(find_control<QLineEdit>(login_, "edit_usrname")->text(), QStringLiteral("demo"));
+  const tool_result listed = run_program(
+      {tarncli_path(), "server.list_servers", "", settings_arguments().text().toStdString()});
+  QCOMPARE(listed.exit_status, 1);
+  QVERIFY(sandbox_->calls().empty());
+}
+
+void tst_login::a_reload_without_the_keyring_password_opens_the_login_dialog() {
+  login_.reset();
+  {
+    QFile file(config_path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[login]\r\nname=demo\r\npass=keyring:\r\nserv=Sandbox\r\n");
+  }
+  MainWindow form;
+  new LoadingDialog(&form);
+  new ErrorDialog(&form);
+  form.set_first_show(false);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  // The login dialog opens by itself and says why.
+  QString said;
+  const auto login_watch = when_modal<LoginDialog>(
+      [&](LoginDialog* dialog) { said = find_control<QLabel>(dialog, "StaticText1")->text(); },
+      [](LoginDialog* dialog) { return dialog->isEnabled() && !tool_busy(); });
+  form.set_reload_pending(true);
+  form.refresh_all();
+  QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 30000);
+  QCOMPARE(said, QStringLiteral("Error: The stored password is in the desktop keyring, which "
+                                "cannot be reached: no session bus"));
+  QVERIFY(sandbox_->calls().empty());
+  QVERIFY(tool_idle());
 }
 
 QTEST_MAIN(tst_login)

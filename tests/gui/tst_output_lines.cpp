@@ -16,6 +16,10 @@ QString render(const std::vector<QStringList>& records) {
   return parts.join(u'|');
 }
 
+// The rows the label cases read, by their index in the case table.
+constexpr std::array sample_rows{labels::server_details::main_ip, labels::server_details::main_ipv6,
+                                 labels::server_details::status, labels::dns_created::id};
+
 }  // namespace
 
 class tst_output_lines : public QObject {
@@ -26,6 +30,8 @@ class tst_output_lines : public QObject {
   void from_bytes();
   void value_data();
   void value();
+  void row_value_data();
+  void row_value();
   void record_scan_data();
   void record_scan();
   void records_fill_their_fields();
@@ -104,6 +110,34 @@ void tst_output_lines::value() {
   QFETCH(QString, key);
   QFETCH(QString, value);
   QCOMPARE(OutputLines::from_bytes(output).value(key), value);
+}
+
+// A row of the shared label table finds its own line only: the label with its padding and
+// separator, whatever the order of the lines.
+void tst_output_lines::row_value_data() {
+  QTest::addColumn<QByteArray>("output");
+  QTest::addColumn<int>("row");
+  QTest::addColumn<QString>("value");
+  const QByteArray details =
+      "status: 100\r\n\r\nserver main ipv6: 2001:db8::1\r\nstatus          : running\r\n"
+      "server main ip  : 198.51.100.7\r\n";
+  QTest::newRow("a longer label first is not the shorter one") << details << 0 << "198.51.100.7";
+  QTest::newRow("the longer label") << details << 1 << "2001:db8::1";
+  QTest::newRow("the details' status, not the answer's") << details << 2 << "running";
+  QTest::newRow("separator with a blank before it")
+      << QByteArray("status: 100\r\n\r\ndns record id : 500107\r\n") << 3 << "500107";
+  QTest::newRow("other padding is another label")
+      << QByteArray("server main ip: 198.51.100.7\r\n") << 0 << "";
+  QTest::newRow("the label inside a value")
+      << QByteArray("description     : x\";\"server main ip  : 1\r\n") << 0 << "";
+  QTest::newRow("empty value") << QByteArray("status          : \r\n") << 2 << "";
+}
+
+void tst_output_lines::row_value() {
+  QFETCH(QByteArray, output);
+  QFETCH(int, row);
+  QFETCH(QString, value);
+  QCOMPARE(OutputLines::from_bytes(output).value(sample_rows.at(std::size_t(row))), value);
 }
 
 void tst_output_lines::record_scan_data() {

@@ -11,7 +11,8 @@
 #include <QTimer>
 
 #include "gui_test_helpers.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_config.h"
 #include "tarnwick/tool/tool_session.h"
 #include "tarnwick/widgets/busy_guard.h"
 
@@ -77,19 +78,20 @@ std::vector<ToolResult> tst_runner::ask(const QStringList& names, const QString&
   std::vector<quint64> ids;
   std::vector<ToolResult> results(std::size_t(names.size()));
   std::size_t answered = 0;
-  const auto connection =
-      connect(session, &ToolSession::answered, this, [&](quint64 id, const ToolResult& result) {
-        for (std::size_t i = 0; i < ids.size(); ++i)
-          if (ids[i] == id) {
-            results[i] = result;
-            ++answered;
-          }
-      });
   for (const QString& name : names)
-    ids.push_back(
-        session->send({command_number::server_list_servers, name, options}, session_options));
-  if (!QTest::qWaitFor([&] { return answered == ids.size(); }, 30000)) results.clear();
-  disconnect(connection);
+    ids.push_back(session->send({command_number::server_list_servers, name, options},
+                                session_options, this, [&](quint64 id, const ToolResult& result) {
+                                  for (std::size_t i = 0; i < ids.size(); ++i)
+                                    if (ids[i] == id) {
+                                      results[i] = result;
+                                      ++answered;
+                                    }
+                                }));
+  if (!QTest::qWaitFor([&] { return answered == ids.size(); }, 30000)) {
+    // Answers still under way go nowhere once this call has returned.
+    for (const quint64 id : ids) session->drop(id);
+    results.clear();
+  }
   return results;
 }
 

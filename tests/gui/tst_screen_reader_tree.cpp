@@ -25,6 +25,8 @@ class tst_screen_reader_tree : public QObject {
   void cleanupTestCase();
   void ipv6_page_controls_in_the_tree_data();
   void ipv6_page_controls_in_the_tree();
+  void list_filters_in_the_tree_data();
+  void list_filters_in_the_tree();
 
  private:
   // The lines "role TAB name" of every showing object of this program in the AT-SPI tree;
@@ -115,6 +117,31 @@ void tst_screen_reader_tree::ipv6_page_controls_in_the_tree() {
 
   const QStringList lines = tree_lines_within(60000);
   QVERIFY(!lines.isEmpty());
+  for (const QString& line : expected)
+    QVERIFY2(lines.contains(line), qPrintable(line + "\n--- tree:\n" + lines.join('\n')));
+}
+
+void tst_screen_reader_tree::list_filters_in_the_tree_data() {
+  QTest::addColumn<QString>("tab");
+  QTest::addColumn<QStringList>("expected");
+  QTest::newRow("servers") << "tab_server"
+                           << QStringList{"text\tFilter: name, IP, order, product",
+                                          "label\t3 of 3 servers",
+                                          "label\tSort by:", "combo box\torder number"};
+  QTest::newRow("domain orders") << "tab_domain"
+                                 << QStringList{"text\tFilter: order, domain name",
+                                                "label\t3 of 3 domain orders"};
+}
+
+// The filter above each contract list, its count and the server list's sort choice, as a
+// screen reader finds them.
+void tst_screen_reader_tree::list_filters_in_the_tree() {
+  QFETCH(QString, tab);
+  QFETCH(QStringList, expected);
+  find_control<QTabWidget>(window_, "PageControl1")
+      ->setCurrentWidget(find_control<QWidget>(window_, tab.toLatin1().constData()));
+  QTest::qWait(200);  // the bridge reports the tab change from the event loop
+  const QStringList lines = tree_lines_within(60000);
   for (const QString& line : expected)
     QVERIFY2(lines.contains(line), qPrintable(line + "\n--- tree:\n" + lines.join('\n')));
 }

@@ -45,7 +45,8 @@
 #include "tarnwick/pages/servers_page.h"
 #include "tarnwick/pages/support_page.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_config.h"
 #include "tarnwick/tool/tool_session.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
@@ -223,9 +224,13 @@ void tst_servers_page::reload_fills_lists_and_tabs_data() {
   QTest::addColumn<QString>("account");
   QTest::addColumn<QStringList>("rows");
   QTest::newRow("servers") << "demo"
-                           << QStringList{"104711\r\nRoot Server EX 40 – Nürnberg\r\nready",
-                                          "104712\r\nManaged Server MX 80 & Backup 500\r\nready",
-                                          "104819\r\nvServer VQ 12 <Test> für Müller\r\nready"};
+                           << QStringList{
+                                  "104711\r\nRoot Server EX 40 – Nürnberg\r\nready\r\n"
+                                  "web01.sonnenschein-hosting.example\r\n198.51.100.23",
+                                  "104712\r\nManaged Server MX 80 & Backup 500\r\nready\r\n"
+                                  "db01.sonnenschein-hosting.example\r\n203.0.113.40",
+                                  "104819\r\nvServer VQ 12 <Test> für Müller\r\nready\r\n"
+                                  "test03.sonnenschein-hosting.example\r\n192.0.2.77"};
   QTest::newRow("no contracts") << "empty" << QStringList{};
 }
 
@@ -238,7 +243,9 @@ void tst_servers_page::reload_fills_lists_and_tabs() {
   QCOMPARE(list->rowCount(), rows.size());
   for (int r = 0; r < rows.size(); ++r) {
     QCOMPARE(list->item(r, 0)->text(), rows[r]);
-    QCOMPARE(list->rowHeight(r), 60);
+    // Five lines: at least the usual height, and each line at least one line high.
+    QVERIFY(list->rowHeight(r) >= 60);
+    QVERIFY(list->rowHeight(r) >= 5 * QFontMetrics(list->font()).lineSpacing());
   }
   QVERIFY(!page()->selected_server_id());
   ServersPage* servers_page = find_control<ServersPage>(window_, "tab_server");

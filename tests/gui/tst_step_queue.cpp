@@ -19,10 +19,10 @@
 #include "gui_test_helpers.h"
 #include "tarnwick/dialogs/error_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/tool/step_queue.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
-#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
 Q_DECLARE_METATYPE(StepOutcome::End)
@@ -33,11 +33,7 @@ namespace {
 // A step sending the run `name` (the stand-in's parameter string names the run).
 ToolStep named(const QString& name, bool show_error = true, bool stop_on_error = false) {
   return {.command = command_number::server_get_details,
-          .make =
-              [name](ArgumentString& params, ArgumentString&) {
-                params.add_pairs(name);
-                return true;
-              },
+          .make = [name](ArgumentString& params, ArgumentString&) { params.add_pairs(name); },
           .show_error = show_error,
           .stop_on_error = stop_on_error};
 }
@@ -153,22 +149,23 @@ void tst_step_queue::lasting_failures() {
 }
 
 // Each step is sent after the answer before it; its parameters come from what earlier steps
-// read, a step that makes nothing sends nothing, and its progress is reported all the same.
+// read, a step that does not run sends nothing, and its progress is reported all the same. A
+// step's begin comes after the answers before it and before its run condition, also for a step
+// that does not run.
 void tst_step_queue::steps_run_in_order_from_earlier_answers() {
   QString first_answer;
+  QString taken_over;
   QList<int> percents;
   std::vector<ToolStep> steps;
-  steps.push_back({.command = command_number::server_get_details,
-                   .make =
-                       [](ArgumentString& params, ArgumentString&) {
-                         params.add_pairs(u"slow_first");
-                         return true;
-                       },
-                   .percent = 0,
-                   .progress = QStringLiteral("first"),
-                   .read = [&](const OutputLines& out) { first_answer = out.value(u"run"); }});
+  steps.push_back(
+      {.command = command_number::server_get_details,
+       .make = [](ArgumentString& params, ArgumentString&) { params.add_pairs(u"slow_first"); },
+       .percent = 0,
+       .progress = QStringLiteral("first"),
+       .read = [&](const OutputLines& out) { first_answer = out.value(u"run"); }});
   steps.push_back({.command = command_number::server_ipv6addr_get_reverse,
-                   .make = [](ArgumentString&, ArgumentString&) { return false; },
+                   .begin = [&] { taken_over = first_answer; },
+                   .runs = [&] { return taken_over.isEmpty(); },
                    .percent = 30,
                    .progress = QStringLiteral("skipped")});
   steps.push_back({.command = command_number::server_get_traffic_graph,
@@ -176,7 +173,6 @@ void tst_step_queue::steps_run_in_order_from_earlier_answers() {
                        [&](ArgumentString& params, ArgumentString& options) {
                          params.add_pairs(QStringLiteral("second_") + first_answer);
                          options.add(u"output_file", u"/x/graph.png");
-                         return true;
                        },
                    .percent = 60,
                    .progress = QStringLiteral("second")});
@@ -190,6 +186,8 @@ void tst_step_queue::steps_run_in_order_from_earlier_answers() {
   QCOMPARE(finished.first().first().value<StepOutcome>().end, StepOutcome::End::completed);
   QCOMPARE(runs_started(), (QStringList{"slow_first", "second_slow_first"}));
   QCOMPARE(percents, (QList<int>{0, 30, 60}));
+  QCOMPARE(taken_over, first_answer);
+  QVERIFY(!taken_over.isEmpty());
   QCOMPARE(read_text_file(dir_->filePath("second_slow_first.args")),
            QStringLiteral("3\nserver.get_traffic_graph\nsecond_slow_first\n'config_file'=>'/x/"
                           "config.ini'; 'output_file'=>'/x/graph.png';\n"));

@@ -139,11 +139,10 @@ class unpacked_package : public login_run {
 
   // The programs find nothing but what lies beside them.
   [[nodiscard]] std::vector<std::pair<std::string, std::string>> user_environment() const {
-    return {{"TARNWICK_ENDPOINTS", ""},
-            {"HOME", dir},
-            {"USERPROFILE", dir},
-            {"XDG_DATA_HOME", dir + "/data"},
-            {"TEMP", temp}};
+    return {{"TARNWICK_ENDPOINTS", ""}, {"HOME", dir},
+            {"USERPROFILE", dir},       {"XDG_DATA_HOME", dir + "/data"},
+            {"XDG_CONFIG_HOME", ""},    {"DBUS_SESSION_BUS_ADDRESS", ""},
+            {"XDG_RUNTIME_DIR", ""},    {"TEMP", temp}};
   }
 
   tool_result unpacked_tarncli(const std::vector<std::string>& args,
@@ -250,7 +249,7 @@ TEST_F(unpacked_package, tarnwick_starts_up_to_its_login_dialog) {
 
   ASSERT_TRUE(download_server.accepted_within(std::chrono::seconds(60)));
   EXPECT_TRUE(tarnwick.running());
-  EXPECT_TRUE(fs::is_regular_file(fs::path(dir) / "Quellar/Tarnwick/config.ini"));
+  EXPECT_TRUE(fs::is_regular_file(fs::path(dir) / ".config/tarnwick/config.ini"));
 }
 
 // The installed completion offers the command names and options, then the keys of the chosen
@@ -265,8 +264,11 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
   };
   std::string names;
   for (const command_entry& entry : command_table()) names.append(entry.name).append("\n");
-  EXPECT_EQ(complete("tarncli ''", 1, ""), names + "--session\n--help\n-h\n--version\nhelp\n");
-  EXPECT_EQ(complete("tarncli --session ''", 2, ""), "\"'config_file' => '\n");
+  EXPECT_EQ(complete("tarncli ''", 1, ""),
+            names + "login\nlogout\naccounts\n--session\n--help\n-h\n--version\nhelp\n");
+  EXPECT_EQ(complete("tarncli --session ''", 2, ""), "\"'config_file' => '\n\"'account' => '\n");
+  // login takes server and name; its password never comes from the command line.
+  EXPECT_EQ(complete("tarncli login ''", 2, ""), "\"'serv' => '\n\"'name' => '\n");
 
   for (const command_entry& entry : command_table()) {
     std::string offers;
@@ -292,7 +294,8 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
     std::string offers;
   } option_cases[] = {
       {"tarncli server.list_servers '' ''", "",
-       "\"'config_file' => '\n\"'output_file' => '\n\"'output' => '\n\"'debug' => '\n"},
+       "\"'config_file' => '\n\"'account' => '\n\"'output_file' => '\n\"'output' => '\n"
+       "\"'debug' => '\n"},
       {"tarncli server.list_servers '' \"\\\"'config_file' => 'c'; 'o\"",
        "'config_file' => 'c'; 'o",
        "'config_file' => 'c'; 'output_file' => '\n'config_file' => 'c'; 'output' => '\n"},
@@ -301,8 +304,8 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
       {"tarncli server.list_servers '' \"\\\"'output'=>'j\"", "'output'=>'j",
        "'output'=>'json';\n"},
       {"tarncli server.list_servers '' \"\\\"'output' => 'json'; \"", "'output' => 'json'; ",
-       "'output' => 'json'; 'config_file' => '\n'output' => 'json'; 'output_file' => '\n"
-       "'output' => 'json'; 'debug' => '\n"},
+       "'output' => 'json'; 'config_file' => '\n'output' => 'json'; 'account' => '\n'output' => "
+       "'json'; 'output_file' => '\n'output' => 'json'; 'debug' => '\n"},
   };
   for (const auto& c : option_cases)
     EXPECT_EQ(complete(c.words, 3, c.current), c.offers) << c.current;

@@ -1,5 +1,6 @@
 // Renders the main window as the demo customer of the provider sandbox sees it, one PNG file per
-// view, into the folder given as the only argument (docs/ of the repository). Runs offscreen
+// view, and a reseller's fleet of 300 servers with the list's filter in use, into the folder
+// given as the only argument (docs/ of the repository). Runs offscreen
 // unless a platform is chosen; uses the real tarncli and a private profile folder.
 //
 //   take_screenshots docs
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -169,5 +171,43 @@ int main(int argc, char** argv) {
               [domains] { domains->change_redirect_record(); });
 
   window.close();
+
+  // A reseller's 300 servers, found by the filter above the list.
+  if (!store_login("fleet")) return 1;
+  const std::unique_ptr<MainWindow> fleet_window = open_loaded_window(QSize(1100, 720));
+  if (!fleet_window) {
+    std::fprintf(stderr, "take_screenshots: the fleet's window did not load\n");
+    return 1;
+  }
+  auto* fleet_servers = find_control<ServersPage>(fleet_window.get(), "tab_server");
+  find_control<QTabWidget>(fleet_window.get(), "PageControl1")->setCurrentWidget(fleet_servers);
+  auto* filter = find_control<QLineEdit>(fleet_servers, "edit_srv_filter");
+  filter->setText(QStringLiteral("web0"));
+  QTableWidget* fleet_list = find_control<QTableWidget>(fleet_servers, "sgrid_srv_list");
+  // The third server the filter leaves, selected as a click does.
+  QList<int> shown_rows;
+  for (int r = 0; r < fleet_list->rowCount(); ++r)
+    if (!fleet_list->isRowHidden(r)) shown_rows << r;
+  if (shown_rows.size() < 3) {
+    std::fprintf(stderr, "take_screenshots: the filter left no server of the fleet\n");
+    return 1;
+  }
+  bool fleet_shown = false;
+  QObject::connect(fleet_servers, &ServersPage::server_shown,
+                   [&fleet_shown] { fleet_shown = true; });
+  fleet_list->selectRow(shown_rows[2]);
+  if (!QTest::qWaitFor([&fleet_shown] { return fleet_shown; }, 60000)) {
+    std::fprintf(stderr, "take_screenshots: the fleet's server did not load\n");
+    return 1;
+  }
+  QTest::qWait(50);
+  const QString fleet_file = out + QStringLiteral("/fleet_server_filter.png");
+  if (fleet_window->grab().save(fleet_file)) {
+    std::printf("%s\n", qPrintable(fleet_file));
+  } else {
+    std::fprintf(stderr, "take_screenshots: cannot write %s\n", qPrintable(fleet_file));
+    status = 1;
+  }
+  fleet_window->close();
   return status;
 }

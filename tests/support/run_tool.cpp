@@ -150,3 +150,14 @@ int closed_port() {
   if (!bound) throw std::runtime_error("no free port found");
   return ntohs(addr.sin_port);
 }
+
+std::vector<std::pair<std::string, std::string>> own_settings_environment(
+    const std::string& folder) {
+  return {{"XDG_CONFIG_HOME", folder + "/xdg"}, {"TARNCLI_CONFIG", ""}, {"TARNCLI_ACCOUNT", ""}};
+}
+
+std::string no_settings_line(const std::string& folder) {
+  const std::string account_file = folder + "/xdg/tarnwick/config.ini";
+  return "config \"" + account_file + "\" not found (looked at \"config.ini\", \"" + account_file +
+         "\"; store a login with tarncli login)\r\n";
+}

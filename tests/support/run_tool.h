@@ -31,3 +31,11 @@ std::string python3_path();
 int closed_port();
 // A fresh private folder below the temporary folder, removed by the caller when done.
 std::string make_temp_folder(const std::string& prefix);
+
+// The environment of a tool run that must not see the user's own settings: the per-user folder
+// below `folder`/xdg, and neither TARNCLI_CONFIG nor TARNCLI_ACCOUNT.
+std::vector<std::pair<std::string, std::string>> own_settings_environment(
+    const std::string& folder);
+// What a run in that environment writes when it finds no settings file at all, in a current
+// folder without config.ini.
+std::string no_settings_line(const std::string& folder);

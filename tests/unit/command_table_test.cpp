@@ -31,7 +31,7 @@ TEST(command_table, rows_are_numbered_and_found) {
       for (std::size_t j = k + 1; j < entry.keys.size(); ++j)
         EXPECT_NE(entry.keys[k], entry.keys[j]) << entry.name;
   }
-  EXPECT_EQ(command_number::last_api_command, static_cast<int>(table.size()));
+  EXPECT_TRUE(is_api_command(table.back()));
 }
 
 // Every key a command takes is explained once in the key table, and the key table explains no key

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -129,6 +130,27 @@ class dispatch_test : public ::testing::Test {
   std::function<void()> handler_;
 };
 
+// Sets an environment variable while it lives (empty text: unset) and puts the old value back.
+struct scoped_environment {
+  std::string name;
+  std::optional<std::string> old;
+  scoped_environment(std::string n, const std::string& value) : name(std::move(n)) {
+    if (const char* v = std::getenv(name.c_str())) old = v;
+    if (value.empty())
+      ::unsetenv(name.c_str());
+    else
+      ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  scoped_environment(const scoped_environment&) = delete;
+  scoped_environment& operator=(const scoped_environment&) = delete;
+  ~scoped_environment() {
+    if (old)
+      ::setenv(name.c_str(), old->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+};
+
 // Runs with the current folder set to `folder` and puts the old one back.
 struct in_folder {
   fs::path old = fs::current_path();
@@ -138,9 +160,12 @@ struct in_folder {
 
 TEST_F(dispatch_test, without_arguments_reports_the_default_settings_file_then_the_usage) {
   in_folder here(folder_);
+  const scoped_environment xdg("XDG_CONFIG_HOME", folder_ + "/xdg");
+  const scoped_environment config("TARNCLI_CONFIG", "");
+  const scoped_environment account("TARNCLI_ACCOUNT", "");
   // No command is a usage error; standard output keeps its line.
   EXPECT_EQ(run({}), 2);
-  EXPECT_EQ(out_.str(), "config \"config.ini\" not found\r\n");
+  EXPECT_EQ(out_.str(), no_settings_line(folder_));
 
   out_.str({});
   write_settings("");

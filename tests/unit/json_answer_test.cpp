@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tarncli/json_text.h"
+#include "tarncli/xmlrpc/json_text.h"
 
 namespace {
 

@@ -44,8 +44,9 @@ TEST(run_options, output_option_and_its_usage_errors) {
     EXPECT_EQ(read_output_option(c.options), c.form) << c.options;
     EXPECT_EQ(output_usage_error(c.options, c.entry), c.error) << c.options;
   }
-  const run_options options = read_run_options("'output_file'=>'g.png'; 'output'=>'json';");
-  EXPECT_EQ(options.settings_path, "config.ini");
+  const run_options options =
+      read_run_options("'output_file'=>'g.png'; 'output'=>'json';", "session.ini");
+  EXPECT_EQ(options.settings_path, "session.ini");
   EXPECT_EQ(options.output_path, "g.png");
 }
 

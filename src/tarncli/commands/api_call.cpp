@@ -4,13 +4,14 @@
 
 #include "common/command_kind.h"
 #include "common/command_table.h"
+#include "common/output_labels.h"
 #include "tarncli/commands/command_call.h"
-#include "tarncli/diagnostics.h"
-#include "tarncli/json_text.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/api_client.h"
 #include "tarncli/xmlrpc/json_answer.h"
+#include "tarncli/xmlrpc/json_text.h"
 
 namespace {
 
@@ -89,8 +90,8 @@ std::optional<member> call_api(const command_call& call, const answer_action& in
 
 void report_fault(const api_fault& fault) {
   if (run_output_form() == output_form::text) {
-    write_line("error: ", fault.message);
-    write_line("code: ", fault.code);
+    write_line(labels::failure::error.start, fault.message);
+    write_line(labels::failure::code.start, fault.code);
     write_line("\r\n");
     note_text_failure();
     return;

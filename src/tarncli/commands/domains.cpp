@@ -26,13 +26,8 @@ bool domain_get_domain_orders(const command_call& call) {
   write_line("domain list");
   write_line(long_rule());
   for (const member& entry : keyed_list(*root, "domain_orders")) {
-    write_line("order id: ", entry.name(), LF);
-    write_line("  domain id       : ", entry.value_of("domain_id"));
-    write_line("  domain name     : ", entry.value_of("domain_name"));
-    write_line("  domain name idn : ", entry.value_of("domain_name_idn"));
-    write_line("  status          : ", entry.value_of("order_status"));
-    write_line("  feature redirect: ", entry.value_of("feature_redirect"));
-    write_line("  feature dns     : ", entry.value_of("feature_dns"));
+    write_line(labels::domain_list::order_id.start, entry.name(), LF);
+    write_fields(labels::domain_list::fields, entry);
     write_line(LF + short_rule());
   }
   return true;
@@ -43,27 +38,20 @@ bool domain_get_domain_order_details(const command_call& call) {
   std::optional<member> root = call_api(call);
   if (!root) return false;
   const member& order = first_order(*root);
-  const member& redirect_types = order.child_of("redirect_record_type");
+  const member& redirect_types = order.child_of(labels::domain_details::redirect_types.member);
   write_status_line(*root);
   write_line("details of order ", order_id);
   write_line(long_rule());
-  write_line("order status            : ", order.value_of("order_status"));
-  write_line("domain name             : ", order.value_of("domain_name"));
-  write_line("domain name idn         : ", order.value_of("domain_name_idn"));
-  write_line("domain id               : ", order.value_of("domain_id"));
-  write_line("redirect record free    : ", order.value_of("redirect_record_free"));
-  write_line("redirect record max     : ", order.value_of("redirect_record_max"));
-  write_line("redirect record wildcard: ", order.value_of("redirect_record_wildcard"));
-  write_line("redirect record used    : ", order.value_of("redirect_record_used"));
-  write_line(std::string("redirect record type    : ") + LF);
-  write_line("  frameredirect : ", redirect_types.value_of("frameredirect"));
-  write_line("  headerredirect: ", redirect_types.value_of("headerredirect"), LF);
-  write_line(std::string("dns record type         : ") + LF);
-  for (const member& type : keyed_list(order, "dns_record_type")) {
+  write_fields(labels::domain_details::fields, order);
+  write_line(std::string(labels::domain_details::redirect_types.start) + LF);
+  write_field(labels::domain_details::frameredirect, redirect_types);
+  write_field(labels::domain_details::headerredirect, redirect_types, LF);
+  write_line(std::string(labels::domain_details::dns_types.start) + LF);
+  for (const member& type : keyed_list(order, labels::domain_details::dns_types.member)) {
     write_line("  ", type.name(), " : ");
-    write_line("    dns record max  : ", type.value_of("dns_record_max"));
-    write_line("    dns record used : ", type.value_of("dns_record_used"));
-    write_line("    dns record free : ", type.value_of("dns_record_free"), LF);
+    write_field(labels::domain_details::dns_record_max, type);
+    write_field(labels::domain_details::dns_record_used, type);
+    write_field(labels::domain_details::dns_record_free, type, LF);
   }
   return true;
 }
@@ -76,12 +64,8 @@ bool domain_dns_get_active_records(const command_call& call) {
   write_line("active dns records");
   write_line(long_rule());
   for (const member& entry : keyed_list(*root, "dns_records")) {
-    write_line("dns record id: ", entry.name());
-    write_line("  dns record type   : ", entry.value_of("dns_record_type"));
-    write_line("  dns record name   : ", entry.value_of("dns_record_name"));
-    write_line("  dns record prio   : ", entry.value_of("dns_record_prio"));
-    write_line("  dns record ttl    : ", entry.value_of("dns_record_ttl"));
-    write_line("  dns record content: ", entry.value_of("dns_record_content"));
+    write_line(labels::dns_records::id.start, entry.name());
+    write_fields(labels::dns_records::fields, entry);
     write_line(short_rule());
   }
   return true;
@@ -91,7 +75,7 @@ bool domain_dns_create_record(const command_call& call) {
   std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
-  write_line("dns record id : ", root->value_of("dns_record_id"));
+  write_field(labels::dns_created::id, *root);
   write_line(LF);
   return true;
 }

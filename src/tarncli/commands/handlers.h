@@ -1,5 +1,6 @@
 #pragma once
-// Runs the API commands (numbers 5 to 29 of the command table) through their functions.
+// Runs the API commands (command_number::first_api_command and every later number of the command
+// table) through their functions.
 
 #include <string>
 #include <vector>

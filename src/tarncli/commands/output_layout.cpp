@@ -13,8 +13,10 @@ const std::string& short_rule() {
   return rule;
 }
 
-void write_status_line(const member& root) {
-  write_line("status: ", root.value_of("status"), CRLF);
+void write_status_line(const member& root) { write_field(labels::answer::status, root, CRLF); }
+
+void write_field(const output_label& row, const member& node, std::string_view end) {
+  write_line(row.start, node.value_of(row.member), end);
 }
 
 const std::vector<member>& keyed_list(const member& node, std::string_view list_name) {

@@ -15,17 +15,8 @@ bool domain_redirect_get_active_records(const command_call& call) {
   write_line("active redirect records");
   write_line(long_rule());
   for (const member& entry : keyed_list(*root, "redirect_records")) {
-    write_line("redirect record id: ", entry.name());
-    write_line("  type       : ", entry.value_of("redirect_record_type"));
-    write_line("  status code: ", entry.value_of("redirect_record_status_code"));
-    write_line("  name       : ", entry.value_of("redirect_record_name"));
-    write_line("  location   : ", entry.value_of("redirect_record_location"));
-    write_line("  title      : ", entry.value_of("redirect_record_title"));
-    write_line("  description: ", entry.value_of("redirect_record_description"));
-    write_line("  author     : ", entry.value_of("redirect_record_author"));
-    write_line("  keywords   : ", entry.value_of("redirect_record_keywords"));
-    write_line("  robots     : ", entry.value_of("redirect_record_robots"));
-    write_line("  favicon    : ", entry.value_of("redirect_record_favicon"));
+    write_line(labels::redirect_records::id.start, entry.name());
+    write_fields(labels::redirect_records::fields, entry);
     write_line(short_rule());
   }
   return true;
@@ -37,7 +28,7 @@ bool domain_redirect_create_record(const command_call& call) {
   std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
-  write_line("redirect record id: ", root->value_of("redirect_record_id"));
+  write_field(labels::redirect_created::id, *root);
   return true;
 }
 

@@ -58,8 +58,7 @@ void write_graph_file(const std::string& path, const std::string& bytes) {
 bool server_ipv6addr_set_main(const command_call& call) {
   std::optional<member> root = call_api(call);
   if (!root) return false;
-  write_line("ipv6 address    : ", root->value_of("srv_main_ipv6"));
-  write_line("status          : ", root->value_of("status"));
+  write_fields(labels::ipv6_main::fields, *root);
   write_line(LF);
   return true;
 }
@@ -67,9 +66,7 @@ bool server_ipv6addr_set_main(const command_call& call) {
 bool server_ipv6addr_set_reverse(const command_call& call) {
   std::optional<member> root = call_api(call);
   if (!root) return false;
-  write_line("ipv6_address    : ", root->value_of("ipv6_address"));
-  write_line("reverse entry   : ", root->value_of("reverse_entry"));
-  write_line("status          : ", root->value_of("status"));
+  write_fields(labels::ipv6_reverse::fields, *root);
   write_line(LF);
   return true;
 }
@@ -111,11 +108,8 @@ bool server_get_possible_os_images(const command_call& call) {
   write_line("possible os images");
   write_line(long_rule());
   for (const member& entry : keyed_list(*root, "os_images_asoc_array")) {
-    write_line("OS ID: ", entry.name(), LF);
-    write_line("  name          : ", entry.value_of("os_name"));
-    write_line("  64bit support : ", entry.value_of("os_is_64bit"));
-    write_line("  raidlevel     : ", entry.value_of("os_raidlevel"));
-    write_line("  status        : ", entry.value_of("os_status"));
+    write_line(labels::os_images::os_id.start, entry.name(), LF);
+    write_fields(labels::os_images::fields, entry);
     write_line(LF + short_rule());
   }
   return true;

@@ -19,14 +19,8 @@ bool support_get_customer_ticket_data(const command_call& call) {
   write_line(short_rule());
   for (const member* ticket : tickets) {
     write_line(short_rule());
-    write_line("ticket#: ", ticket->name());
-    write_line("  status   : ", ticket->value_of("status_message"));
-    write_line("  status id: ", ticket->value_of("status_id"));
-    write_line("  changed  : ", ticket->value_of("changed"));
-    write_line("  created  : ", ticket->value_of("created"));
-    write_line("  subject  : ", ticket->value_of("subject"));
-    write_line("  queue    : ", ticket->value_of("queue"));
-    write_line("  queue id : ", ticket->value_of("queue_id"));
+    write_line(labels::tickets::number.start, ticket->name());
+    write_fields(labels::tickets::fields, *ticket);
     write_line(CRLF);
   }
   return true;
@@ -40,8 +34,8 @@ bool support_get_possible_queues(const command_call& call) {
   write_line(short_rule());
   for (const member& queue : keyed_list(*root, "queues")) {
     write_line(short_rule());
-    write_line("queue id: ", queue.name());
-    write_line("  caption : ", queue.value_of("caption"));
+    write_line(labels::queues::id.start, queue.name());
+    write_field(labels::queues::caption, queue);
     write_line(CRLF);
   }
   return true;
@@ -51,6 +45,6 @@ bool support_create_ticket(const command_call& call) {
   std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
-  write_line("ticketnumber: ", root->value_of("ticketnumber"), CRLF);
+  write_field(labels::ticket_created::number, *root, CRLF);
   return true;
 }

@@ -8,7 +8,7 @@
 
 #include "common/apitypes.h"
 #include "common/ascii.h"
-#include "tarncli/diagnostics.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/net/http_head.h"
 #include "tarncli/net/tls_exchange.h"
 

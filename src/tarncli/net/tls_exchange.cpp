@@ -24,7 +24,7 @@
 
 #include "common/endpoints.h"
 #include "common/unique_fd.h"
-#include "tarncli/diagnostics.h"
+#include "tarncli/net/diagnostics.h"
 
 namespace {
 

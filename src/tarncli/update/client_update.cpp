@@ -6,7 +6,7 @@
 
 #include "common/endpoints.h"
 #include "common/platform.h"
-#include "tarncli/diagnostics.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/net/https_get.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"

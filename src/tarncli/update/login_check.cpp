@@ -2,8 +2,8 @@
 
 #include "common/apitypes.h"
 #include "tarncli/commands/api_call.h"
-#include "tarncli/diagnostics.h"
 #include "tarncli/net/api_connection.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/update/version_check.h"

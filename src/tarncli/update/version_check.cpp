@@ -4,7 +4,7 @@
 
 #include "common/apitypes.h"
 #include "common/endpoints.h"
-#include "tarncli/diagnostics.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/net/https_get.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"

@@ -4,8 +4,8 @@
 
 #include "common/ascii.h"
 #include "common/text.h"
-#include "tarncli/diagnostics.h"
 #include "tarncli/net/api_connection.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/net/tls_exchange.h"
 #include "tarncli/xmlrpc/codepage.h"
 #include "tarncli/xmlrpc/xml_parse.h"

@@ -9,13 +9,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tarncli/json_text.h"
+#include "tarncli/xmlrpc/json_text.h"
 #include "tarncli/xmlrpc/xml_parse.h"
 
 // The value grammar read here (XML-RPC), with blanks and line ends allowed between the tags:
 //   value  := <value>TEXT</value> | <value>typed</value> | <value/>
-//   typed  := <TYPE>TEXT</TYPE> | <TYPE/> | <struct>member*</struct> |
-//   <array><data>value*</data></array> member := <member><name>TEXT</name>value</member>
+//   typed  := <TYPE>TEXT</TYPE> | <TYPE/> | <struct>member*</struct>
+//           | <array><data>value*</data></array>
+//   member := <member><name>TEXT</name>value</member>
 // TEXT is everything up to the first closing tag of its element, as the text layouts read it.
 
 namespace {

@@ -5,20 +5,13 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/command_table.h"
-#include "tarnwick/dialogs/record_dialog_keys.h"
-#include "tarnwick/tool/api_error.h"
-#include "tarnwick/tool/argument_string.h"
-#include "tarnwick/widgets/busy_guard.h"
-#include "tarnwick/widgets/busy_steps.h"
-#include "tarnwick/widgets/dialog_placement.h"
+#include "tarnwick/pages/busy_steps.h"
+#include "tarnwick/services/domain_service.h"
 
 namespace {
 
@@ -36,13 +29,13 @@ const QString priority_field = QStringLiteral("Priority");
 }  // namespace
 
 DnsRecordDialog::DnsRecordDialog(QWidget* parent)
-    : QDialog(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : RecordDialog(parent),
       heading_label_(new QLabel(QStringLiteral("DNS record settings"), this)),
       fields_box_(new QGroupBox(this)),
       name_label_(
           new QLabel(QStringLiteral("Resolving value (Host name e.g. \"www\"):"), fields_box_)),
       name_edit_(new QLineEdit(fields_box_)),
+      full_name_label_(new QLabel(fields_box_)),
       type_label_(new QLabel(QStringLiteral("Entry type:"), fields_box_)),
       type_box_(new QComboBox(fields_box_)),
       target_label_(new QLabel(QStringLiteral("Target (Hostname, IP, ...):"), fields_box_)),
@@ -56,10 +49,11 @@ DnsRecordDialog::DnsRecordDialog(QWidget* parent)
       abort_button_(new QPushButton(QStringLiteral("Abort"), this)) {
   setObjectName(QStringLiteral("DnsRecordDialog"));
   setWindowTitle(QStringLiteral("DNS record change"));
-  heading_label_->setObjectName(QStringLiteral("Label12"));
   fields_box_->setObjectName(QStringLiteral("GroupBox1"));
   name_label_->setObjectName(QStringLiteral("Label16"));
   name_edit_->setObjectName(QStringLiteral("edit_dom_resv"));
+  full_name_label_->setObjectName(QStringLiteral("lbl_dom_fullname"));
+  full_name_label_->setTextFormat(Qt::PlainText);
   type_label_->setObjectName(QStringLiteral("Label17"));
   type_box_->setObjectName(QStringLiteral("cb_type"));
   target_label_->setObjectName(QStringLiteral("Label18"));
@@ -68,18 +62,10 @@ DnsRecordDialog::DnsRecordDialog(QWidget* parent)
   ttl_edit_->setObjectName(QStringLiteral("edit_dom_ttl"));
   priority_label_->setObjectName(QStringLiteral("Label20"));
   priority_edit_->setObjectName(QStringLiteral("edit_dom_prio"));
-  button_rule_->setObjectName(QStringLiteral("Bevel1"));
-  save_button_->setObjectName(QStringLiteral("btn_save"));
-  abort_button_->setObjectName(QStringLiteral("btn_abort"));
 
-  QFont heading = heading_label_->font();
-  heading.setBold(true);
-  heading_label_->setFont(heading);
   type_box_->setEditable(false);
   type_box_->addItems(record_types);
   type_box_->setCurrentIndex(0);
-  button_rule_->setFrameShape(QFrame::HLine);
-  button_rule_->setFrameShadow(QFrame::Sunken);
 
   // Each field is named by its label for screen readers and reached with the label's Alt key.
   const std::pair<QLabel*, QWidget*> fields[] = {{name_label_, name_edit_},
@@ -93,7 +79,10 @@ DnsRecordDialog::DnsRecordDialog(QWidget* parent)
     label->setBuddy(field);
     field->setAccessibleName(label->text().chopped(1));
     form->addRow(label, field);
+    // Under the host name, the full name it gives within the domain.
+    if (field == name_edit_) form->addRow(full_name_label_);
   }
+  connect(name_edit_, &QLineEdit::textChanged, this, &DnsRecordDialog::show_full_name);
   target_edit_->setMinimumWidth(320);
 
   auto* buttons = new QHBoxLayout;
@@ -114,16 +103,12 @@ DnsRecordDialog::DnsRecordDialog(QWidget* parent)
   setTabOrder(priority_edit_, save_button_);
   setTabOrder(save_button_, abort_button_);
 
-  connect(save_button_, &QPushButton::clicked, this, &DnsRecordDialog::save);
-  connect(abort_button_, &QPushButton::clicked, this, &DnsRecordDialog::reject);
-  watch_dialog_keys(this);
+  set_up_frame(heading_label_, button_rule_, save_button_, abort_button_);
 }
 
 DnsRecordDialog::~DnsRecordDialog() = default;
 
-void DnsRecordDialog::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  place_dialog(this);
+void DnsRecordDialog::fill_fields() {
   if (edit_mode_) {
     name_edit_->setText(subdomain_of(record_.name, domain_.domain_name));
     type_box_->setCurrentIndex(type_box_->findText(record_.type));  // none when not offered
@@ -135,24 +120,25 @@ void DnsRecordDialog::showEvent(QShowEvent* event) {
     name_edit_->clear();
     type_box_->setCurrentIndex(0);
     target_edit_->clear();
-    ttl_edit_->clear();
+    // A new record starts with the TTL its label names as the default.
+    ttl_edit_->setText(QStringLiteral("86400"));
     priority_edit_->clear();
     name_edit_->setFocus();
   }
+  show_full_name();
   // A change keeps name and type.
   type_box_->setEnabled(!edit_mode_);
   name_edit_->setReadOnly(edit_mode_);
 }
 
-bool DnsRecordDialog::eventFilter(QObject* watched, QEvent* event) {
-  return handle_dialog_key(this, watched, event, abort_button_, [this] { save(); }) ||
-         QDialog::eventFilter(watched, event);
+void DnsRecordDialog::show_full_name() {
+  const QString full = full_record_name(name_edit_->text(), domain_.domain_name);
+  full_name_label_->setText(QStringLiteral("Full name: ") + full);
+  name_edit_->setAccessibleDescription(full);
+  name_edit_->setToolTip(full);
 }
 
-void DnsRecordDialog::save() {
-  // None once the dialog is closed: a key or click that reaches the dialog as it closes does not
-  // send the record again. While a Save runs, the dialog is busy and takes no input.
-  if (!isVisible() || BusyGuard::is_busy(this)) return;
+void DnsRecordDialog::send_record() {
   // The record as typed. A change keeps the record's type, which is not sent.
   record_.name = name_edit_->text();
   if (!edit_mode_) record_.type = type_box_->currentText();
@@ -160,56 +146,40 @@ void DnsRecordDialog::save() {
   record_.ttl = ttl_edit_->text();
   record_.priority = priority_edit_->text();
 
-  ArgumentString params;
-  if (edit_mode_) {
-    params.add(u"dns_record_id", record_.id);
-  } else {
-    params.add(u"domain_id", domain_.domain_id)
-        .add_typed(u"dns_record_subdomain", record_.name, resolving_field)
-        .add(u"dns_record_type", record_.type);
-  }
-  params.add_typed(u"dns_record_value", record_.content, target_field)
-      .add_typed(u"dns_record_prio", record_.priority, priority_field)
-      .add_typed(u"dns_record_ttl", record_.ttl, ttl_field);
+  const ArgumentString params = domain_service::dns_record_params(edit_mode_, domain_, record_,
+                                                                  {.subdomain = resolving_field,
+                                                                   .target = target_field,
+                                                                   .priority = priority_field,
+                                                                   .ttl = ttl_field});
   if (params.refused()) {
-    QMessageBox::warning(this, QStringLiteral("Error"), params.refused_message());
     const QString& field = params.refused_field();
-    QLineEdit* edit = field == resolving_field ? name_edit_
-                      : field == target_field  ? target_edit_
-                      : field == ttl_field     ? ttl_edit_
-                                               : priority_edit_;
-    edit->setFocus();
+    refuse(params.refused_message(), field == resolving_field ? name_edit_
+                                     : field == target_field  ? target_edit_
+                                     : field == ttl_field     ? ttl_edit_
+                                                              : priority_edit_);
     return;
   }
 
-  const QString text = params.text();
   const bool change = edit_mode_;
-  run_busy_steps({.window = this,
-                  .done =
-                      [this, change](const StepOutcome& outcome) {
-                        if (outcome.change_unconfirmed) {
-                          reject();
-                          emit change_unconfirmed();
-                          return;
-                        }
-                        if (!outcome.completed()) return;
-                        if (change)
-                          emit record_changed(record_);
-                        else
-                          emit record_created(record_);
-                        QMessageBox::information(
-                            this, QStringLiteral("Quellar Tarnwick"),
-                            change ? QStringLiteral("DNS record successfully changed!")
-                                   : QStringLiteral("DNS record successfully created!"));
-                        accept();
-                      }},
-                 {{.command = change ? command_number::domain_dns_update_record
-                                     : command_number::domain_dns_create_record,
-                   .make = send_pairs(text),
-                   .stop_on_error = true,
-                   .read = [this, change](const OutputLines& output) {
-                     //   dns record id : 500900      (the answer to a create)
-                     if (!change) record_.id = output.value(u"dns record id");
-                     record_.name = full_record_name(record_.name, domain_.domain_name);
-                   }}});
+  run_busy_steps(
+      {.window = this,
+       .done =
+           [this, change](const StepOutcome& outcome) {
+             if (outcome.change_unconfirmed) {
+               reject();
+               emit change_unconfirmed();
+               return;
+             }
+             if (!outcome.completed()) return;
+             if (change)
+               emit record_changed(record_);
+             else
+               emit record_created(record_);
+             report_saved(change ? QStringLiteral("DNS record successfully changed!")
+                                 : QStringLiteral("DNS record successfully created!"));
+           }},
+      {domain_service::save_dns_record(change, params, [this, change](const QString& new_id) {
+        if (!change) record_.id = new_id;
+        record_.name = full_record_name(record_.name, domain_.domain_name);
+      })});
 }

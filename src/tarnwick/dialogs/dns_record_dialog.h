@@ -4,9 +4,8 @@
 // hands the record back (record_created / record_changed) with its full name, and for a create
 // with the id the API gave it. A failed Save keeps the dialog open with everything typed.
 
-#include <QDialog>
-
-#include "tarnwick/pages/domain_records.h"
+#include "tarnwick/dialogs/record_dialog.h"
+#include "tarnwick/model/domain_records.h"
 
 class QComboBox;
 class QFrame;
@@ -15,24 +14,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class DnsRecordDialog : public QDialog {
+class DnsRecordDialog : public RecordDialog<DnsRecord> {
   Q_OBJECT
 
  public:
   explicit DnsRecordDialog(QWidget* parent = nullptr);
   ~DnsRecordDialog() override;
-
-  // Set before each showing: the selected domain order, the record to change (change only) and
-  // whether it changes a record (true) or creates one (false). The fields are filled anew from
-  // these when the dialog is shown.
-  void set_domain(const DomainDetails& domain) { domain_ = domain; }
-  void set_record(const DnsRecord& record) { record_ = record; }
-  void set_edit_mode(bool change) { edit_mode_ = change; }
-  [[nodiscard]] const DnsRecord& record() const { return record_; }
-  [[nodiscard]] bool edit_mode() const { return edit_mode_; }
-
-  // Sends the record (Save button, or Enter anywhere but on Abort).
-  void save();
 
  signals:
   void record_created(const DnsRecord& record);
@@ -42,13 +29,12 @@ class DnsRecordDialog : public QDialog {
   void change_unconfirmed();
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void fill_fields() override;
+  void send_record() override;
 
  private:
-  DomainDetails domain_;
-  DnsRecord record_;
-  bool edit_mode_ = false;
+  // Writes the full name of the record as typed under the host name.
+  void show_full_name();
 
   // The controls. Each carries its control name as objectName (Label12, GroupBox1, edit_dom_resv,
   // cb_type, Bevel1, btn_save, ...): tests and UI automation find it by that name.
@@ -56,6 +42,7 @@ class DnsRecordDialog : public QDialog {
   QGroupBox* fields_box_;
   QLabel* name_label_;
   QLineEdit* name_edit_;
+  QLabel* full_name_label_;  // lbl_dom_fullname: the record's full name as typed
   QLabel* type_label_;
   QComboBox* type_box_;
   QLabel* target_label_;

@@ -9,33 +9,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "common/apitypes.h"
-#include "common/command_table.h"
 #include "common/ini_file.h"
-#include "common/protect.h"
+#include "common/keyring.h"
+#include "common/stored_login.h"
+#include "common/user_paths.h"
 #include "tarnwick/open_address.h"
+#include "tarnwick/pages/busy_steps.h"
+#include "tarnwick/services/login_service.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/tool/tool_runner.h"
-#include "tarnwick/tool/tool_session.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
-#include "tarnwick/widgets/busy_steps.h"
 #include "tarnwick/widgets/dialog_placement.h"
 #include "tarnwick/widgets/link_label.h"
 
 namespace {
-
-// What the tool prints when the checks pass.
-const QString connection_successful = QStringLiteral("Connection successful!");
-const QString no_update_needed = QStringLiteral("No update needed.");
 
 void wipe(std::string& s) {
   std::fill(s.begin(), s.end(), '\0');
@@ -47,6 +44,8 @@ void wipe(std::string& s) {
 LoginDialog::LoginDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
+      account_label_(new QLabel(QStringLiteral("Account"), this)),
+      account_box_(new QComboBox(this)),
       user_name_label_(new QLabel(QStringLiteral("Username"), this)),
       user_name_edit_(new QLineEdit(this)),
       password_label_(new QLabel(QStringLiteral("Password"), this)),
@@ -58,9 +57,13 @@ LoginDialog::LoginDialog(QWidget* parent)
       status_box_(new QGroupBox(this)),
       status_label_(new QLabel(status_box_)),
       code_link_(new LinkLabel({}, status_box_)),
-      help_link_(new LinkLabel(QStringLiteral("Help"), status_box_)) {
+      help_link_(new LinkLabel(QStringLiteral("Help"), status_box_)),
+      note_label_(new QLabel(this)) {
   setObjectName(QStringLiteral("LoginDialog"));
   setWindowTitle(QStringLiteral("Login"));
+  account_label_->setObjectName(QStringLiteral("lbl_account"));
+  account_box_->setObjectName(QStringLiteral("cb_account"));
+  note_label_->setObjectName(QStringLiteral("lbl_note"));
   user_name_label_->setObjectName(QStringLiteral("Label1"));
   user_name_edit_->setObjectName(QStringLiteral("edit_usrname"));
   password_label_->setObjectName(QStringLiteral("Label2"));
@@ -74,6 +77,12 @@ LoginDialog::LoginDialog(QWidget* parent)
   code_link_->setObjectName(QStringLiteral("lbl_codelink"));
   help_link_->setObjectName(QStringLiteral("lbl_helplink"));
 
+  account_label_->setBuddy(account_box_);
+  account_box_->setAccessibleName(account_label_->text());
+  account_box_->setEditable(false);
+  note_label_->setTextFormat(Qt::PlainText);
+  note_label_->setWordWrap(true);
+  note_label_->hide();
   user_name_label_->setBuddy(user_name_edit_);
   password_label_->setBuddy(password_edit_);
   server_label_->setBuddy(server_box_);
@@ -101,12 +110,14 @@ LoginDialog::LoginDialog(QWidget* parent)
   server_box_->setCurrentIndex(0);
 
   auto* fields = new QGridLayout;
-  fields->addWidget(user_name_label_, 0, 0);
-  fields->addWidget(user_name_edit_, 0, 1);
-  fields->addWidget(password_label_, 1, 0);
-  fields->addWidget(password_edit_, 1, 1);
-  fields->addWidget(server_label_, 2, 0);
-  fields->addWidget(server_box_, 2, 1);
+  fields->addWidget(account_label_, 0, 0);
+  fields->addWidget(account_box_, 0, 1);
+  fields->addWidget(user_name_label_, 1, 0);
+  fields->addWidget(user_name_edit_, 1, 1);
+  fields->addWidget(password_label_, 2, 0);
+  fields->addWidget(password_edit_, 2, 1);
+  fields->addWidget(server_label_, 3, 0);
+  fields->addWidget(server_box_, 3, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(login_button_);
@@ -120,9 +131,11 @@ LoginDialog::LoginDialog(QWidget* parent)
   status->addLayout(links);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
+  layout->addWidget(note_label_);
   layout->addLayout(buttons);
   layout->addWidget(status_box_);
 
+  setTabOrder(account_box_, user_name_edit_);
   setTabOrder(user_name_edit_, password_edit_);
   setTabOrder(password_edit_, server_box_);
   setTabOrder(server_box_, login_button_);
@@ -130,6 +143,7 @@ LoginDialog::LoginDialog(QWidget* parent)
   setTabOrder(abort_button_, code_link_);
   setTabOrder(code_link_, help_link_);
 
+  connect(account_box_, &QComboBox::currentIndexChanged, this, &LoginDialog::fill_from_account);
   connect(login_button_, &QPushButton::clicked, this, &LoginDialog::log_in);
   connect(abort_button_, &QPushButton::clicked, this, &LoginDialog::reject);
   connect(code_link_, &LinkLabel::clicked, this, [this] { open_address(code_link_->toolTip()); });
@@ -147,20 +161,21 @@ void LoginDialog::showEvent(QShowEvent* event) {
   place_dialog(this);
   prepare_user_folders();
 
-  // Read anew at every showing, so a cancelled edit leaves no trace.
-  ini_file settings;
-  settings.load(config_path().toStdString());
-  user_name_edit_->setText(QString::fromStdString(settings.get("login", "name")));
-  std::string password = unprotect_password(settings.get("login", "pass"));
-  password_edit_->setText(QString::fromStdString(password));
-  wipe(password);
-  const int server = server_box_->findText(QString::fromStdString(settings.get("login", "serv")));
-  server_box_->setCurrentIndex(std::max(server, 0));
-
   status_label_->clear();
   code_link_->clear();
   code_link_->setToolTip({});
   code_link_->hide();
+  // Read anew at every showing, so a cancelled edit leaves no trace.
+  fill_accounts();
+  fill_from_account();
+  QStringList notes;
+  const QString moved = take_folder_move_note();
+  if (!moved.isEmpty()) notes << moved;
+  if (!session_bus_known())
+    notes << QStringLiteral(
+        "No desktop keyring can be reached: the password is sealed in the settings file.");
+  note_label_->setText(notes.join(u'\n'));
+  note_label_->setVisible(!notes.isEmpty());
   user_name_edit_->setFocus();
 
   // Activation normally starts the update check; should the window system not activate the
@@ -203,16 +218,16 @@ void LoginDialog::run_update_check_once() {
 
 void LoginDialog::check_for_update() {
   // The overlay goes before any question is asked, so the dialog under it is usable again.
-  run_busy_single(this, QStringLiteral("Checking for updates..."),
-                  command_number::check_client_version, {}, {},
-                  [this](const ToolResult& run) { answer_update_check(run); });
+  const login_service::SingleRun check = login_service::version_check();
+  run_busy_single(this, QStringLiteral("Checking for updates..."), check.command, check.params,
+                  check.input, [this](const ToolResult& run) { answer_update_check(run); });
 }
 
 void LoginDialog::answer_update_check(const ToolResult& run) {
   if (!run.ok()) return;
-  api_error error;
-  read_api_error(run.output, error);
-  if (!run.output.contains(no_update_needed) && !error.is_error) {
+  const login_service::VersionAnswer answer = login_service::read_version_check(run.output);
+  const api_error& error = answer.error;
+  if (answer.update_offered) {
     const QMessageBox::StandardButton answer = QMessageBox::question(
         this, QStringLiteral("Update"),
         QStringLiteral("A new version of Quellar Tarnwick is available. Would you like to update "
@@ -225,19 +240,12 @@ void LoginDialog::answer_update_check(const ToolResult& run) {
 }
 
 void LoginDialog::start_update() {
-  // The tool downloads, verifies and starts the setup on its own; it gets the settings file
-  // like every other run, and it is not waited for: the program ends so it can be replaced.
-  QProcess update;
-  update.setProgram(tool_path());
-  update.setArguments(
-      {command_name(command_number::update_client), QString(), settings_arguments().text()});
-  update.setStandardInputFile(QProcess::nullDevice());
-  update.setStandardOutputFile(QProcess::nullDevice());
-  update.setStandardErrorFile(QProcess::nullDevice());
-  if (!update.startDetached()) {
-    QMessageBox::critical(
-        this, QStringLiteral("Error"),
-        QStringLiteral("The update could not be started:\n") + update.errorString());
+  // The tool downloads, verifies and starts the setup on its own and is not waited for: the
+  // program ends so it can be replaced.
+  QString failure;
+  if (!login_service::start_update(failure)) {
+    QMessageBox::critical(this, QStringLiteral("Error"),
+                          QStringLiteral("The update could not be started:\n") + failure);
     return;
   }
   emit update_started();
@@ -261,10 +269,9 @@ void LoginDialog::log_in() {
   status_label_->clear();
 
   const QString server = server_box_->currentText();
-  run_busy_single(this, {}, command_number::check_auth,
-                  QStringLiteral("'name' => '") + name + QStringLiteral("'; 'serv' => '") + server +
-                      QStringLiteral("';"),
-                  password, [this, name, password, server](const ToolResult& run) {
+  const login_service::SingleRun check = login_service::login_check(name, server, password);
+  run_busy_single(this, {}, check.command, check.params, check.input,
+                  [this, name, password, server](const ToolResult& run) {
                     answer_login_check(run, name, password, server);
                   });
 }
@@ -272,9 +279,9 @@ void LoginDialog::log_in() {
 void LoginDialog::answer_login_check(const ToolResult& run, const QString& name,
                                      const QString& password, const QString& server) {
   if (!run.ok()) return;
-  api_error error;
-  read_api_error(run.output, error);
-  if (error.is_error || !run.output.contains(connection_successful)) {
+  const login_service::LoginAnswer answer = login_service::read_login_check(run.output);
+  const api_error& error = answer.error;
+  if (!answer.accepted) {
     const QString message = error.message.isEmpty()
                                 ? QStringLiteral("The login data could not be checked.")
                                 : error.message;
@@ -287,31 +294,69 @@ void LoginDialog::answer_login_check(const ToolResult& run, const QString& name,
     return;
   }
 
-  status_label_->setText(connection_successful);
-  if (!save_login(name, password, server)) {
+  status_label_->setText(login_service::connection_successful());
+  const QString account = target_account(name, server);
+  if (!save_login(account, name, password, server)) {
     status_label_->setText(QStringLiteral("Error: The login data could not be saved in ") +
-                           config_path());
+                           account_config_path(account));
     return;
   }
-  // The tool session logged in with the old data; the next request starts one with the new.
-  ToolSession::instance()->end_session();
+  // Logging in makes the account the current one, also at the next start; the tool runs read
+  // its settings file from now on.
+  choose_account(account);
+  remember_current_account();
+  login_service::login_changed();
   emit login_succeeded();
   accept();
 }
 
-bool LoginDialog::save_login(const QString& name, const QString& password, const QString& server) {
-  std::string plain = password.toStdString();
-  const std::string stored = protect_password(plain);
-  wipe(plain);
-  if (stored.empty()) return false;
+void LoginDialog::fill_accounts() {
+  const QSignalBlocker quiet(account_box_);
+  account_box_->clear();
+  const QString current = current_account();
+  int selected = -1;
+  for (const stored_account& account : stored_logins()) {
+    if (account.name == current) selected = account_box_->count();
+    account_box_->addItem(account.label(), account.name);
+  }
+  account_box_->addItem(QStringLiteral("New account\u2026"), QString());
+  account_box_->setCurrentIndex(selected >= 0 ? selected : account_box_->count() - 1);
+}
 
-  const std::string path = config_path().toStdString();
+void LoginDialog::fill_from_account() {
+  const QString account = account_box_->currentData().toString();
+  ini_file settings;
+  if (!account.isEmpty()) settings.load(account_config_path(account).toStdString());
+  user_name_edit_->setText(QString::fromStdString(settings.get("login", "name")));
+  std::string password;
+  const stored_password_result read = read_stored_password(settings, password);
+  password_edit_->setText(QString::fromStdString(password));
+  wipe(password);
+  if (!read.ok)
+    status_label_->setText(QStringLiteral("Error: ") + QString::fromStdString(read.error));
+  const int server = server_box_->findText(QString::fromStdString(settings.get("login", "serv")));
+  server_box_->setCurrentIndex(std::max(server, 0));
+}
+
+QString LoginDialog::target_account(const QString& name, const QString& server) const {
+  // A stored account keeps its name whatever is typed (a change of its login data); a new one
+  // gets the account of these login data, the current one while it has none, or a new name.
+  const QString chosen = account_box_->currentData().toString();
+  return chosen.isEmpty() ? account_for_login(server, name) : chosen;
+}
+
+bool LoginDialog::save_login(const QString& account, const QString& name, const QString& password,
+                             const QString& server) {
+  const std::string path = account_config_path(account).toStdString();
   ini_file settings;
   // A settings file that is there but cannot be read is not replaced by one holding only these
   // keys: that would lose the rest of it.
-  if (!settings.load(path) && QFileInfo::exists(config_path())) return false;
-  settings.set("login", "name", name.toStdString());
-  settings.set("login", "pass", stored);
-  settings.set("login", "serv", server.toStdString());
+  if (!settings.load(path) && QFileInfo::exists(account_config_path(account))) return false;
+  std::string plain = password.toStdString();
+  const stored_login_result stored =
+      store_login(settings, server.toStdString(), name.toStdString(), plain);
+  wipe(plain);
+  if (stored.place == password_place::not_stored) return false;
+  if (!make_private_folder(std::filesystem::path(path).parent_path())) return false;
   return settings.save(path);
 }

@@ -1,12 +1,15 @@
 #pragma once
-// The login dialog: the customer's API user name, password and server. The data are checked with
-// tarncli (check_auth, the password on the tool's standard input) and, when the check succeeds,
-// written to the settings file for every later tool run. At the first showing after start-up it
-// also asks the tool whether a newer program version is published and offers the update.
+// The login dialog: the account, the customer's API user name, password and server. The stored
+// accounts are offered above the fields ("demo on Sandbox", ..., "New account…"); choosing one
+// fills them. The data are checked with tarncli (check_auth, the password on the tool's standard
+// input) and, when the check succeeds, written to the account's settings file (the password in
+// the desktop keyring, else sealed), which becomes the current account. At the first showing
+// after start-up it also asks the tool whether a newer program version is published and offers
+// the update.
 
 #include <QDialog>
 
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/tool_result.h"
 
 class QComboBox;
 class QGroupBox;
@@ -50,13 +53,21 @@ class LoginDialog : public QDialog {
   void answer_login_check(const ToolResult& run, const QString& name, const QString& password,
                           const QString& server);
   void start_update();
-  [[nodiscard]] bool save_login(const QString& name, const QString& password,
-                                const QString& server);
+  // Fills the accounts' drop-down and selects the current account (or "New account…").
+  void fill_accounts();
+  // Fills the fields from the account chosen in the drop-down; "New account…" empties them.
+  void fill_from_account();
+  // The account the typed data go to when the check passes.
+  [[nodiscard]] QString target_account(const QString& name, const QString& server) const;
+  [[nodiscard]] bool save_login(const QString& account, const QString& name,
+                                const QString& password, const QString& server);
 
   bool update_check_ = false;
 
   // The controls. Each carries its control name as objectName (Label1, edit_usrname, btn_login,
   // GroupBox1, StaticText1, ...): tests and UI automation find it by that name.
+  QLabel* account_label_;
+  QComboBox* account_box_;  // the stored accounts; data: the account's name, empty for a new one
   QLabel* user_name_label_;
   QLineEdit* user_name_edit_;
   QLabel* password_label_;
@@ -69,4 +80,5 @@ class LoginDialog : public QDialog {
   QLabel* status_label_;
   LinkLabel* code_link_;
   LinkLabel* help_link_;
+  QLabel* note_label_;  // a moved settings folder, a password without a keyring
 };

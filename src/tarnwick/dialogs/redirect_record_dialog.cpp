@@ -7,20 +7,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "common/command_table.h"
-#include "tarnwick/dialogs/record_dialog_keys.h"
-#include "tarnwick/tool/api_error.h"
-#include "tarnwick/tool/argument_string.h"
-#include "tarnwick/widgets/busy_guard.h"
-#include "tarnwick/widgets/busy_steps.h"
-#include "tarnwick/widgets/dialog_placement.h"
+#include "tarnwick/pages/busy_steps.h"
+#include "tarnwick/services/domain_service.h"
 
 namespace {
 
@@ -66,8 +60,7 @@ void lay_out_fields(QGroupBox* box,
 }  // namespace
 
 RedirectRecordDialog::RedirectRecordDialog(QWidget* parent)
-    : QDialog(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : RecordDialog(parent),
       heading_label_(new QLabel(QStringLiteral("Redirection data settings"), this)),
       type_label_(new QLabel(QStringLiteral("Redirection type:"), this)),
       type_box_(new QComboBox(this)),
@@ -104,7 +97,6 @@ RedirectRecordDialog::RedirectRecordDialog(QWidget* parent)
       abort_button_(new QPushButton(QStringLiteral("Abort"), this)) {
   setObjectName(QStringLiteral("RedirectRecordDialog"));
   setWindowTitle(QStringLiteral("Domain redirect change"));
-  heading_label_->setObjectName(QStringLiteral("Label12"));
   type_label_->setObjectName(QStringLiteral("Label1"));
   type_box_->setObjectName(QStringLiteral("cb_type"));
   frame_box_->setObjectName(QStringLiteral("gb_frame"));
@@ -133,13 +125,7 @@ RedirectRecordDialog::RedirectRecordDialog(QWidget* parent)
   header_address_edit_->setObjectName(QStringLiteral("edit_headr_addr"));
   status_code_label_->setObjectName(QStringLiteral("Label13"));
   status_code_box_->setObjectName(QStringLiteral("cb_headr_code"));
-  button_rule_->setObjectName(QStringLiteral("Bevel1"));
-  save_button_->setObjectName(QStringLiteral("btn_save"));
-  abort_button_->setObjectName(QStringLiteral("btn_abort"));
 
-  QFont heading = heading_label_->font();
-  heading.setBold(true);
-  heading_label_->setFont(heading);
   type_box_->setEditable(false);
   type_box_->addItems({QStringLiteral("Frame redirect"), QStringLiteral("Header redirect")});
   type_box_->setCurrentIndex(frame_index);
@@ -149,8 +135,6 @@ RedirectRecordDialog::RedirectRecordDialog(QWidget* parent)
   status_code_box_->setInsertPolicy(QComboBox::NoInsert);
   status_code_box_->addItems({QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("307")});
   status_code_box_->setCurrentIndex(0);
-  button_rule_->setFrameShape(QFrame::HLine);
-  button_rule_->setFrameShadow(QFrame::Sunken);
 
   lay_out_fields(frame_box_, {{frame_subdomain_label_, frame_subdomain_edit_, frame_domain_label_},
                               {frame_address_label_, frame_address_edit_, nullptr},
@@ -203,9 +187,7 @@ RedirectRecordDialog::RedirectRecordDialog(QWidget* parent)
 
   show_kind(frame_index);
   connect(type_box_, &QComboBox::currentIndexChanged, this, &RedirectRecordDialog::show_kind);
-  connect(save_button_, &QPushButton::clicked, this, &RedirectRecordDialog::save);
-  connect(abort_button_, &QPushButton::clicked, this, &RedirectRecordDialog::reject);
-  watch_dialog_keys(this);
+  set_up_frame(heading_label_, button_rule_, save_button_, abort_button_);
 }
 
 RedirectRecordDialog::~RedirectRecordDialog() = default;
@@ -217,9 +199,7 @@ void RedirectRecordDialog::show_kind(int index) {
 
 bool RedirectRecordDialog::header_kind() const { return type_box_->currentIndex() != frame_index; }
 
-void RedirectRecordDialog::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  place_dialog(this);
+void RedirectRecordDialog::fill_fields() {
   const QString suffix = u'.' + domain_.domain_name;
   frame_domain_label_->setText(suffix);
   header_domain_label_->setText(suffix);
@@ -262,15 +242,7 @@ void RedirectRecordDialog::showEvent(QShowEvent* event) {
   show_kind(type_box_->currentIndex());
 }
 
-bool RedirectRecordDialog::eventFilter(QObject* watched, QEvent* event) {
-  return handle_dialog_key(this, watched, event, abort_button_, [this] { save(); }) ||
-         QDialog::eventFilter(watched, event);
-}
-
-void RedirectRecordDialog::save() {
-  // None once the dialog is closed: a key or click that reaches the dialog as it closes does not
-  // send the record again. While a Save runs, the dialog is busy and takes no input.
-  if (!isVisible() || BusyGuard::is_busy(this)) return;
+void RedirectRecordDialog::send_record() {
   // The record from the kind shown; the other kind's fields are sent empty.
   if (header_kind()) {
     record_.type = header_type;
@@ -296,24 +268,18 @@ void RedirectRecordDialog::save() {
     record_.status_code.clear();
   }
 
-  ArgumentString params;
-  if (edit_mode_) {
-    params.add(u"redirect_record_id", record_.id);
-  } else {
-    params.add(u"domain_id", domain_.domain_id)
-        .add(u"redirect_record_type", record_.type)
-        .add_typed(u"redirect_record_subdomain", record_.name, subdomain_field);
-  }
-  params.add_typed(u"redirect_record_location", record_.location, address_field)
-      .add_typed(u"redirect_record_status_code", record_.status_code, code_field)
-      .add_typed(u"redirect_record_title", record_.title, title_field)
-      .add_typed(u"redirect_record_description", record_.description, description_field)
-      .add_typed(u"redirect_record_author", record_.author, author_field)
-      .add_typed(u"redirect_record_keywords", record_.keywords, keywords_field)
-      .add_typed(u"redirect_record_robots", record_.robots, robots_field)
-      .add_typed(u"redirect_record_favicon", record_.favicon, favicon_field);
+  const ArgumentString params =
+      domain_service::redirect_record_params(edit_mode_, domain_, record_,
+                                             {.subdomain = subdomain_field,
+                                              .location = address_field,
+                                              .status_code = code_field,
+                                              .title = title_field,
+                                              .description = description_field,
+                                              .author = author_field,
+                                              .keywords = keywords_field,
+                                              .robots = robots_field,
+                                              .favicon = favicon_field});
   if (params.refused()) {
-    QMessageBox::warning(this, QStringLiteral("Error"), params.refused_message());
     const std::pair<const QString*, QWidget*> fields[] = {
         {&subdomain_field, header_kind() ? header_subdomain_edit_ : frame_subdomain_edit_},
         {&address_field, header_kind() ? header_address_edit_ : frame_address_edit_},
@@ -324,18 +290,17 @@ void RedirectRecordDialog::save() {
         {&keywords_field, keywords_edit_},
         {&robots_field, robots_edit_},
         {&favicon_field, favicon_edit_}};
+    QWidget* refused = nullptr;
     for (const auto& [name, widget] : fields)
-      if (*name == params.refused_field()) widget->setFocus();
+      if (*name == params.refused_field()) refused = widget;
+    refuse(params.refused_message(), refused);
     return;
   }
 
-  const QString information_caption = QStringLiteral("Quellar Tarnwick");
-  const QString text = params.text();
-  const auto send = send_pairs(text);
   if (edit_mode_) {
     run_busy_steps({.window = this,
                     .done =
-                        [this, information_caption](const StepOutcome& outcome) {
+                        [this](const StepOutcome& outcome) {
                           if (outcome.change_unconfirmed) {
                             reject();
                             emit change_unconfirmed();
@@ -343,50 +308,31 @@ void RedirectRecordDialog::save() {
                           }
                           if (!outcome.completed()) return;
                           record_.name = full_record_name(record_.name, domain_.domain_name);
-                          QMessageBox::information(
-                              this, information_caption,
-                              QStringLiteral("Redirect successfully updated!"));
-                          emit record_changed(record_);
-                          accept();
+                          report_saved(QStringLiteral("Redirect successfully updated!"),
+                                       [this] { emit record_changed(record_); });
                         }},
-                   {{.command = command_number::domain_redirect_update_record,
-                     .make = send,
-                     .stop_on_error = true}});
+                   {domain_service::update_redirect_record(params)});
     return;
   }
 
   // The overlay stays over the dialog until the new record has been read back.
-  const QString domain_id = domain_.domain_id;
   auto created = std::make_shared<bool>(false);
-  std::vector<ToolStep> steps;
-  steps.push_back({.command = command_number::domain_redirect_create_record,
-                   .make = send,
-                   .stop_on_error = true,
-                   .read = [this, created](const OutputLines& output) {
-                     *created = true;
-                     //   redirect record id : 600900      (the answer to a create)
-                     record_.id = output.value(u"redirect record id");
-                     record_.name = full_record_name(record_.name, domain_.domain_name);
-                   }});
-  steps.push_back({.command = command_number::domain_redirect_get_active_records,
-                   .make =
-                       [this, domain_id](ArgumentString& p, ArgumentString&) {
-                         redirect_list_.clear();
-                         p.add(u"domain_id", domain_id);
-                         return true;
-                       },
-                   .show_error = false,
-                   .read =
-                       [this](const OutputLines& output) {
-                         redirect_list_ = read_records(output, redirect_record_fields);
-                         // The entry as the API keeps it; without one the record goes back as
-                         // typed.
-                         for (const RedirectRecord& entry : redirect_list_)
-                           if (entry.id == record_.id) record_ = entry;
-                       }});
+  std::vector<ToolStep> steps = domain_service::create_redirect_record(
+      params, domain_.domain_id,
+      [this, created](const QString& new_id) {
+        *created = true;
+        record_.id = new_id;
+        record_.name = full_record_name(record_.name, domain_.domain_name);
+      },
+      [this](const std::vector<RedirectRecord>& listed) {
+        redirect_list_ = listed;
+        // The entry as the API keeps it; without one the record goes back as typed.
+        for (const RedirectRecord& entry : redirect_list_)
+          if (entry.id == record_.id) record_ = entry;
+      });
   run_busy_steps({.window = this,
                   .done =
-                      [this, information_caption, created](const StepOutcome& outcome) {
+                      [this, created](const StepOutcome& outcome) {
                         if (outcome.change_unconfirmed) {
                           reject();
                           emit change_unconfirmed();
@@ -395,10 +341,8 @@ void RedirectRecordDialog::save() {
                         // The record exists once the first step has passed; the list read after
                         // it only completes it.
                         if (!*created) return;
-                        QMessageBox::information(this, information_caption,
-                                                 QStringLiteral("Redirect successfully created!"));
-                        emit record_created(record_);
-                        accept();
+                        report_saved(QStringLiteral("Redirect successfully created!"),
+                                     [this] { emit record_created(record_); });
                       }},
                  std::move(steps));
 }

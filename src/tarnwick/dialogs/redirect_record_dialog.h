@@ -6,10 +6,10 @@
 // with its full name. After a create it reads the domain's redirects once more and hands back
 // the listed entry of the new id. A failed Save keeps the dialog open with everything typed.
 
-#include <QDialog>
 #include <vector>
 
-#include "tarnwick/pages/domain_records.h"
+#include "tarnwick/dialogs/record_dialog.h"
+#include "tarnwick/model/domain_records.h"
 
 class QComboBox;
 class QFrame;
@@ -18,25 +18,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class RedirectRecordDialog : public QDialog {
+class RedirectRecordDialog : public RecordDialog<RedirectRecord> {
   Q_OBJECT
 
  public:
   explicit RedirectRecordDialog(QWidget* parent = nullptr);
   ~RedirectRecordDialog() override;
 
-  // Set before each showing, as for the DNS record dialog. In create mode the kind chosen at the
-  // last use stays chosen.
-  void set_domain(const DomainDetails& domain) { domain_ = domain; }
-  void set_record(const RedirectRecord& record) { record_ = record; }
-  void set_edit_mode(bool change) { edit_mode_ = change; }
-  [[nodiscard]] const RedirectRecord& record() const { return record_; }
-  [[nodiscard]] bool edit_mode() const { return edit_mode_; }
-  // The domain's redirects as read after the last create.
+  // Domain, record and mode are set before each showing; in create mode the kind chosen at the
+  // last use stays chosen. The domain's redirects as read after the last create.
   [[nodiscard]] const std::vector<RedirectRecord>& redirect_list() const { return redirect_list_; }
-
-  // Sends the record (Save button, or Enter anywhere but on Abort).
-  void save();
 
  signals:
   void record_created(const RedirectRecord& record);
@@ -46,16 +37,13 @@ class RedirectRecordDialog : public QDialog {
   void change_unconfirmed();
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void fill_fields() override;
+  void send_record() override;
 
  private:
   void show_kind(int index);
   [[nodiscard]] bool header_kind() const;
 
-  DomainDetails domain_;
-  RedirectRecord record_;
-  bool edit_mode_ = false;
   std::vector<RedirectRecord> redirect_list_;
 
   // The controls. Each carries its control name as objectName (Label12, Label1, cb_type, gb_frame,

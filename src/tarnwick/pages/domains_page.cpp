@@ -1,27 +1,33 @@
 #include "tarnwick/pages/domains_page.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <memory>
 
-#include "common/command_table.h"
+#include "common/ini_file.h"
 #include "tarnwick/dialogs/dns_record_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/dialogs/redirect_record_dialog.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/record_grid.h"
-#include "tarnwick/tool/api_error.h"
-#include "tarnwick/tool/argument_string.h"
-#include "tarnwick/widgets/busy_steps.h"
+#include "tarnwick/services/domain_service.h"
+#include "tarnwick/user_folders.h"
+#include "tarnwick/widgets/contract_filter.h"
 #include "tarnwick/widgets/contract_list_delegate.h"
 
 namespace {
@@ -123,10 +129,27 @@ DomainsPage::DomainsPage(QWidget* parent)
   delete_dns_button_->setObjectName(QStringLiteral("btn_dom_dns_del"));
   dns_grid_->setObjectName(QStringLiteral("sgrid_dom_dns"));
 
-  // The domain list: one column filling the grid, rows of 60 pixels holding three lines.
+  // The domain list: one column filling the grid, rows of 60 pixels holding three lines, under
+  // its filter.
   make_contract_list(domain_list_grid_, QStringLiteral("Domain list"));
+  list_filter_ = new ContractFilter(domain_list_grid_, QStringLiteral("Filter: order, domain name"),
+                                    QStringLiteral("domain orders"), QStringLiteral("domain order"),
+                                    domain_list_box_);
+  list_filter_->field()->setObjectName(QStringLiteral("edit_dom_filter"));
+  list_filter_->count_label()->setObjectName(QStringLiteral("lbl_dom_count"));
   auto* list_layout = new QVBoxLayout(domain_list_box_);
+  list_layout->addWidget(list_filter_);
   list_layout->addWidget(domain_list_grid_);
+  cancelled_label_ = new QLabel(QStringLiteral("Loading was cancelled."));
+  cancelled_label_->setObjectName(QStringLiteral("lbl_dom_cancelled"));
+  cancelled_label_->setTextFormat(Qt::PlainText);
+  cancelled_label_->hide();
+  redirect_state_label_ = hint_label(QString(), redirect_page_);
+  redirect_state_label_->setObjectName(QStringLiteral("lbl_dom_red_state"));
+  redirect_state_label_->setWordWrap(false);
+  dns_state_label_ = hint_label(QString(), dns_page_);
+  dns_state_label_->setObjectName(QStringLiteral("lbl_dom_dns_state"));
+  dns_state_label_->setWordWrap(false);
 
   setup_record_grid(redirect_grid_, redirect_columns, record_row_height, record_header_height);
   setup_record_grid(dns_grid_, dns_columns, record_row_height, record_header_height);
@@ -150,6 +173,7 @@ DomainsPage::DomainsPage(QWidget* parent)
         redirect_page_));
     layout->addWidget(create_row(QStringLiteral("New subdomain for:"), redirect_domain_box_,
                                  create_redirect_button_, redirect_page_));
+    layout->addWidget(redirect_state_label_);
     layout->addWidget(
         heading_label(QStringLiteral("Currently created domain redirections:"), redirect_page_));
     auto* buttons = new QHBoxLayout;
@@ -177,6 +201,7 @@ DomainsPage::DomainsPage(QWidget* parent)
         dns_page_));
     layout->addWidget(create_row(QStringLiteral("New DNS record for:"), dns_domain_box_,
                                  create_dns_button_, dns_page_));
+    layout->addWidget(dns_state_label_);
     layout->addWidget(heading_label(QStringLiteral("Currently created DNS records:"), dns_page_));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(change_dns_button_);
@@ -188,14 +213,31 @@ DomainsPage::DomainsPage(QWidget* parent)
   record_tabs_->addTab(redirect_page_, QStringLiteral("Redirect"));
   record_tabs_->addTab(dns_page_, QStringLiteral("DNS management"));
   record_tabs_->setCurrentWidget(dns_page_);
-  record_tabs_->setFixedWidth(557);
+  record_tabs_->setMinimumWidth(557);
 
+  // The list and the record pages share the tab through a splitter the user can move; the
+  // record pages take whatever a larger window adds.
+  auto* records_column = new QWidget;
+  auto* records_layout = new QVBoxLayout(records_column);
+  records_layout->setContentsMargins(0, 0, 0, 0);
+  records_layout->addWidget(cancelled_label_);
+  records_layout->addWidget(record_tabs_, 1);
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName(QStringLiteral("splitter_dom"));
+  splitter_->setAccessibleName(QStringLiteral("Domain list and records"));
+  splitter_->setChildrenCollapsible(false);
+  domain_list_box_->setMinimumWidth(160);
+  splitter_->addWidget(domain_list_box_);
+  splitter_->addWidget(records_column);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] { save_split(); });
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(domain_list_box_, 1);
-  layout->addWidget(record_tabs_);
+  layout->addWidget(splitter_);
 
-  // Tab order: the list, then each page top to bottom.
+  // Tab order: the filter, the list, then each page top to bottom.
+  setTabOrder(list_filter_->field(), domain_list_grid_);
   setTabOrder(domain_list_grid_, record_tabs_);
   setTabOrder(redirect_domain_box_, create_redirect_button_);
   setTabOrder(create_redirect_button_, change_redirect_button_);
@@ -265,9 +307,38 @@ int DomainsPage::selected_row(const QTableWidget* grid) {
   return row >= 0 && row < grid->rowCount() ? row : -1;
 }
 
+void DomainsPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (split_restored_) return;
+  split_restored_ = true;
+  // The list's width as the user left it; none saved keeps the layout's.
+  ini_file settings;
+  settings.load(config_path().toStdString());
+  bool ok = false;
+  const int width =
+      QString::fromStdString(settings.get("window", "dom_list_width")).trimmed().toInt(&ok);
+  if (!ok || width <= 0) return;
+  const int total = splitter_->width();
+  splitter_->setSizes({width, std::max(1, total - width - splitter_->handleWidth())});
+}
+
+void DomainsPage::save_split() const {
+  const QList<int> sizes = splitter_->sizes();
+  if (sizes.isEmpty()) return;
+  ini_file settings;
+  const std::string path = config_path().toStdString();
+  // A settings file that is there but cannot be read is left alone rather than replaced.
+  if (!settings.load(path) && QFileInfo::exists(config_path())) return;
+  settings.set("window", "dom_list_width", std::to_string(sizes.front()));
+  (void)settings.save(path);
+}
+
 void DomainsPage::clear() {
   selected_order_id_.reset();
   selected_domain_id_.reset();
+  shown_order_id_.reset();
+  shown_domain_id_.reset();
+  cancelled_label_->hide();
   order_loaded_ = false;
   domain_orders_.clear();
   order_details_ = {};
@@ -282,31 +353,70 @@ void DomainsPage::fill_domain_list() {
   const QSignalBlocker quiet(domain_list_grid_);
   selected_row_.reset();
   domain_list_grid_->clearSelection();
+  domain_list_grid_->setUpdatesEnabled(false);
   domain_list_grid_->setRowCount(0);
   domain_list_grid_->setRowCount(static_cast<int>(domain_orders_.size()));
+  std::vector<QStringList> searchable;
+  searchable.reserve(domain_orders_.size());
   for (int i = 0; i < domain_list_grid_->rowCount(); ++i) {
     const DomainEntry& entry = domain_orders_[static_cast<std::size_t>(i)];
-    auto* item = new QTableWidgetItem(entry.order_id + QStringLiteral("\r\n") + entry.domain_name +
-                                      QStringLiteral("\r\n") + domain_status_text(entry.status));
+    const QString text = entry.order_id + QStringLiteral("\r\n") +
+                         domain_display_name(entry.domain_name, entry.domain_name_idn) +
+                         QStringLiteral("\r\n") + domain_status_text(entry.status);
+    auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    QString whole = text;
+    whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    item->setToolTip(whole);
+    item->setData(Qt::AccessibleTextRole, whole);
     domain_list_grid_->setItem(i, 0, item);
+    searchable.push_back({entry.order_id, entry.domain_name, entry.domain_name_idn});
   }
+  fit_contract_rows(domain_list_grid_);
+  list_filter_->set_entries(searchable);
+  domain_list_grid_->setUpdatesEnabled(true);
+}
+
+void DomainsPage::select_row_quietly(const std::optional<QString>& order_id) {
+  const QSignalBlocker quiet(domain_list_grid_);
+  const QSignalBlocker quiet_selection(domain_list_grid_->selectionModel());
+  selected_row_.reset();
+  domain_list_grid_->clearSelection();
+  domain_list_grid_->setCurrentIndex({});
+  if (order_id)
+    for (std::size_t i = 0; i < domain_orders_.size(); ++i) {
+      if (domain_orders_[i].order_id != *order_id) continue;
+      domain_list_grid_->setCurrentCell(static_cast<int>(i), 0);
+      domain_list_grid_->selectRow(static_cast<int>(i));
+      selected_row_ = static_cast<int>(i);
+      break;
+    }
+  domain_list_grid_->viewport()->update();
+}
+
+bool DomainsPage::select_order(const QString& order_id, int page) {
+  for (std::size_t i = 0; i < domain_orders_.size(); ++i) {
+    if (domain_orders_[i].order_id != order_id) continue;
+    record_tabs_->setCurrentIndex(std::clamp(page, 0, record_tabs_->count() - 1));
+    domain_list_grid_->setCurrentCell(static_cast<int>(i), 0);
+    domain_list_grid_->selectRow(static_cast<int>(i));
+    domain_list_grid_->scrollToItem(domain_list_grid_->item(static_cast<int>(i), 0));
+    return true;
+  }
+  return false;
+}
+
+int DomainsPage::current_page() const { return record_tabs_->currentIndex(); }
+
+bool DomainsPage::order_ready() const {
+  return order_loaded_ && domain_order_ready(order_details_.order_status);
 }
 
 ToolStep DomainsPage::list_step() {
-  return {.command = command_number::domain_get_domain_orders,
-          .make =
-              [this](ArgumentString&, ArgumentString&) {
-                domain_orders_.clear();
-                fill_domain_list();
-                return true;
-              },
-          .show_error = false,
-          .read =
-              [this](const OutputLines& output) {
-                domain_orders_ = read_records(output, domain_entry_fields);
-                fill_domain_list();
-              }};
+  return domain_service::order_list([this](const std::vector<DomainEntry>& orders) {
+    domain_orders_ = orders;
+    fill_domain_list();
+  });
 }
 
 void DomainsPage::load_list() { run_busy_steps({.window = window()}, {list_step()}); }
@@ -326,67 +436,62 @@ void DomainsPage::domain_selection_changed() {
 }
 
 void DomainsPage::load_domain_details() {
+  // What was shown comes back should the load be cancelled (kept here, not loaded again).
+  struct shown_order {
+    std::optional<QString> order_id;
+    std::optional<QString> domain_id;
+    bool loaded;
+    DomainDetails details;
+    std::vector<RedirectRecord> redirects;
+    std::vector<DnsRecord> dns;
+  };
+  auto before = std::make_shared<const shown_order>(shown_order{shown_order_id_, shown_domain_id_,
+                                                                order_loaded_, order_details_,
+                                                                redirect_records_, dns_records_});
+  // The pages are emptied, visibly, as the load starts: no record of the previous order
+  // stands under the newly selected row.
   order_loaded_ = false;
-  create_redirect_button_->setEnabled(false);
-  create_dns_button_->setEnabled(false);
   order_details_ = {};
   redirect_records_.clear();
   dns_records_.clear();
-  const QString order_id = selected_order_id_.value_or(QString());
+  cancelled_label_->hide();
+  shown_order_id_ = selected_order_id_;
+  shown_domain_id_ = selected_domain_id_;
+  show_domain_records();
   // The records are those of the list entry's domain id, not of the one just read.
-  const QString domain_id = selected_domain_id_.value_or(QString());
-  const auto domain = [domain_id](ArgumentString& params, ArgumentString&) {
-    params.add(u"domain_id", domain_id);
-    return true;
-  };
-  std::vector<ToolStep> steps;
-  // order status            : 1
-  // domain name             : example.com
-  // domain name idn         : example.com
-  // domain id               : 8801
-  // (then the quotas, not used here)
-  steps.push_back({.command = command_number::domain_get_domain_order_details,
-                   .make =
-                       [order_id](ArgumentString& params, ArgumentString&) {
-                         params.add(u"order_id", order_id);
-                         return true;
-                       },
-                   .percent = 0,
-                   .progress = QStringLiteral("Loading domain data"),
-                   .read =
-                       [this](const OutputLines& output) {
-                         order_details_.domain_id = output.value(u"domain id");
-                         order_details_.domain_name = output.value(u"domain name");
-                         order_details_.domain_name_idn = output.value(u"domain name idn");
-                         order_details_.order_status = output.value(u"order status");
-                         order_loaded_ = true;
-                       }});
-  steps.push_back({.command = command_number::domain_redirect_get_active_records,
-                   .make = domain,
-                   .percent = 33,
-                   .progress = QStringLiteral("Loading domain redirect records"),
-                   .show_error = false,
-                   .read = [this](const OutputLines& output) {
-                     redirect_records_ = read_records(output, redirect_record_fields);
-                   }});
-  steps.push_back({.command = command_number::domain_dns_get_active_records,
-                   .make = domain,
-                   .percent = 66,
-                   .progress = QStringLiteral("Loading domain DNS records"),
-                   .show_error = false,
-                   .read = [this](const OutputLines& output) {
-                     dns_records_ = read_records(output, dns_record_fields);
-                   }});
+  std::vector<ToolStep> steps = domain_service::order_load(
+      selected_order_id_.value_or(QString()), selected_domain_id_.value_or(QString()),
+      {.details =
+           [this](const DomainDetails& details) {
+             order_details_ = details;
+             order_loaded_ = true;
+           },
+       .redirects =
+           [this](const std::vector<RedirectRecord>& records) { redirect_records_ = records; },
+       .dns_records = [this](const std::vector<DnsRecord>& records) { dns_records_ = records; }});
   run_busy_steps({.window = window(),
                   .loading_dialog = true,
                   .finishing =
-                      [this](const StepOutcome& outcome) {
+                      [this, before](const StepOutcome& outcome) {
                         // A failure that every further run repeats leaves the pages empty.
                         if (outcome.end == StepOutcome::End::lasting_failure) {
                           order_loaded_ = false;
                           order_details_ = {};
                           redirect_records_.clear();
                           dns_records_.clear();
+                        }
+                        // Cancelled: the order shown before is shown again as it was.
+                        if (outcome.end == StepOutcome::End::cancelled) {
+                          shown_order_id_ = before->order_id;
+                          shown_domain_id_ = before->domain_id;
+                          selected_order_id_ = before->order_id;
+                          selected_domain_id_ = before->domain_id;
+                          order_loaded_ = before->loaded;
+                          order_details_ = before->details;
+                          redirect_records_ = before->redirects;
+                          dns_records_ = before->dns;
+                          select_row_quietly(before->order_id);
+                          cancelled_label_->setVisible(!before->order_id);
                         }
                         set_load_progress(100, QStringLiteral("Done"));
                       },
@@ -403,28 +508,53 @@ void DomainsPage::load_domain_details() {
 
 void DomainsPage::show_domain_records() {
   setUpdatesEnabled(false);
-  create_redirect_button_->setEnabled(order_loaded_);
-  create_dns_button_->setEnabled(order_loaded_);
+  // Records can be created, changed and deleted only for an order that is ready; for one that
+  // is not, the provider refuses them ("order not ready"), and the page says so beforehand.
+  const bool ready = order_ready();
+  for (QPushButton* button :
+       {create_redirect_button_, change_redirect_button_, delete_redirect_button_,
+        create_dns_button_, change_dns_button_, delete_dns_button_})
+    button->setEnabled(ready);
+  const QString state = order_loaded_ && !ready
+                            ? QStringLiteral("This order is not ready (") +
+                                  domain_status_text(order_details_.order_status) +
+                                  QStringLiteral("): its records cannot be changed yet.")
+                            : QString();
+  for (QLabel* label : {redirect_state_label_, dns_state_label_}) {
+    label->setText(state);
+    label->setVisible(!state.isEmpty());
+  }
+  const QString domain = order_details_.domain_name;
   for (QComboBox* box : {redirect_domain_box_, dns_domain_box_}) {
     box->clear();
-    box->addItem(order_details_.domain_name);
+    box->addItem(domain_display_name(domain, order_details_.domain_name_idn));
     box->setCurrentIndex(0);
   }
 
+  // Names relative to the domain ("@", "www"); the full name in the tooltip and for screen
+  // readers.
   std::vector<QStringList> rows;
+  std::vector<QStringList> whole;
   rows.reserve(redirect_records_.size());
-  for (const RedirectRecord& r : redirect_records_)
-    rows.push_back({r.name, r.location, r.type, r.status_code});
+  whole.reserve(redirect_records_.size());
+  for (const RedirectRecord& r : redirect_records_) {
+    rows.push_back({relative_record_name(r.name, domain), r.location, r.type, r.status_code});
+    whole.push_back({r.name});
+  }
   set_grid_headers(redirect_grid_, redirect_columns);
-  set_grid_rows(redirect_grid_, redirect_columns, rows);
+  set_grid_rows(redirect_grid_, redirect_columns, rows, whole);
   fit_grid_width(redirect_grid_, redirect_columns);
 
   rows.clear();
+  whole.clear();
   rows.reserve(dns_records_.size());
-  for (const DnsRecord& r : dns_records_)
-    rows.push_back({r.name, r.type, r.content, r.ttl, r.priority});
+  whole.reserve(dns_records_.size());
+  for (const DnsRecord& r : dns_records_) {
+    rows.push_back({relative_record_name(r.name, domain), r.type, r.content, r.ttl, r.priority});
+    whole.push_back({r.name});
+  }
   set_grid_headers(dns_grid_, dns_columns);
-  set_grid_rows(dns_grid_, dns_columns, rows);
+  set_grid_rows(dns_grid_, dns_columns, rows, whole);
   fit_grid_width(dns_grid_, dns_columns);
   setUpdatesEnabled(true);
 }
@@ -454,13 +584,14 @@ void DomainsPage::replace_redirect_record(const RedirectRecord& record) {
 }
 
 void DomainsPage::create_dns_record() {
-  if (!order_loaded_) return;
+  if (!order_ready()) return;
   dns_dialog_->set_domain(order_details_);
   dns_dialog_->set_edit_mode(false);
   dns_dialog_->exec();
 }
 
 void DomainsPage::change_dns_record() {
+  if (!order_ready()) return;
   const int row = selected_row(dns_grid_);
   if (row < 0 || row >= static_cast<int>(dns_records_.size())) return;
   dns_dialog_->set_domain(order_details_);
@@ -470,13 +601,14 @@ void DomainsPage::change_dns_record() {
 }
 
 void DomainsPage::create_redirect_record() {
-  if (!order_loaded_) return;
+  if (!order_ready()) return;
   redirect_dialog_->set_domain(order_details_);
   redirect_dialog_->set_edit_mode(false);
   redirect_dialog_->exec();
 }
 
 void DomainsPage::change_redirect_record() {
+  if (!order_ready()) return;
   const int row = selected_row(redirect_grid_);
   if (row < 0 || row >= static_cast<int>(redirect_records_.size())) return;
   redirect_dialog_->set_domain(order_details_);
@@ -491,8 +623,8 @@ namespace {
 // the grid is rewritten and `done` shown once the API has deleted it. Nothing happens without a
 // record, and a refusal or failure keeps the record.
 template <typename Record>
-void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& entries, int command,
-                   QStringView id_key, const QString& done) {
+void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& entries,
+                   ToolStep (*deletion)(const QString& id), const QString& done) {
   const int row = grid->currentRow();
   if (row < 0 || row >= grid->rowCount() || row >= static_cast<int>(entries.size())) return;
   if (QMessageBox::question(page, question_caption, delete_question,
@@ -500,7 +632,8 @@ void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& e
                             QMessageBox::No) != QMessageBox::Yes)
     return;
   const QString id = entries[static_cast<std::size_t>(row)].id;
-  const QString key = id_key.toString();
+  std::vector<ToolStep> steps;
+  steps.push_back(deletion(id));
   run_busy_steps({.window = page->window(),
                   .done =
                       [page, &entries, id, done](const StepOutcome& outcome) {
@@ -515,26 +648,23 @@ void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& e
                         page->show_domain_records();
                         QMessageBox::information(page, information_caption, done);
                       }},
-                 {{.command = command,
-                   .make =
-                       [key, id](ArgumentString& params, ArgumentString&) {
-                         params.add(key, id);
-                         return true;
-                       },
-                   .stop_on_error = true}});
+                 std::move(steps));
 }
 
 }  // namespace
 
 void DomainsPage::delete_dns_record() {
-  delete_record(this, dns_grid_, dns_records_, command_number::domain_dns_delete_record,
-                u"dns_record_id", QStringLiteral("DNS record succesfully deleted!"));
+  if (!order_ready()) return;
+  delete_record(this, dns_grid_, dns_records_, &domain_service::delete_dns_record,
+                QStringLiteral("DNS record succesfully deleted!"));
 }
 
 void DomainsPage::delete_redirect_record() {
-  delete_record(this, redirect_grid_, redirect_records_,
-                command_number::domain_redirect_delete_record, u"redirect_record_id",
+  if (!order_ready()) return;
+  delete_record(this, redirect_grid_, redirect_records_, &domain_service::delete_redirect_record,
                 QStringLiteral("Redirect succesfully deleted!"));
 }
 
 void DomainsPage::focus_list() { domain_list_grid_->setFocus(Qt::OtherFocusReason); }
+
+void DomainsPage::focus_filter() { list_filter_->focus_field(); }

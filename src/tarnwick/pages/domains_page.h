@@ -10,14 +10,16 @@
 #include <optional>
 #include <vector>
 
-#include "tarnwick/pages/domain_records.h"
+#include "tarnwick/model/domain_records.h"
 #include "tarnwick/tool/step_queue.h"
 
+class ContractFilter;
 class DnsRecordDialog;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class RedirectRecordDialog;
@@ -65,6 +67,14 @@ class DomainsPage : public QWidget {
 
   // Moves the keyboard focus to the domain list.
   void focus_list();
+  // Moves the keyboard focus to the filter above the list (Ctrl+F).
+  void focus_filter();
+
+  // Selects the order `order_id` and loads it, as a click on its row does, with the record
+  // page `page` shown; false (nothing selected) when the list holds no such order.
+  bool select_order(const QString& order_id, int page);
+  // The index of the record page shown.
+  [[nodiscard]] int current_page() const;
 
   // The order and domain id of the list row selected last; none before a row is selected.
   [[nodiscard]] const std::optional<QString>& selected_order_id() const {
@@ -88,10 +98,17 @@ class DomainsPage : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void domain_selection_changed();
   void fill_domain_list();
+  // Selects the list row of `order_id` without loading it; none selected for no order.
+  void select_row_quietly(const std::optional<QString>& order_id);
+  // Whether the order shown can take record changes: loaded, and its status the ready one.
+  [[nodiscard]] bool order_ready() const;
+  // Keeps the width of the domain list beside the records in the settings file.
+  void save_split() const;
   [[nodiscard]] static int selected_row(const QTableWidget* grid);
 
   std::vector<DomainEntry> domain_orders_;
@@ -102,8 +119,13 @@ class DomainsPage : public QWidget {
   // The controls. Each carries its control name as objectName (GroupBox2, sgrid_dom_list,
   // btn_dom_dns_cr, PageControl3, ...): tests and UI automation find it by that name.
   QGroupBox* domain_list_box_;
+  ContractFilter* list_filter_;  // edit_dom_filter, lbl_dom_count
   QTableWidget* domain_list_grid_;
+  QSplitter* splitter_;  // splitter_dom: the list | the record pages
   QTabWidget* record_tabs_;
+  QLabel* cancelled_label_;       // lbl_dom_cancelled: "Loading was cancelled."
+  QLabel* redirect_state_label_;  // lbl_dom_red_state: why the record buttons are disabled
+  QLabel* dns_state_label_;       // lbl_dom_dns_state
 
   QWidget* redirect_page_;
   QComboBox* redirect_domain_box_;
@@ -128,4 +150,8 @@ class DomainsPage : public QWidget {
   std::optional<int> selected_row_;
   std::optional<QString> selected_order_id_;
   std::optional<QString> selected_domain_id_;
+  // The order whose records the pages show (or are loading).
+  std::optional<QString> shown_order_id_;
+  std::optional<QString> shown_domain_id_;
+  bool split_restored_ = false;
 };

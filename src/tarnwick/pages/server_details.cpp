@@ -7,15 +7,16 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <memory>
 
 #include "tarnwick/dialogs/loading_dialog.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/server_os_group.h"
 #include "tarnwick/pages/server_value_grid.h"
 #include "tarnwick/pages/servers_page.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/user_folders.h"
-#include "tarnwick/widgets/busy_steps.h"
 
 namespace {
 
@@ -45,17 +46,56 @@ QStringList names_of(const std::vector<OsImage>& images) {
 
 }  // namespace
 
+// What the pages showed of a server before a load began: put back as it was when the load is
+// cancelled, without loading it again (the traffic graphs as the bytes of their files).
+struct ServersPage::ShownServer {
+  std::optional<QString> server_id;
+  ServerService::ServerState state;
+  std::array<std::optional<QByteArray>, 4> graphs;
+};
+
+ServersPage::ShownServer ServersPage::keep_shown_server() const {
+  ShownServer shown{.server_id = shown_server_id_, .state = service_.server_state(), .graphs = {}};
+  for (std::size_t mode = 0; mode < graph_files.size(); ++mode) {
+    QFile file(temp_path() + graph_files[mode]);
+    if (file.open(QIODevice::ReadOnly)) shown.graphs[mode] = file.readAll();
+  }
+  return shown;
+}
+
+void ServersPage::put_back(const ShownServer& shown) {
+  forget_server_details();
+  selected_server_id_ = shown.server_id;
+  shown_server_id_ = shown.server_id;
+  service_.put_back(shown.state);
+  for (std::size_t mode = 0; mode < graph_files.size(); ++mode) {
+    if (!shown.graphs[mode]) continue;
+    QFile file(temp_path() + graph_files[mode]);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(*shown.graphs[mode]);
+  }
+  if (shown.server_id) {
+    select_row_quietly(shown.server_id);
+    return;
+  }
+  // Nothing was shown before: no row stays selected, and the pages say why they are empty.
+  const QSignalBlocker quiet(server_list_grid_);
+  const QSignalBlocker quiet_selection(server_list_grid_->selectionModel());
+  server_list_grid_->clearSelection();
+  server_list_grid_->setCurrentIndex({});
+  selected_row_.reset();
+  cancelled_label_->show();
+}
+
+void ServersPage::learn_ipv6_address() {
+  const QString& address = service_.details().main_ipv6;
+  if (!shown_server_id_ || address.isEmpty() || known_ipv6_[*shown_server_id_] == address) return;
+  known_ipv6_[*shown_server_id_] = address;
+  update_filter();
+}
+
 void ServersPage::forget_server_details() {
-  server_loaded_ = false;
+  service_.forget_server();
   enable_server_actions();
-  server_details_ = {};
-  ipv6_data_ = {};
-  reset_data_ = {};
-  rescue_data_ = {};
-  server_status_ = {};
-  stable_os_images_.clear();
-  testing_os_images_.clear();
-  unstable_os_images_.clear();
   // The previous server's graphs must not stand in for this one's.
   const std::array<QLabel*, 4> images = {day_graph_image_, week_graph_image_, month_graph_image_,
                                          year_graph_image_};
@@ -66,136 +106,32 @@ void ServersPage::forget_server_details() {
 }
 
 void ServersPage::load_server_details() {
-  // Every page starts from nothing: what a step does not read stays empty, never the previous
-  // server's value.
+  // What was shown comes back should the load be cancelled.
+  auto before = std::make_shared<const ShownServer>(keep_shown_server());
+  // Every page starts from nothing, and shows it at once: what a step does not read stays
+  // empty, never the previous server's value, and no value of the previous server stands under
+  // the newly selected row while this one loads.
   forget_server_details();
-  const QString server_id = selected_server_id_.value_or(QString());
-  const auto server = [server_id](ArgumentString& params) { params.add(u"srv_id", server_id); };
-  std::vector<ToolStep> steps;
-
-  steps.push_back({.command = command_number::server_get_details,
-                   .make =
-                       [server](ArgumentString& params, ArgumentString&) {
-                         server(params);
-                         return true;
-                       },
-                   .percent = 0,
-                   .progress = QStringLiteral("Loading server data"),
-                   .read =
-                       [this](const OutputLines& output) {
-                         for (const RecordField<ServerDetails>& f : server_details_fields)
-                           server_details_.*(f.field) = output.value(f.label);
-                         server_loaded_ = true;
-                       }});
-
-  // The reverse entry of the IPv6 address, when the server has one; quietly empty otherwise.
-  steps.push_back({.command = command_number::server_ipv6addr_get_reverse,
-                   .make =
-                       [this, server](ArgumentString& params, ArgumentString&) {
-                         ipv6_data_ = {server_details_.main_ipv6, server_details_.ipv6_gateway, {}};
-                         if (ipv6_data_.address.isEmpty()) return false;
-                         server(params);
-                         params.add(u"ipv6_address", ipv6_data_.address);
-                         return true;
-                       },
-                   .percent = 15,
-                   .progress = QStringLiteral("Loading IPv6 data"),
-                   .show_error = false,
-                   .read =
-                       [this](const OutputLines& output) {
-                         ipv6_data_.reverse_entry = output.value(u"reverse entry");
-                       }});
-
-  // The four traffic graphs; the tool writes each graph file only when its call succeeds. They
-  // are shown by the graph type chosen once the load is over.
-  for (std::size_t mode = 0; mode < graph_files.size(); ++mode) {
-    const QString file = temp_path() + graph_files[mode];
-    steps.push_back({.command = command_number::server_get_traffic_graph,
-                     .make =
-                         [server, mode, file](ArgumentString& params, ArgumentString& options) {
-                           server(params);
-                           params.add(u"graph_mode", QString::number(mode));
-                           options.add(u"output_file", file);
-                           return true;
-                         },
-                     .percent = mode == 0 ? 30 : -1,
-                     .progress = QStringLiteral("Loading traffic graphs")});
-  }
-
-  steps.push_back({.command = command_number::server_ipaddr_get_reverse,
-                   .make =
-                       [this, server](ArgumentString& params, ArgumentString&) {
-                         reset_data_ = {server_details_.server_name, {}, server_details_.main_ip};
-                         server(params);
-                         params.add(u"ip_address", server_details_.main_ip);
-                         return true;
-                       },
-                   .percent = 45,
-                   .progress = QStringLiteral("Loading erverse entry data"),
-                   .read =
-                       [this](const OutputLines& output) {
-                         reset_data_.reverse_entry = output.value(u"reverse entry");
-                       }});
-
-  // server.get_server_status prints three blocks, each with "  message" and "  code", in the
-  // order server load, server connected, server on.
-  steps.push_back({.command = command_number::server_get_server_status,
-                   .make =
-                       [this, server](ArgumentString& params, ArgumentString&) {
-                         rescue_data_ = {server_details_.server_name,
-                                         reset_data_.reverse_entry,
-                                         server_details_.main_ip,
-                                         server_details_.status,
-                                         {}};
-                         server(params);
-                         return true;
-                       },
-                   .percent = 60,
-                   .progress = QStringLiteral("Loading server status"),
-                   .read =
-                       [this](const OutputLines& output) {
-                         static const std::array<RecordField<ServerStatus>, 6> status_fields{{
-                             {QStringLiteral("  message"), &ServerStatus::load_message},
-                             {QStringLiteral("  code"), &ServerStatus::load_code},
-                             {QStringLiteral("  message"), &ServerStatus::connected_message},
-                             {QStringLiteral("  code"), &ServerStatus::connected_code},
-                             {QStringLiteral("  message"), &ServerStatus::on_message},
-                             {QStringLiteral("  code"), &ServerStatus::on_code},
-                         }};
-                         const std::vector<ServerStatus> blocks =
-                             read_records(output, status_fields);
-                         if (!blocks.empty()) server_status_ = blocks.front();
-                       }});
-
-  // server.get_possible_os_images prints one block per image (see OsImage); an image goes into
-  // the group its status names exactly, any other status is offered nowhere.
-  steps.push_back({.command = command_number::server_get_possible_os_images,
-                   .make =
-                       [server](ArgumentString& params, ArgumentString&) {
-                         server(params);
-                         return true;
-                       },
-                   .percent = 75,
-                   .progress = QStringLiteral("Loading possible os image list"),
-                   .read =
-                       [this](const OutputLines& output) {
-                         for (const OsImage& image : read_records(output, os_image_fields)) {
-                           if (image.status == u"stable")
-                             stable_os_images_.push_back(image);
-                           else if (image.status == u"testing")
-                             testing_os_images_.push_back(image);
-                           else if (image.status == u"unstable")
-                             unstable_os_images_.push_back(image);
-                         }
-                       }});
+  cancelled_label_->hide();
+  shown_server_id_ = selected_server_id_;
+  show_server_details();
+  const QString dir = temp_path();
+  std::array<QString, 4> graph_paths;
+  for (std::size_t mode = 0; mode < graph_files.size(); ++mode)
+    graph_paths[mode] = dir + graph_files[mode];
+  std::vector<ToolStep> steps =
+      service_.server_load(selected_server_id_.value_or(QString()), graph_paths);
 
   run_busy_steps({.window = window(),
                   .loading_dialog = true,
                   .finishing =
-                      [this](const StepOutcome& outcome) {
+                      [this, before](const StepOutcome& outcome) {
                         // A failure that every further run repeats leaves the pages empty.
                         if (outcome.end == StepOutcome::End::lasting_failure)
                           forget_server_details();
+                        // Cancelled: the server shown before is shown again, not half of each.
+                        if (outcome.end == StepOutcome::End::cancelled) put_back(*before);
+                        learn_ipv6_address();
                         set_load_progress(100, QStringLiteral("Done loading data"));
                       },
                   .done =
@@ -211,12 +147,14 @@ void ServersPage::load_server_details() {
 
 void ServersPage::show_server_details() {
   setUpdatesEnabled(false);
-  const ServerDetails& d = server_details_;
+  const ServerDetails& d = service_.details();
   configuration_grid_->set_row(0, QStringLiteral("Server name:"), d.server_name);
   configuration_grid_->set_row(1, QStringLiteral("Main IP address:"), d.main_ip);
   configuration_grid_->set_row(2, QStringLiteral("Netmask:"), d.netmask);
   configuration_grid_->set_row(3, QStringLiteral("Brodcast address:"), d.broadcast);
   configuration_grid_->set_row(4, QStringLiteral("Default gateway:"), d.gateway);
+  // The id tarncli's server commands take (srv_id), which is not the order number.
+  configuration_grid_->set_row(5, QStringLiteral("Server id:"), d.server_id);
   software_grid_->set_row(0, QStringLiteral("Choosed operating system:"), d.os_name);
   software_grid_->set_row(1, QStringLiteral("64Bit support operating system:"), d.os_64bit);
   hardware_grid_->set_row(0, QStringLiteral("CPU/Processsor:"), d.processor);
@@ -229,34 +167,34 @@ void ServersPage::show_server_details() {
   hardware_grid_->set_row(5, QStringLiteral("Hardware RAID:"), d.hw_raid);
   hardware_grid_->set_row(6, QStringLiteral("Hardware RAID level:"), d.hw_raid_level);
 
-  ipv6_grid_->set_row(0, QStringLiteral("IPv6 address:"), ipv6_data_.address);
-  ipv6_grid_->set_row(1, QStringLiteral("IPv6 gateway:"), ipv6_data_.gateway);
-  ipv6_grid_->set_row(2, QStringLiteral("Reverse entry:"), ipv6_data_.reverse_entry);
-  reverse_entry_edit_->setText(ipv6_data_.reverse_entry);
-  const bool has_ipv6 = !ipv6_data_.address.isEmpty();
+  ipv6_grid_->set_row(0, QStringLiteral("IPv6 address:"), service_.ipv6().address);
+  ipv6_grid_->set_row(1, QStringLiteral("IPv6 gateway:"), service_.ipv6().gateway);
+  ipv6_grid_->set_row(2, QStringLiteral("Reverse entry:"), service_.ipv6().reverse_entry);
+  reverse_entry_edit_->setText(service_.ipv6().reverse_entry);
+  const bool has_ipv6 = !service_.ipv6().address.isEmpty();
   change_reverse_button_->setVisible(has_ipv6);
   create_ipv6_button_->setVisible(!has_ipv6);
 
-  live_status_grid_->set_row(0, QStringLiteral("Server status:"), server_status_.on_message);
+  live_status_grid_->set_row(0, QStringLiteral("Server status:"), service_.status().on_message);
   live_status_grid_->set_row(1, QStringLiteral("Network status of the server:"),
-                             server_status_.connected_message);
+                             service_.status().connected_message);
 
-  reset_grid_->set_row(0, QStringLiteral("Server name:"), reset_data_.server_name);
-  reset_grid_->set_row(1, QStringLiteral("Reverse server name:"), reset_data_.reverse_entry);
-  reset_grid_->set_row(2, QStringLiteral("Main IP address:"), reset_data_.main_ip);
-  rescue_grid_->set_row(0, QStringLiteral("Server name:"), rescue_data_.server_name);
-  rescue_grid_->set_row(1, QStringLiteral("Reverse server name:"), rescue_data_.reverse_entry);
-  rescue_grid_->set_row(2, QStringLiteral("Main IP address:"), rescue_data_.main_ip);
-  rescue_grid_->set_row(3, QStringLiteral("Rescue mode:"), rescue_data_.rescue_mode);
+  reset_grid_->set_row(0, QStringLiteral("Server name:"), service_.reset().server_name);
+  reset_grid_->set_row(1, QStringLiteral("Reverse server name:"), service_.reset().reverse_entry);
+  reset_grid_->set_row(2, QStringLiteral("Main IP address:"), service_.reset().main_ip);
+  rescue_grid_->set_row(0, QStringLiteral("Server name:"), service_.rescue().server_name);
+  rescue_grid_->set_row(1, QStringLiteral("Reverse server name:"), service_.rescue().reverse_entry);
+  rescue_grid_->set_row(2, QStringLiteral("Main IP address:"), service_.rescue().main_ip);
+  rescue_grid_->set_row(3, QStringLiteral("Rescue mode:"), service_.rescue().rescue_mode);
   install_grid_->set_row(0, QStringLiteral("Server name:"), d.server_name);
   install_grid_->set_row(1, QStringLiteral("Current operating system:"), d.os_name);
 
-  stable_os_group_->set_items(names_of(stable_os_images_),
-                              current_os_item(stable_os_images_, d.os_name));
-  testing_os_group_->set_items(names_of(testing_os_images_),
-                               current_os_item(testing_os_images_, d.os_name));
-  unstable_os_group_->set_items(names_of(unstable_os_images_),
-                                current_os_item(unstable_os_images_, d.os_name));
+  stable_os_group_->set_items(names_of(service_.stable_images()),
+                              current_os_item(service_.stable_images(), d.os_name));
+  testing_os_group_->set_items(names_of(service_.testing_images()),
+                               current_os_item(service_.testing_images(), d.os_name));
+  unstable_os_group_->set_items(names_of(service_.unstable_images()),
+                                current_os_item(service_.unstable_images(), d.os_name));
   // The new items come in the keyboard order between the grid and "Execute reinstall".
   QWidget* previous = install_grid_;
   for (const OsRadioGroup* group : {stable_os_group_, testing_os_group_, unstable_os_group_})
@@ -277,7 +215,7 @@ void ServersPage::show_server_details() {
 void ServersPage::enable_server_actions() {
   for (QPushButton* button :
        {reset_button_, activate_rescue_button_, reinstall_button_, create_ipv6_button_})
-    button->setEnabled(server_loaded_);
+    button->setEnabled(service_.details_loaded());
 }
 
 // Which picture shows which graph file, by the type chosen; no tool runs.

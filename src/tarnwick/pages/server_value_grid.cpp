@@ -19,7 +19,11 @@ ValueGrid::ValueGrid(int rows, int columns, int column_width, const QString& acc
   setWordWrap(false);
   setTabKeyNavigation(false);
   setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // In a page narrower than the grid the value column gives way: its texts end in "…" and show
+  // whole in their tooltips.
+  horizontalHeader()->setStretchLastSection(true);
+  setTextElideMode(Qt::ElideRight);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) setItem(r, c, new QTableWidgetItem);
   fit();
@@ -28,6 +32,7 @@ ValueGrid::ValueGrid(int rows, int columns, int column_width, const QString& acc
 void ValueGrid::set_row(int row, const QString& label, const QString& value) {
   item(row, 0)->setText(label);
   item(row, 1)->setText(value);
+  item(row, 1)->setToolTip(value);
 }
 
 QString ValueGrid::text(int row, int column) const {
@@ -50,7 +55,13 @@ void ValueGrid::fit() {
   for (int c = 0; c < columnCount(); ++c) width += columnWidth(c);
   int height = 2 * frameWidth();
   for (int r = 0; r < rowCount(); ++r) height += rowHeight(r);
-  setFixedSize(width, height);
+  // As wide as its texts where the page has the room, and no wider; in a narrower page the last
+  // column shrinks (to a part of its set width at least) rather than the page scrolling sideways.
+  const int last = columnCount() - 1;
+  const int least = width - (last >= 0 ? columnWidth(last) - std::min(columnWidth(last), 80) : 0);
+  setMinimumWidth(std::min(width, least));
+  setMaximumWidth(width);
+  setFixedHeight(height);
 }
 
 QLabel* make_heading(const QString& text, QWidget* parent) {

@@ -1,7 +1,9 @@
 #pragma once
 // The value grids of the server pages: labels in column 0, values in column 1, no header, no scroll
 // bars, not editable, in Verdana 12. A grid is as large as its rows and columns; a column is
-// widened beyond its set width when its texts need more, so no label or value is cut.
+// widened beyond its set width when its texts need more, so no label or value is cut where the
+// page has the room. In a narrower page the value column shrinks and its texts end in "…",
+// whole in their tooltips.
 
 #include <QTableWidget>
 

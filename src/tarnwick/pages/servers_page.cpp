@@ -1,11 +1,16 @@
 #include "tarnwick/pages/servers_page.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -14,13 +19,17 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
+#include "common/ini_file.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/server_os_group.h"
 #include "tarnwick/pages/server_value_grid.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/widgets/busy_steps.h"
+#include "tarnwick/user_folders.h"
+#include "tarnwick/widgets/contract_filter.h"
 #include "tarnwick/widgets/contract_list_delegate.h"
 
 namespace {
@@ -44,6 +53,24 @@ QWidget* add_page(QTabWidget* pages, const char* name, const QString& caption,
   return scroll;
 }
 
+// The sort choices in the order of the sort box, with their names in the settings file.
+struct sort_choice {
+  ServersPage::SortKey key;
+  const char* setting;
+  const char* text;
+};
+constexpr std::array<sort_choice, 3> sort_choices{{
+    {ServersPage::SortKey::order_number, "order", "order number"},
+    {ServersPage::SortKey::name, "name", "name"},
+    {ServersPage::SortKey::status, "status", "status"},
+}};
+
+// Order numbers are whole numbers of any length: a shorter one is the smaller.
+bool order_before(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
 }  // namespace
 
 const std::array<QString, 4> ServersPage::graph_files = {
@@ -62,8 +89,41 @@ ServersPage::ServersPage(QWidget* parent)
   details_tabs_->setObjectName(QStringLiteral("PageControl2"));
 
   make_contract_list(server_list_grid_, QStringLiteral("Server list"));
+  list_filter_ =
+      new ContractFilter(server_list_grid_, QStringLiteral("Filter: name, IP, order, product"),
+                         QStringLiteral("servers"), QStringLiteral("server"), server_list_box_);
+  list_filter_->field()->setObjectName(QStringLiteral("edit_srv_filter"));
+  list_filter_->count_label()->setObjectName(QStringLiteral("lbl_srv_count"));
+  auto* sort_row = new QHBoxLayout;
+  auto* sort_label = new QLabel(QStringLiteral("S&ort by:"), server_list_box_);
+  sort_box_ = new QComboBox(server_list_box_);
+  sort_box_->setObjectName(QStringLiteral("cb_srv_sort"));
+  for (const sort_choice& choice : sort_choices) sort_box_->addItem(QLatin1String(choice.text));
+  sort_label->setBuddy(sort_box_);
+  sort_box_->setAccessibleName(QStringLiteral("Sort by"));
+  sort_row->addWidget(sort_label);
+  sort_row->addWidget(sort_box_, 1);
   auto* list_layout = new QVBoxLayout(server_list_box_);
+  list_layout->addWidget(list_filter_);
+  list_layout->addLayout(sort_row);
   list_layout->addWidget(server_list_grid_);
+  cancelled_label_ = new QLabel(QStringLiteral("Loading was cancelled."), this);
+  cancelled_label_->setObjectName(QStringLiteral("lbl_srv_cancelled"));
+  cancelled_label_->setTextFormat(Qt::PlainText);
+  cancelled_label_->hide();
+  server_list_grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(server_list_grid_, &QWidget::customContextMenuRequested, this,
+          &ServersPage::show_list_menu);
+  connect(sort_box_, &QComboBox::activated, this, [this](int index) {
+    if (index < 0 || index >= int(sort_choices.size())) return;
+    sort_list(sort_choices[std::size_t(index)].key);
+    ini_file settings;
+    const std::string path = config_path().toStdString();
+    // A settings file that is there but cannot be read is left alone rather than replaced.
+    if (!settings.load(path) && QFileInfo::exists(config_path())) return;
+    settings.set("window", "server_sort", sort_choices[std::size_t(index)].setting);
+    (void)settings.save(path);
+  });
 
   details_tabs_->setMinimumWidth(pages_width);
   // Tabs are never shortened; in a narrow window the tab bar scrolls.
@@ -74,7 +134,14 @@ ServersPage::ServersPage(QWidget* parent)
   // and the values stand side by side.
   server_list_box_->setMinimumWidth(200);
   layout->addWidget(server_list_box_, 1);
-  layout->addWidget(details_tabs_, 4);
+  auto* pages_column = new QVBoxLayout;
+  pages_column->addWidget(cancelled_label_);
+  pages_column->addWidget(details_tabs_, 1);
+  layout->addLayout(pages_column, 4);
+  // The keyboard goes from the filter to the sort choice, the list and on to the pages.
+  setTabOrder(list_filter_->field(), sort_box_);
+  setTabOrder(sort_box_, server_list_grid_);
+  setTabOrder(server_list_grid_, details_tabs_);
 
   build_details_page();
   build_ipv6_page();
@@ -88,9 +155,9 @@ ServersPage::ServersPage(QWidget* parent)
   if (auto* bar = details_tabs_->findChild<QTabBar*>())
     for (QToolButton* arrow : bar->findChildren<QToolButton*>()) arrow->setFocusPolicy(Qt::NoFocus);
 
-  // A change of the list's selected row loads that server. The load
-  // is started once the selecting event is over rather than from inside it, so the list is not
-  // left in the middle of a mouse press while the load serves events.
+  // A change of the list's selected row loads that server. The load is started from the event
+  // loop once the selecting event is over rather than from inside it, so the list has finished
+  // its mouse press or key press (and its own selection signals) before the window goes busy.
   connect(server_list_grid_, &QTableWidget::itemSelectionChanged, this,
           &ServersPage::pass_list_selection);
   load_timer_->setSingleShot(true);
@@ -110,7 +177,7 @@ void ServersPage::build_details_page() {
       QStringLiteral("The shown configuration data is curently used by the server."), content));
   layout->addWidget(make_heading(QStringLiteral("Configuration data of the server"), content));
   configuration_grid_ =
-      new ValueGrid(5, 2, 230, QStringLiteral("Configuration data of the server"), content);
+      new ValueGrid(6, 2, 230, QStringLiteral("Configuration data of the server"), content);
   layout->addWidget(configuration_grid_);
   layout->addWidget(make_heading(QStringLiteral("Software data of the server"), content));
   software_grid_ = new ValueGrid(2, 2, 230, QStringLiteral("Software data of the server"), content);
@@ -300,9 +367,12 @@ void ServersPage::build_install_page() {
 
 void ServersPage::clear() {
   selected_server_id_.reset();
+  shown_server_id_.reset();
   selected_row_.reset();
-  server_contracts_.clear();
-  server_list_grid_->setRowCount(0);
+  service_.forget_contracts();
+  known_ipv6_.clear();
+  fill_server_list();
+  cancelled_label_->hide();
   forget_server_details();
   {
     const QSignalBlocker quiet(graph_type_box_);
@@ -314,22 +384,22 @@ void ServersPage::clear() {
   show_server_details();
 }
 
-// server.list_servers prints one block per contract (see ServerContract); the list shows each
-// as three lines: order id, description, status.
+// The list shows each contract as three lines: order id, description, status.
 ToolStep ServersPage::list_step() {
-  return {.command = command_number::server_list_servers,
-          .make =
-              [this](ArgumentString&, ArgumentString&) {
-                server_contracts_.clear();
-                fill_server_list();
-                return true;
-              },
-          .show_error = false,
-          .read =
-              [this](const OutputLines& output) {
-                server_contracts_ = read_records(output, server_contract_fields);
-                fill_server_list();
-              }};
+  return service_.contract_list([this] {
+    // The sort chosen last, from the settings file, once the list has been read.
+    if (service_.contracts().empty()) {
+      fill_server_list();
+      return;
+    }
+    ini_file settings;
+    settings.load(config_path().toStdString());
+    const std::string chosen = settings.get("window", "server_sort", "order");
+    SortKey key = SortKey::order_number;
+    for (const sort_choice& choice : sort_choices)
+      if (chosen == choice.setting) key = choice.key;
+    sort_list(key);
+  });
 }
 
 void ServersPage::load_list() { run_busy_steps({.window = window()}, {list_step()}); }
@@ -337,16 +407,128 @@ void ServersPage::load_list() { run_busy_steps({.window = window()}, {list_step(
 void ServersPage::fill_server_list() {
   const QSignalBlocker quiet_grid(server_list_grid_);
   selected_row_.reset();
+  server_list_grid_->setUpdatesEnabled(false);
+  server_list_grid_->clearSelection();
   server_list_grid_->setRowCount(0);
   server_list_grid_->setColumnCount(1);
-  for (const ServerContract& entry : server_contracts_) {
-    const int row = server_list_grid_->rowCount();
-    server_list_grid_->insertRow(row);
-    server_list_grid_->setItem(
-        row, 0,
-        new QTableWidgetItem(entry.order_id + QStringLiteral("\r\n") + entry.description +
-                             QStringLiteral("\r\n") + entry.status));
+  // All rows at once, then their texts: one pass, not one insertion per contract.
+  server_list_grid_->setRowCount(static_cast<int>(service_.contracts().size()));
+  for (std::size_t i = 0; i < service_.contracts().size(); ++i) {
+    const ServerContract& entry = service_.contracts()[i];
+    // What the list showed before, then the server's name and main address, one line each.
+    const QString text = entry.order_id + QStringLiteral("\r\n") + entry.description +
+                         QStringLiteral("\r\n") + entry.status + QStringLiteral("\r\n") +
+                         entry.server_name + QStringLiteral("\r\n") + entry.main_ip;
+    auto* item = new QTableWidgetItem(text);
+    item->setData(ContractListDelegate::wrapped_lines_role, 3);
+    QString whole = text;
+    whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    item->setToolTip(whole);
+    item->setData(Qt::AccessibleTextRole, whole);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    server_list_grid_->setItem(static_cast<int>(i), 0, item);
   }
+  fit_contract_rows(server_list_grid_);
+  update_filter();
+  server_list_grid_->setUpdatesEnabled(true);
+}
+
+void ServersPage::update_filter() {
+  std::vector<QStringList> searchable;
+  searchable.reserve(service_.contracts().size());
+  for (const ServerContract& entry : service_.contracts()) {
+    const auto ipv6 = known_ipv6_.find(entry.server_id);
+    searchable.push_back({entry.order_id, entry.server_id, entry.server_name, entry.main_ip,
+                          ipv6 == known_ipv6_.end() ? QString() : ipv6->second, entry.description,
+                          entry.status});
+  }
+  list_filter_->set_entries(searchable);
+}
+
+void ServersPage::sort_list(SortKey key) {
+  const auto found = std::find_if(sort_choices.begin(), sort_choices.end(),
+                                  [key](const sort_choice& c) { return c.key == key; });
+  {
+    const QSignalBlocker quiet(sort_box_);
+    sort_box_->setCurrentIndex(static_cast<int>(found - sort_choices.begin()));
+  }
+  const auto by_order = [](const ServerContract& a, const ServerContract& b) {
+    return order_before(a.order_id, b.order_id);
+  };
+  switch (key) {
+    case SortKey::order_number:
+      service_.sort_contracts(by_order);
+      break;
+    case SortKey::name:
+      service_.sort_contracts([&by_order](const ServerContract& a, const ServerContract& b) {
+        const int c = QString::compare(a.server_name, b.server_name, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : by_order(a, b);
+      });
+      break;
+    case SortKey::status:
+      service_.sort_contracts([&by_order](const ServerContract& a, const ServerContract& b) {
+        const int c = QString::compare(a.status, b.status, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : by_order(a, b);
+      });
+      break;
+  }
+  fill_server_list();
+  // The server shown stays selected in its new place.
+  select_row_quietly(selected_server_id_);
+}
+
+void ServersPage::select_row_quietly(const std::optional<QString>& server_id) {
+  if (!server_id) return;
+  for (std::size_t i = 0; i < service_.contracts().size(); ++i) {
+    if (service_.contracts()[i].server_id != *server_id) continue;
+    const QSignalBlocker quiet(server_list_grid_);
+    const QSignalBlocker quiet_selection(server_list_grid_->selectionModel());
+    server_list_grid_->setCurrentCell(static_cast<int>(i), 0);
+    server_list_grid_->selectRow(static_cast<int>(i));
+    selected_row_ = static_cast<int>(i);
+    server_list_grid_->viewport()->update();
+    return;
+  }
+}
+
+bool ServersPage::select_server(const QString& server_id, int page) {
+  for (std::size_t i = 0; i < service_.contracts().size(); ++i) {
+    if (service_.contracts()[i].server_id != server_id) continue;
+    details_tabs_->setCurrentIndex(std::clamp(page, 0, details_tabs_->count() - 1));
+    server_list_grid_->setCurrentCell(static_cast<int>(i), 0);
+    server_list_grid_->selectRow(static_cast<int>(i));
+    server_list_grid_->scrollToItem(server_list_grid_->item(static_cast<int>(i), 0));
+    return true;
+  }
+  return false;
+}
+
+int ServersPage::current_page() const { return details_tabs_->currentIndex(); }
+
+void ServersPage::show_list_menu(const QPoint& at) {
+  const QTableWidgetItem* item = server_list_grid_->itemAt(at);
+  const int row = item ? item->row() : server_list_grid_->currentRow();
+  if (row < 0 || std::size_t(row) >= service_.contracts().size()) return;
+  const ServerContract& entry = service_.contracts()[std::size_t(row)];
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("pm_srv_list"));
+  const std::array<std::pair<QString, QString>, 3> copies{{
+      {QStringLiteral("Copy server id"), entry.server_id},
+      {QStringLiteral("Copy server name"), entry.server_name},
+      {QStringLiteral("Copy IP address"), entry.main_ip},
+  }};
+  for (const auto& copy : copies) {
+    QAction* action = menu.addAction(copy.first);
+    action->setEnabled(!copy.second.isEmpty());
+    const QString value = copy.second;
+    connect(action, &QAction::triggered, this,
+            [value] { QApplication::clipboard()->setText(value); });
+  }
+  // Opened by the keyboard (menu key), the menu stands at the row's place.
+  QPoint place = at;
+  if (!item && row >= 0)
+    place = server_list_grid_->visualItemRect(server_list_grid_->item(row, 0)).center();
+  menu.exec(server_list_grid_->viewport()->mapToGlobal(place));
 }
 
 void ServersPage::pass_list_selection() {
@@ -361,10 +543,12 @@ void ServersPage::pass_list_selection() {
 
 void ServersPage::load_selected_server() {
   if (!selected_row_ || *selected_row_ < 0 ||
-      std::size_t(*selected_row_) >= server_contracts_.size())
+      std::size_t(*selected_row_) >= service_.contracts().size())
     return;
-  selected_server_id_ = server_contracts_[std::size_t(*selected_row_)].server_id;
+  selected_server_id_ = service_.contracts()[std::size_t(*selected_row_)].server_id;
   load_server_details();
 }
 
 void ServersPage::focus_list() { server_list_grid_->setFocus(Qt::OtherFocusReason); }
+
+void ServersPage::focus_filter() { list_filter_->focus_field(); }

@@ -13,12 +13,15 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
-#include "tarnwick/pages/server_records.h"
+#include "tarnwick/model/server_records.h"
+#include "tarnwick/services/server_service.h"
 #include "tarnwick/tool/step_queue.h"
 
+class ContractFilter;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -47,7 +50,7 @@ class ServersPage : public QWidget {
   // Reads the server contracts into the list on its own; returns at once.
   void load_list();
   // Whether the list holds at least one server contract.
-  [[nodiscard]] bool has_entries() const { return !server_contracts_.empty(); }
+  [[nodiscard]] bool has_entries() const { return !service_.contracts().empty(); }
 
   // Loads everything about the selected server (details, IPv6 reverse entry, the four
   // traffic graphs, reverse entry of the main address, live status, OS images), reporting each
@@ -70,17 +73,29 @@ class ServersPage : public QWidget {
 
   // Moves the keyboard focus to the server list.
   void focus_list();
+  // Moves the keyboard focus to the filter above the list (Ctrl+F).
+  void focus_filter();
+
+  // Selects the entry of `server_id` and loads it, as a click on its row does; false (nothing
+  // selected) when the list holds no such server. `page` is the server page then shown.
+  bool select_server(const QString& server_id, int page = 0);
+  // The index of the server page shown.
+  [[nodiscard]] int current_page() const;
+
+  // How the list is sorted; the choice is kept in the settings file (window, server_sort).
+  enum class SortKey { order_number, name, status };
+  void sort_list(SortKey key);
 
   // What was loaded: the server contracts (row i of the list is entry i) and, about the selected
   // server, what its load and the actions since have read; empty before a server is loaded.
   [[nodiscard]] const std::vector<ServerContract>& server_contracts() const {
-    return server_contracts_;
+    return service_.contracts();
   }
-  [[nodiscard]] const ServerDetails& server_details() const { return server_details_; }
-  [[nodiscard]] const Ipv6Data& ipv6_data() const { return ipv6_data_; }
-  [[nodiscard]] const ResetData& reset_data() const { return reset_data_; }
-  [[nodiscard]] const RescueData& rescue_data() const { return rescue_data_; }
-  [[nodiscard]] const ServerStatus& server_status() const { return server_status_; }
+  [[nodiscard]] const ServerDetails& server_details() const { return service_.details(); }
+  [[nodiscard]] const Ipv6Data& ipv6_data() const { return service_.ipv6(); }
+  [[nodiscard]] const ResetData& reset_data() const { return service_.reset(); }
+  [[nodiscard]] const RescueData& rescue_data() const { return service_.rescue(); }
+  [[nodiscard]] const ServerStatus& server_status() const { return service_.status(); }
 
  signals:
   // A selected server has been loaded and written into the pages.
@@ -97,11 +112,23 @@ class ServersPage : public QWidget {
 
   // Takes the list's selected row; a row other than the one selected before loads that server.
   void pass_list_selection();
+  // Selects the list row of `server_id` without loading it (none when it is not listed).
+  void select_row_quietly(const std::optional<QString>& server_id);
+  // The list's context menu: copy the server id, name or main IP address of the row.
+  void show_list_menu(const QPoint& at);
+  // What a load puts back when it is cancelled: the server that was shown, as it was.
+  struct ShownServer;
+  [[nodiscard]] ShownServer keep_shown_server() const;
+  void put_back(const ShownServer& shown);
   void load_selected_server();
   // Empties what was loaded about the selected server, its graph files included.
   void forget_server_details();
   // Writes server_contracts_ into the list.
   void fill_server_list();
+  // Hands the filter what it searches in each row (and the IPv6 addresses learnt so far).
+  void update_filter();
+  // Keeps the IPv6 address of the server just loaded for the filter.
+  void learn_ipv6_address();
   // Shows the graph type chosen in graph_type_box_ from the graph files.
   void show_graph_type();
   // The actions on a server can act only once its details have been read.
@@ -115,20 +142,19 @@ class ServersPage : public QWidget {
   // After a click on `chosen`, the other two OS groups lose their selection.
   void keep_one_os_choice(OsRadioGroup* chosen);
 
-  std::vector<ServerContract> server_contracts_;  // row i of the list is entry i
-  ServerDetails server_details_;
-  Ipv6Data ipv6_data_;
-  ResetData reset_data_;
-  RescueData rescue_data_;
-  ServerStatus server_status_;
-  std::vector<OsImage> stable_os_images_;
-  std::vector<OsImage> testing_os_images_;
-  std::vector<OsImage> unstable_os_images_;
+  // Reads the contracts and the selected server and runs the actions; keeps what it read.
+  ServerService service_;
+  // The IPv6 address of each server loaded since the list was read (the list answer carries
+  // none), by server id: the filter finds a server by it too.
+  std::map<QString, QString> known_ipv6_;
 
   // The controls. Each carries its control name as objectName (GroupBox1, sgrid_srv_list,
   // btn_reset, Image1, ...): tests and UI automation find it by that name.
   QGroupBox* server_list_box_;      // "Server list"
+  ContractFilter* list_filter_;     // edit_srv_filter, lbl_srv_count
+  QComboBox* sort_box_;             // cb_srv_sort
   QTableWidget* server_list_grid_;  // one row per contract
+  QLabel* cancelled_label_;         // lbl_srv_cancelled: "Loading was cancelled."
   QTabWidget* details_tabs_;
   QWidget* details_page_;
   QWidget* ipv6_page_;
@@ -167,7 +193,7 @@ class ServersPage : public QWidget {
   QTimer* load_timer_;
   std::optional<int> selected_row_;
   std::optional<QString> selected_server_id_;
-
-  // Whether the details of the selected server have been read by its load.
-  bool server_loaded_ = false;
+  // The server whose values the pages show (or are loading); kept apart from the selection,
+  // which a click changes before its load begins.
+  std::optional<QString> shown_server_id_;
 };

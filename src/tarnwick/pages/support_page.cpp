@@ -13,13 +13,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <array>
-#include <memory>
 
-#include "common/command_table.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/record_grid.h"
-#include "tarnwick/tool/api_error.h"
-#include "tarnwick/tool/argument_string.h"
-#include "tarnwick/widgets/busy_steps.h"
 
 namespace {
 
@@ -144,11 +140,11 @@ void SupportPage::cut_grid_to_header() { ticket_grid_->setRowCount(0); }
 
 void SupportPage::clear() {
   const int queue = queue_box_->currentIndex();
-  if (queue >= 0 && queue < static_cast<int>(queues_.size()) &&
-      queue_box_->count() == static_cast<int>(queues_.size()))
-    chosen_queue_id_ = queues_[static_cast<std::size_t>(queue)].id;
-  tickets_.clear();
-  queues_.clear();
+  const std::vector<QueueEntry>& queues = service_.queues();
+  if (queue >= 0 && queue < static_cast<int>(queues.size()) &&
+      queue_box_->count() == static_cast<int>(queues.size()))
+    chosen_queue_id_ = queues[static_cast<std::size_t>(queue)].id;
+  service_.clear();
   cut_grid_to_header();
   queue_box_->clear();
   state_filter_box_->setCurrentIndex(0);
@@ -163,39 +159,24 @@ void SupportPage::clear_form() {
 
 std::vector<ToolStep> SupportPage::ticket_steps(const QString& state) {
   std::vector<ToolStep> steps;
-  steps.push_back(
-      {.command = command_number::support_get_customer_ticket_data,
-       .make =
-           [this, state](ArgumentString& params, ArgumentString&) {
-             tickets_.clear();
-             params.add(u"ticket_limit", u"20");
-             if (!state.isEmpty()) params.add(u"ticket_status", state);
-             return true;
-           },
-       .show_error = false,
-       .read =
-           [this](const OutputLines& output) {
-             tickets_ = read_records(output, ticket_entry_fields);
-             cut_grid_to_header();
-             set_grid_headers(ticket_grid_, loaded_columns);
-             std::vector<QStringList> rows;
-             rows.reserve(tickets_.size());
-             for (const TicketEntry& t : tickets_)
-               rows.push_back({t.number, t.status, t.subject, t.changed, t.created, t.queue});
-             set_grid_rows(ticket_grid_, loaded_columns, rows);
-           }});
-  steps.push_back({.command = command_number::support_get_possible_queues,
-                   .show_error = false,
-                   .read = [this](const OutputLines& output) {
-                     queues_ = read_records(output, queue_entry_fields);
-                     queue_box_->clear();
-                     int chosen = 0;
-                     for (const QueueEntry& q : queues_) {
-                       if (q.id == chosen_queue_id_) chosen = queue_box_->count();
-                       queue_box_->addItem(q.caption);
-                     }
-                     queue_box_->setCurrentIndex(chosen);
-                   }});
+  steps.push_back(service_.ticket_list(state, [this](const std::vector<TicketEntry>& tickets) {
+    cut_grid_to_header();
+    set_grid_headers(ticket_grid_, loaded_columns);
+    std::vector<QStringList> rows;
+    rows.reserve(tickets.size());
+    for (const TicketEntry& t : tickets)
+      rows.push_back({t.number, t.status, t.subject, t.changed, t.created, t.queue});
+    set_grid_rows(ticket_grid_, loaded_columns, rows);
+  }));
+  steps.push_back(service_.queue_list([this](const std::vector<QueueEntry>& queues) {
+    queue_box_->clear();
+    int chosen = 0;
+    for (const QueueEntry& q : queues) {
+      if (q.id == chosen_queue_id_) chosen = queue_box_->count();
+      queue_box_->addItem(q.caption);
+    }
+    queue_box_->setCurrentIndex(chosen);
+  }));
   return steps;
 }
 
@@ -220,13 +201,13 @@ void SupportPage::submit_ticket() {
                              QStringLiteral("Please complete your ticket data"));
     return;
   }
-  ArgumentString params;
+  const std::vector<QueueEntry>& queues = service_.queues();
   const int queue = queue_box_->currentIndex();
-  const bool queue_loaded = queue >= 0 && queue < static_cast<int>(queues_.size()) &&
-                            queue_box_->count() == static_cast<int>(queues_.size());
-  if (queue_loaded) params.add(u"ticket_queue", queues_[static_cast<std::size_t>(queue)].id);
-  params.add_typed(u"ticket_subject", subject, subject_field)
-      .add_typed(u"ticket_content", text, text_field);
+  const bool queue_loaded = queue >= 0 && queue < static_cast<int>(queues.size()) &&
+                            queue_box_->count() == static_cast<int>(queues.size());
+  const ArgumentString params = SupportService::new_ticket(
+      queue_loaded ? std::optional(queues[static_cast<std::size_t>(queue)].id) : std::nullopt,
+      subject, text, subject_field, text_field);
   if (params.refused()) {
     QMessageBox::warning(this, QStringLiteral("Error"), params.refused_message());
     (params.refused_field() == subject_field ? static_cast<QWidget*>(subject_edit_)
@@ -249,26 +230,14 @@ void SupportPage::submit_ticket() {
 
   // The ticket is sent and the list read again with the window busy throughout; on a failure
   // the form keeps subject and text, so the customer can try again.
-  const QString text_params = params.text();
-  auto number = std::make_shared<QString>();
   std::vector<ToolStep> steps;
-  steps.push_back({.command = command_number::support_create_ticket,
-                   .make =
-                       [text_params](ArgumentString& p, ArgumentString&) {
-                         p.add_pairs(text_params);
-                         return true;
-                       },
-                   .stop_on_error = true,
-                   .read =
-                       [this, number](const OutputLines& output) {
-                         *number = output.value(u"ticketnumber");
-                         QMessageBox::information(
-                             this, information_caption,
-                             QStringLiteral("Ticket successfully created.\r\nTicket no.: ") +
-                                 *number);
-                         clear();
-                         clear_form();
-                       }});
+  steps.push_back(SupportService::create_ticket(params, [this](const QString& number) {
+    QMessageBox::information(
+        this, information_caption,
+        QStringLiteral("Ticket successfully created.\r\nTicket no.: ") + number);
+    clear();
+    clear_form();
+  }));
   for (ToolStep& step : ticket_steps()) steps.push_back(std::move(step));
   run_busy_steps({.window = window(),
                   .done =

@@ -7,7 +7,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "tarnwick/pages/support_records.h"
+#include "tarnwick/model/support_records.h"
+#include "tarnwick/services/support_service.h"
 #include "tarnwick/tool/step_queue.h"
 
 class QComboBox;
@@ -45,8 +46,8 @@ class SupportPage : public QWidget {
 
   // What was loaded: the tickets (row i of the grid is entry i) and the queues (entry i is item
   // i of the queue box once loaded).
-  [[nodiscard]] const std::vector<TicketEntry>& tickets() const { return tickets_; }
-  [[nodiscard]] const std::vector<QueueEntry>& queues() const { return queues_; }
+  [[nodiscard]] const std::vector<TicketEntry>& tickets() const { return service_.tickets(); }
+  [[nodiscard]] const std::vector<QueueEntry>& queues() const { return service_.queues(); }
 
  signals:
   void tickets_loaded();
@@ -54,8 +55,8 @@ class SupportPage : public QWidget {
  private:
   void cut_grid_to_header();
 
-  std::vector<TicketEntry> tickets_;
-  std::vector<QueueEntry> queues_;
+  // Reads tickets and queues and sends new tickets; keeps what it read.
+  SupportService service_;
 
   // The controls. Each carries its control name as objectName (Label13, GroupBox3, sgrid_sup,
   // btn_sup_tick, ...): tests and UI automation find it by that name.

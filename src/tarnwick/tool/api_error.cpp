@@ -185,11 +185,9 @@ void read_api_error(const OutputLines& output, api_error& error) {
     error.is_error = false;
     return;
   }
-  const QString code = output.value(u"code");
-  const QString text = output.value(u"error: ");  // the line has_error found
+  const QString code = output.value(labels::failure::code);
+  const QString text = output.value(labels::failure::error);  // the line has_error found
   lookup_api_error(text, code, error);
   error.code = code;
   error.is_error = true;
 }
-
-bool check_api_error(const OutputLines& output) { return output.has_error(); }

@@ -19,11 +19,6 @@ struct api_error {
   QString reason;  // the cause the tool named for the failure ("reason: "); may be empty
 };
 
-// Whether a tool's output reports a failure (OutputLines::has_error: a line starting with
-// "error: "; the word inside a value, such as a ticket subject or a DNS target, is no failure).
-// Callers then skip reading values from it; the window shows it with the error dialog.
-[[nodiscard]] bool check_api_error(const OutputLines& output);
-
 // Fills `error` from a tool's output without showing anything: the text of the "error" line and
 // the value of the "code" line, looked up in the catalogue. Without a failure, `message`, `code`
 // and `doc_link` are emptied and `is_error` is false.

@@ -44,7 +44,16 @@ QString OutputLines::value(QStringView key) const {
   return line < 0 ? QString() : line_value(lines_[line]);
 }
 
-bool OutputLines::has_error() const { return find_label(u"error: ", 0) >= 0; }
+QString OutputLines::value(const output_label& row) const { return value(line_start(row)); }
+
+QString line_start(const output_label& row) {
+  return QString::fromLatin1(row.start.data(), qsizetype(row.start.size()));
+}
+
+bool OutputLines::has_error() const {
+  static const QString error_start = line_start(labels::failure::error);
+  return find_label(error_start, 0) >= 0;
+}
 
 std::vector<QStringList> OutputLines::scan_records(std::span<const QString> labels) const {
   std::vector<QStringList> records;

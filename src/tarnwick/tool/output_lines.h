@@ -18,6 +18,8 @@
 #include <span>
 #include <vector>
 
+#include "common/output_labels.h"
+
 class OutputLines {
  public:
   OutputLines() = default;
@@ -40,6 +42,10 @@ class OutputLines {
   // are given with them): the text after the first ": " of that line. Empty when no line starts
   // with the key or the line has no ": ".
   [[nodiscard]] QString value(QStringView key) const;
+  // The value of the first line of `row`'s label: the line starts with the row's label, its
+  // padding and its separator, so "server main ip" never finds "server main ipv6" nor the
+  // details' "status" the answer's status line.
+  [[nodiscard]] QString value(const output_label& row) const;
 
   // Whether the output reports a failure: one of its lines starts with "error: ". The word
   // standing inside a value is no failure.
@@ -65,6 +71,9 @@ class OutputLines {
 // The value part of one line: the text after its first ": "; empty when there is none.
 [[nodiscard]] QString line_value(QStringView line);
 
+// The start of `row`'s lines as tarnwick matches it: label, padding and separator.
+[[nodiscard]] QString line_start(const output_label& row);
+
 // One field of a record type and the label its value is read from.
 template <typename Record>
 struct RecordField {
@@ -72,12 +81,19 @@ struct RecordField {
   QString Record::*field;
 };
 
+// The field `field` read from the lines of `row`.
+template <typename Record>
+[[nodiscard]] RecordField<Record> record_field(const output_label& row, QString Record::*field) {
+  return {line_start(row), field};
+}
+
 // Reads a list of records of one type with the record scan: `fields` in output order, the
-// first being the start key. A page declares its record once:
+// first being the start key. A record binds the rows of its layout once:
 //
 //   struct QueueEntry { QString id, caption; };
 //   const std::array<RecordField<QueueEntry>, 2> queue_fields{{
-//       {"queue id", &QueueEntry::id}, {"  caption", &QueueEntry::caption}}};
+//       record_field(labels::queues::id, &QueueEntry::id),
+//       record_field(labels::queues::caption, &QueueEntry::caption)}};
 //   const std::vector<QueueEntry> queues = read_records(run.output, queue_fields);
 template <typename Record, std::size_t N>
 [[nodiscard]] std::vector<Record> read_records(const OutputLines& output,

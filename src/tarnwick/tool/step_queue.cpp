@@ -10,7 +10,7 @@ bool is_lasting_failure(const OutputLines& output) {
     if (line == u"error: Unable to connect to the server!" ||
         line == u"error: Current Version is outdated! Please update.")
       return true;
-  const QString code = output.value(u"code");
+  const QString code = output.value(labels::failure::code);
   for (const char* refused : {"10031", "10032", "10033", "10034", "10035", "10036"})
     if (code == QLatin1String(refused)) return true;
   return false;
@@ -27,9 +27,7 @@ bool is_unconfirmed_change(const OutputLines& output) {
 }
 
 StepQueue::StepQueue(std::vector<ToolStep> steps, QString settings_options, QObject* parent)
-    : QObject(parent), steps_(std::move(steps)), settings_options_(std::move(settings_options)) {
-  connect(ToolSession::instance(), &ToolSession::answered, this, &StepQueue::take_answer);
-}
+    : QObject(parent), steps_(std::move(steps)), settings_options_(std::move(settings_options)) {}
 
 StepQueue::~StepQueue() {
   // A request still under way runs to its end; its answer is not wanted any more.
@@ -60,12 +58,18 @@ void StepQueue::next() {
     ArgumentString params;
     ArgumentString options;
     if (!settings_options_.isEmpty()) options.add_pairs(settings_options_);
-    if (step.make && !step.make(params, options)) {
+    if (step.begin) {
+      step.begin();
+      if (!self) return;
+    }
+    if (step.runs && !step.runs()) {
       ++index_;
       continue;
     }
-    waiting_for_ = ToolSession::instance()->send({step.command, params.text(), options.text()},
-                                                 settings_options_);
+    if (step.make) step.make(params, options);
+    waiting_for_ = ToolSession::instance()->send(
+        {step.command, params.text(), options.text()}, settings_options_, this,
+        [this](quint64 id, const ToolResult& result) { take_answer(id, result); });
     return;
   }
   finish({StepOutcome::End::completed, {}});

@@ -1,18 +1,19 @@
 #pragma once
 // A load or an action as a table of steps, run one after the other on the tool session. Each
 // step names its command, makes its parameters from what earlier steps read, reports its
-// progress, and reads its answer; the queue sends the step, and the answer's arrival (a signal)
-// starts the next one. Nobody waits: between steps the event loop runs as usual.
+// progress, and reads its answer; the queue sends the step, and the answer's arrival (the
+// session's reply to that request) starts the next one. Nobody waits: between steps the event loop
+// runs as usual.
 //
 //   std::vector<ToolStep> steps;
 //   steps.push_back({.command = command_number::server_get_details,
 //                    .make = [this](ArgumentString& params, ArgumentString&) {
 //                      params.add(u"srv_id", *selected_server_id());
-//                      return true;
 //                    },
 //                    .percent = 0,
 //                    .progress = QStringLiteral("Loading server data"),
-//                    .read = [this](const OutputLines& out) { name = out.value(u"server name");
+//                    .read = [this](const OutputLines& out) {
+//                      name = out.value(labels::server_details::server_name);
 //                    }});
 //
 // How a run ends (StepOutcome): every step ran; a step's answer held an error and the step
@@ -29,17 +30,24 @@
 #include <utility>
 #include <vector>
 
+#include "common/command_table.h"
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/argument_string.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_result.h"
 
 struct ToolStep {
   int command = 0;
+  // As the step's turn comes: takes over what the steps before it read (the records a page
+  // shows from several answers). Runs also when the step is then skipped.
+  std::function<void()> begin{};
+  // Whether the step is sent, asked after `begin`; a step that is not sent is passed over.
+  // Without it the step is always sent.
+  std::function<bool()> runs{};
   // Adds the parameters (and options beyond the settings file, such as output_file) from what
-  // earlier steps read. Giving false skips the step: nothing is sent. Without it the step is
-  // sent without parameters.
-  std::function<bool(ArgumentString& params, ArgumentString& options)> make{};
-  // Reported through progress() before the step is made, also when it is then skipped; a
+  // earlier steps read, and nothing else. Without it the step is sent without parameters.
+  std::function<void(ArgumentString& params, ArgumentString& options)> make{};
+  // Reported through progress() as the step's turn comes, also when it is then skipped; a
   // negative percentage reports nothing.
   int percent = -1;
   QString progress{};
@@ -55,11 +63,10 @@ struct ToolStep {
 
 // A step's `make` that sends `pairs`, a parameter string built and checked before the step
 // runs (what a dialog or page has just read from its fields).
-[[nodiscard]] inline std::function<bool(ArgumentString&, ArgumentString&)> send_pairs(
+[[nodiscard]] inline std::function<void(ArgumentString&, ArgumentString&)> send_pairs(
     QString pairs) {
   return [pairs = std::move(pairs)](ArgumentString& params, ArgumentString&) {
     params.add_pairs(pairs);
-    return true;
   };
 }
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "tarnwick/tool/tool_config.h"
+
 namespace {
 
 // "done S N" LF: two numbers of at most 20 digits each.
@@ -61,8 +63,10 @@ ToolSession* ToolSession::instance() {
 
 qint64 ToolSession::child_pid() const { return child_ ? child_->processId() : 0; }
 
-quint64 ToolSession::send(const ToolRequest& request, const QString& session_options) {
+quint64 ToolSession::send(const ToolRequest& request, const QString& session_options,
+                          QObject* context, Reply reply) {
   const quint64 id = next_id_++;
+  receivers_[id] = {context, std::move(reply)};
   queue_.push_back({id, request, session_options});
   // Written from the event loop, so that an answer (or a failed start) never arrives inside
   // this call.
@@ -73,6 +77,7 @@ quint64 ToolSession::send(const ToolRequest& request, const QString& session_opt
 void ToolSession::drop(quint64 id) {
   if (id == 0) return;
   if (running_ == id) running_dropped_ = true;
+  receivers_.erase(id);
   std::erase_if(queue_, [id](const Pending& p) { return p.id == id; });
 }
 
@@ -90,8 +95,13 @@ void ToolSession::end_now() {
 }
 
 void ToolSession::hand_out(quint64 id, ToolResult result) {
-  QTimer::singleShot(0, this,
-                     [this, id, result = std::move(result)] { emit answered(id, result); });
+  QTimer::singleShot(0, this, [this, id, result = std::move(result)] {
+    const auto found = receivers_.find(id);
+    if (found == receivers_.end()) return;  // dropped meanwhile
+    const Receiver receiver = std::move(found->second);
+    receivers_.erase(found);
+    if (receiver.context && receiver.reply) receiver.reply(id, result);
+  });
 }
 
 void ToolSession::fail_queued(ToolFailure failure, const QString& detail) {
@@ -128,8 +138,9 @@ void ToolSession::write_next() {
     return;
   }
 
-  if (child_ && (child_options_ != next.session_options || program_ != tool_path() ||
-                 child_age_.hasExpired(retire_age.count())))
+  if (child_ &&
+      (child_options_ != next.session_options || program_ != tool_path() ||
+       program_generation_ != tool_path_generation() || child_age_.hasExpired(retire_age.count())))
     retire_child();
   if (!child_) start_child(next.session_options);
   keep_timer_->stop();
@@ -149,6 +160,7 @@ void ToolSession::write_next() {
 
 void ToolSession::start_child(const QString& session_options) {
   program_ = tool_path();
+  program_generation_ = tool_path_generation();
   child_options_ = session_options;
   child_ = new QProcess(this);
   // Should tarnwick die without ending the child, the kernel ends it. Runs between fork and exec.

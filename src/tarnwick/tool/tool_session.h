@@ -25,9 +25,11 @@
 #include <QString>
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <unordered_map>
 
 #include "tarnwick/tool/reason_line.h"
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/tool_result.h"
 
 class QProcess;
 class QTimer;
@@ -56,10 +58,15 @@ class ToolSession : public QObject {
   // The session of the program, created at first use.
   [[nodiscard]] static ToolSession* instance();
 
-  // Queues `request` and returns its number; its answer comes through answered() with that
-  // number, never from inside this call. `session_options` are the options the child is started
-  // with (the settings file); a child started with other options is replaced first.
-  quint64 send(const ToolRequest& request, const QString& session_options);
+  // What a request's answer is handed to: its number and the result.
+  using Reply = std::function<void(quint64 id, const ToolResult& result)>;
+
+  // Queues `request` and returns its number; its answer goes to `reply` (with that number) from
+  // the event loop, never from inside this call, and only while `context` exists. `session_options`
+  // are the options the child is started with (the settings file); a child started with other
+  // options is replaced first.
+  quint64 send(const ToolRequest& request, const QString& session_options, QObject* context,
+               Reply reply);
 
   // Forgets the request `id`: its answer is not handed out. A request already written still
   // runs to its end; one not yet written is never sent.
@@ -76,9 +83,6 @@ class ToolSession : public QObject {
   [[nodiscard]] bool busy() const { return running_ != 0 || !queue_.empty(); }
   // The process id of the child; 0 when there is none.
   [[nodiscard]] qint64 child_pid() const;
-
- signals:
-  void answered(quint64 id, const ToolResult& result);
 
  private:
   struct Pending {
@@ -102,10 +106,16 @@ class ToolSession : public QObject {
   QPointer<StandardErrorPipe> error_pipe_;  // the current child's standard error
   QString child_options_;
   QString program_;
+  quint64 program_generation_ = 0;  // tool_path_generation() when the child was started
   QElapsedTimer child_age_;
   QTimer* request_timer_;
   QTimer* keep_timer_;
   std::deque<Pending> queue_;
+  struct Receiver {
+    QPointer<QObject> context;
+    Reply reply;
+  };
+  std::unordered_map<quint64, Receiver> receivers_;  // the requests whose answer is wanted
   quint64 next_id_ = 1;
   quint64 running_ = 0;  // the request written and not yet answered; 0 for none
   bool running_dropped_ = false;

@@ -19,7 +19,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/tool_result.h"
 
 class BusyGuard {
  public:

@@ -3,11 +3,127 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
+
+namespace {
+
+constexpr int draw_flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+// The wrapping part (lines before `wrapped`, LF between them) and the one-line part of a cell.
+struct cell_lines {
+  QString wrapping;
+  QStringList single;
+};
+
+cell_lines split_cell(const QString& text, int wrapped) {
+  QStringList lines = text.split(QStringLiteral("\r\n"));
+  cell_lines cell;
+  if (wrapped < 0 || wrapped >= lines.size()) {
+    cell.wrapping = lines.join(u'\n');
+    return cell;
+  }
+  cell.single = lines.mid(wrapped);
+  lines.resize(wrapped);
+  cell.wrapping = lines.join(u'\n');
+  return cell;
+}
+
+int wrapped_lines(const QModelIndex& index) {
+  const QVariant v = index.data(ContractListDelegate::wrapped_lines_role);
+  return v.isValid() ? v.toInt() : -1;
+}
+
+// Home and End of a contract list go to the first and last entry shown (hidden rows are those
+// the filter leaves out) and select it, as a click does.
+class ContractListKeys : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() != Qt::NoModifier ||
+        (key->key() != Qt::Key_Home && key->key() != Qt::Key_End))
+      return false;
+    auto* grid = static_cast<QTableWidget*>(watched);
+    const bool first = key->key() == Qt::Key_Home;
+    const int rows = grid->rowCount();
+    for (int i = 0; i < rows; ++i) {
+      const int row = first ? i : rows - 1 - i;
+      if (grid->isRowHidden(row)) continue;
+      grid->setCurrentCell(row, 0);
+      grid->selectRow(row);
+      break;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+int ContractListDelegate::text_height(const QString& text, int wrapped, int column_width,
+                                      const QFont& font) const {
+  // The view hands its font with a resolve mask of its own: a font that draws the same keeps
+  // what was measured with it.
+  if (font.key() != measured_font_.key() || heights_.size() > 8) {
+    heights_.clear();
+    advances_.clear();
+    line_heights_.clear();
+    measured_font_ = font;
+  }
+  // Measured per column width: a list that gains or loses its scroll bar goes back and forth
+  // between two widths, and a reload comes back with the same texts.
+  QHash<QString, measured>& at_width = heights_[column_width];
+  const auto known = at_width.constFind(text);
+  if (known != at_width.constEnd() && known->wrapped == wrapped) return known->height;
+  const QFontMetrics metrics(font);
+  const cell_lines cell = split_cell(text, wrapped);
+  const int inner = std::max(1, column_width - 2 * text_margin);
+  const int single = static_cast<int>(cell.single.size()) * metrics.lineSpacing();
+  int height = 0;
+  // Lines that plainly fit need no layout: their height depends on their number alone. A line
+  // fits plainly when the sum of its characters' advances, with room to spare for what shaping
+  // changes, is within the column.
+  const qsizetype wrapping_lines = cell.wrapping.count(u'\n') + 1;
+  bool plain = true;
+  for (const QStringView line : QStringView(cell.wrapping).split(u'\n')) {
+    int advance = 0;
+    for (const QChar c : line) {
+      auto found = advances_.constFind(c.unicode());
+      if (found == advances_.constEnd())
+        found = advances_.insert(c.unicode(), metrics.horizontalAdvance(c));
+      advance += *found;
+    }
+    if (advance + advance / 8 + 2 > inner) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    auto lines = line_heights_.constFind(int(wrapping_lines));
+    if (lines == line_heights_.constEnd()) {
+      const QString sample = QString(u'x').repeated(1) +
+                             QString(QStringLiteral("\nx")).repeated(int(wrapping_lines) - 1);
+      lines = line_heights_.insert(
+          int(wrapping_lines),
+          metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), draw_flags, sample).height());
+    }
+    height = *lines;
+  } else {
+    height = metrics.boundingRect(QRect(0, 0, inner, 1 << 20), draw_flags, cell.wrapping).height();
+  }
+  height += single;
+  at_width.insert(text, {wrapped, height});
+  return height;
+}
 
 void ContractListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
@@ -20,12 +136,20 @@ void ContractListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   painter->setPen(
       option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
   painter->setFont(option.font);
-  // The cell's lines are CR LF separated; the painter starts a new line at LF alone.
-  QString text = index.data(Qt::DisplayRole).toString();
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  const QRect text_rect = option.rect.adjusted(text_margin, 0, -text_margin, 0);
+  const cell_lines cell = split_cell(index.data(Qt::DisplayRole).toString(), wrapped_lines(index));
+  QRect text_rect = option.rect.adjusted(text_margin, 0, -text_margin, 0);
   painter->setClipRect(option.rect);
-  painter->drawText(text_rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+  QRect drawn;
+  painter->drawText(text_rect, draw_flags, cell.wrapping, &drawn);
+  // The one-line part under it, each line shortened with "…" where it does not fit.
+  const QFontMetrics metrics(option.font);
+  int top = cell.wrapping.isEmpty() ? text_rect.top() : drawn.bottom() + 1;
+  for (const QString& line : cell.single) {
+    const QRect line_rect(text_rect.left(), top, text_rect.width(), metrics.lineSpacing());
+    painter->drawText(line_rect, Qt::AlignLeft | Qt::AlignTop,
+                      metrics.elidedText(line, Qt::ElideRight, text_rect.width()));
+    top += metrics.lineSpacing();
+  }
   painter->restore();
 
   // The keyboard position, so a keyboard user sees which row the arrow keys are on.
@@ -46,16 +170,35 @@ QSize ContractListDelegate::sizeHint(const QStyleOptionViewItem& option,
   // so that a long description never pushes the status line out of its row.
   const auto* view = qobject_cast<const QTableView*>(option.widget);
   const int column_width = view ? view->columnWidth(index.column()) : option.rect.width();
-  QString text = index.data(Qt::DisplayRole).toString();
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  const QRect bounds =
-      QFontMetrics(option.font)
-          .boundingRect(QRect(0, 0, std::max(1, column_width - 2 * text_margin), 1 << 20),
-                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+  const int height = text_height(index.data(Qt::DisplayRole).toString(), wrapped_lines(index),
+                                 column_width, option.font);
   // The view adds its grid line to the height asked for here; a row is row_height with it.
   const int grid_line = view && view->showGrid() ? 1 : 0;
-  return {QStyledItemDelegate::sizeHint(option, index).width(),
-          std::max(row_height - grid_line, bounds.height())};
+  return {column_width, std::max(row_height - grid_line, height)};
+}
+
+void fit_contract_rows(QTableWidget* grid) {
+  const auto* delegate = qobject_cast<const ContractListDelegate*>(grid->itemDelegate());
+  if (!delegate) return;
+  int width = grid->columnWidth(0);
+  // Rows that will not fit the view bring the vertical scroll bar, which narrows the column:
+  // they are measured at that width at once rather than once more when the bar appears.
+  const QScrollBar* bar = grid->verticalScrollBar();
+  if (!bar->isVisible() && grid->isVisible() &&
+      grid->rowCount() * ContractListDelegate::row_height > grid->viewport()->height())
+    width -= grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+  const int grid_line = grid->showGrid() ? 1 : 0;
+  const QFont font = grid->font();
+  for (int row = 0; row < grid->rowCount(); ++row) {
+    const QTableWidgetItem* item = grid->item(row, 0);
+    if (!item) continue;
+    const QVariant wrapped = item->data(ContractListDelegate::wrapped_lines_role);
+    const int height =
+        delegate->text_height(item->text(), wrapped.isValid() ? wrapped.toInt() : -1, width, font) +
+        grid_line;
+    const int wanted = std::max(ContractListDelegate::row_height, height);
+    if (grid->rowHeight(row) != wanted) grid->setRowHeight(row, wanted);
+  }
 }
 
 void make_contract_list(QTableWidget* grid, const QString& accessible_name) {
@@ -65,12 +208,20 @@ void make_contract_list(QTableWidget* grid, const QString& accessible_name) {
   grid->horizontalHeader()->hide();
   grid->verticalHeader()->hide();
   grid->horizontalHeader()->setStretchLastSection(true);
-  // Rows are at least row_height high and grow with their wrapped text; they are measured again
-  // whenever the column's width changes (the window is resized).
+  // Rows are at least row_height high and grow with their wrapped text. Their heights are set
+  // once the texts or the column's width have changed (coming together into one pass after the
+  // event that changed them), not measured by the header on every layout pass.
   grid->verticalHeader()->setDefaultSectionSize(ContractListDelegate::row_height);
-  grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionResized, grid,
-                   [grid] { grid->resizeRowsToContents(); });
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  auto* refit = new QTimer(grid);
+  refit->setSingleShot(true);
+  refit->setInterval(0);
+  QObject::connect(refit, &QTimer::timeout, grid, [grid] { fit_contract_rows(grid); });
+  const auto schedule = [refit] { refit->start(); };
+  QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionResized, refit, schedule);
+  QObject::connect(grid->model(), &QAbstractItemModel::dataChanged, refit, schedule);
+  QObject::connect(grid->model(), &QAbstractItemModel::rowsInserted, refit, schedule);
+  QObject::connect(grid->model(), &QAbstractItemModel::modelReset, refit, schedule);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -80,4 +231,5 @@ void make_contract_list(QTableWidget* grid, const QString& accessible_name) {
   grid->setWordWrap(true);
   grid->setTabKeyNavigation(false);
   grid->setItemDelegate(new ContractListDelegate(grid));
+  grid->installEventFilter(new ContractListKeys(grid));
 }

@@ -2,9 +2,15 @@
 // Draws the cells of the contract lists (servers, domain orders): each row is one contract whose
 // text holds several lines (CR LF between them). The cell is filled with the normal or the
 // selected-row colour, and its text is drawn from the top-left corner 4 pixels in from either
-// side, each line end starting a new line and long lines wrapping within the row. No colour
-// depends on the contents.
+// side, each line end starting a new line. The first lines wrap within the row; lines from
+// wrapped_lines_role on (the server's name and address) stay one line each, shortened with "…"
+// where too long. No colour depends on the contents.
+//
+// A row's height is measured once for its text and the column's width and kept: the lists of a
+// reseller hold hundreds of contracts, and measuring every row's wrapped text again on each
+// layout pass made a login several times slower.
 
+#include <QHash>
 #include <QStyledItemDelegate>
 
 class ContractListDelegate : public QStyledItemDelegate {
@@ -15,6 +21,8 @@ class ContractListDelegate : public QStyledItemDelegate {
   static constexpr int row_height = 60;
   // Blank space left and right of the text.
   static constexpr int text_margin = 4;
+  // The number of leading lines of a cell that wrap (an int); without it every line wraps.
+  static constexpr int wrapped_lines_role = Qt::UserRole + 40;
 
   using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -22,12 +30,34 @@ class ContractListDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override;
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option,
                                const QModelIndex& index) const override;
+
+  // The height of a cell with `text` (CR LF between lines, the first `wrapped` of them wrapping)
+  // in a column `column_width` pixels wide with `font`; measured once per text, width and font.
+  [[nodiscard]] int text_height(const QString& text, int wrapped, int column_width,
+                                const QFont& font) const;
+
+ private:
+  struct measured {
+    int wrapped;
+    int height;
+  };
+  // By column width, then by text.
+  mutable QHash<int, QHash<QString, measured>> heights_;
+  // The advance of each character drawn, and the height of n lines that do not wrap.
+  mutable QHash<char16_t, int> advances_;
+  mutable QHash<int, int> line_heights_;
+  mutable QFont measured_font_;
 };
 
 class QTableWidget;
 
 // Gives a table widget the shape of a contract list: one column filling the grid, no header,
-// rows of at least row_height pixels that grow with their wrapped text, whole-row single selection,
-// vertical scroll bar when needed, not editable, cells drawn by a ContractListDelegate.
-// `accessible_name` names the grid for screen readers ("Server list").
+// rows of at least row_height pixels that grow with their wrapped text (measured when a row's
+// text or the column's width changes), whole-row single selection, vertical scroll bar when
+// needed, not editable, cells drawn by a ContractListDelegate, Home and End selecting the first
+// and last shown entry. `accessible_name` names the grid for screen readers ("Server list").
 void make_contract_list(QTableWidget* grid, const QString& accessible_name);
+
+// Sets every row's height from its text at the column's present width (rows whose text and
+// width are unchanged cost a look-up). make_contract_list calls it when texts or widths change.
+void fit_contract_rows(QTableWidget* grid);

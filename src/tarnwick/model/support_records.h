@@ -33,19 +33,19 @@ struct QueueEntry {
 //     queue    : Tech Support
 //     queue id : 1
 inline const std::array<RecordField<TicketEntry>, 8> ticket_entry_fields{{
-    {QStringLiteral("ticket#"), &TicketEntry::number},
-    {QStringLiteral("  status"), &TicketEntry::status},
-    {QStringLiteral("  status id"), &TicketEntry::status_id},
-    {QStringLiteral("  changed"), &TicketEntry::changed},
-    {QStringLiteral("  created"), &TicketEntry::created},
-    {QStringLiteral("  subject"), &TicketEntry::subject},
-    {QStringLiteral("  queue"), &TicketEntry::queue},
-    {QStringLiteral("  queue id"), &TicketEntry::queue_id},
+    record_field(labels::tickets::number, &TicketEntry::number),
+    record_field(labels::tickets::status, &TicketEntry::status),
+    record_field(labels::tickets::status_id, &TicketEntry::status_id),
+    record_field(labels::tickets::changed, &TicketEntry::changed),
+    record_field(labels::tickets::created, &TicketEntry::created),
+    record_field(labels::tickets::subject, &TicketEntry::subject),
+    record_field(labels::tickets::queue, &TicketEntry::queue),
+    record_field(labels::tickets::queue_id, &TicketEntry::queue_id),
 }};
 
 //   queue id: 1
 //     caption : Tech Support
 inline const std::array<RecordField<QueueEntry>, 2> queue_entry_fields{{
-    {QStringLiteral("queue id"), &QueueEntry::id},
-    {QStringLiteral("  caption"), &QueueEntry::caption},
+    record_field(labels::queues::id, &QueueEntry::id),
+    record_field(labels::queues::caption, &QueueEntry::caption),
 }};

@@ -1,9 +1,10 @@
-#include "tarnwick/widgets/busy_steps.h"
+#include "tarnwick/pages/busy_steps.h"
 
 #include <memory>
 
 #include "tarnwick/dialogs/error_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
+#include "tarnwick/tool/single_run.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
 

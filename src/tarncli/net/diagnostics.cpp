@@ -1,4 +1,4 @@
-#include "tarncli/diagnostics.h"
+#include "tarncli/net/diagnostics.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tarncli/json_text.h"
+#include "tarncli/xmlrpc/json_text.h"
 
 #include <cstddef>
 

@@ -1,22 +1,19 @@
-#include "tarnwick/tool/tool_runner.h"
+#include "tarnwick/tool/single_run.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QPointer>
-#include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "tarnwick/tool/tool_config.h"
 #include "tarnwick/tool/tool_session.h"
 
 namespace {
 
 // Read and written on the GUI thread only.
 int activities = 0;
-bool stopped = false;  // tarnwick is ending: no further runs
-QString tool_override;
-ToolProcess::Limits limits;
 std::vector<QPointer<ToolProcess>> single_runs;  // the single runs under way
 
 ToolResult result_of(const ToolProcess& process, const QString& program) {
@@ -44,12 +41,6 @@ void end_runs_when_quitting() {
 ToolActivity::ToolActivity() { ++activities; }
 ToolActivity::~ToolActivity() { --activities; }
 
-QString command_name(int command) {
-  const command_entry* entry = command_by_number(command);
-  if (!entry) return {};
-  return QString::fromLatin1(entry->name.data(), static_cast<qsizetype>(entry->name.size()));
-}
-
 bool tool_busy() { return activities > 0 || ToolSession::instance()->busy(); }
 
 void end_running_tool() {
@@ -59,26 +50,9 @@ void end_running_tool() {
 }
 
 void stop_tool_runs() {
-  stopped = true;
+  refuse_tool_runs();
   end_running_tool();
 }
-
-bool tool_runs_stopped() { return stopped; }
-
-void set_tool_path(const QString& path) {
-  tool_override = path;
-  // A session of the tool used so far serves no further request.
-  ToolSession::instance()->end_session();
-}
-
-QString tool_path() {
-  if (!tool_override.isEmpty()) return tool_override;
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarncli"));
-}
-
-void set_tool_limits(ToolProcess::Limits l) { limits = l; }
-
-ToolProcess::Limits tool_limits() { return limits; }
 
 void run_single(int command, const QString& params, const QString& options, const QString& input,
                 QObject* context, std::function<void(const ToolResult&)> done) {
@@ -93,14 +67,15 @@ void run_single(int command, const QString& params, const QString& options, cons
       if (receiver) done(result);
     });
   };
-  if (stopped) {
+  if (tool_runs_stopped()) {
     ToolResult result;
     result.program = program;
     result.failure = ToolFailure::ended;
     hand_over(result);
     return;
   }
-  auto* process = new ToolProcess(program, {command_name(command), params, options}, input, limits);
+  auto* process =
+      new ToolProcess(program, {command_name(command), params, options}, input, tool_limits());
   // Owned by the caller's object (or the application), so that it goes also when the program
   // ends before the run does.
   process->setParent(context ? context : QCoreApplication::instance());
@@ -115,35 +90,4 @@ void run_single(int command, const QString& params, const QString& options, cons
     return;
   }
   QObject::connect(process, &ToolProcess::finished, process, finished);
-}
-
-QString tool_failure_message(const ToolResult& run) {
-  const QString program = QDir::toNativeSeparators(run.program);
-  switch (run.failure) {
-    case ToolFailure::none:
-    case ToolFailure::ended:
-      return {};
-    case ToolFailure::not_started:
-      return QStringLiteral("The program \"%1\" could not be started:\n%2")
-          .arg(program, run.detail);
-    case ToolFailure::time_limit:
-      return QStringLiteral(
-                 "The program \"%1\" did not finish within %2 seconds and was stopped. Please "
-                 "try again later.")
-          .arg(program)
-          .arg(std::chrono::duration_cast<std::chrono::seconds>(limits.time).count());
-    case ToolFailure::output_limit:
-      return QStringLiteral(
-                 "The program \"%1\" sent more than %2 MiB of output and was stopped; nothing "
-                 "of it was used.")
-          .arg(program)
-          // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result): a constant
-          .arg(limits.output / (1024 * 1024));
-    case ToolFailure::crashed:
-      return run.by_signal
-                 ? QStringLiteral("The tool stopped unexpectedly (signal %1).").arg(run.exit_code)
-                 : QStringLiteral("The tool stopped unexpectedly (exit status %1).")
-                       .arg(run.exit_code);
-  }
-  return {};
 }

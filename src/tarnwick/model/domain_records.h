@@ -63,13 +63,13 @@ struct RedirectRecord {
 //     feature redirect: 1
 //     feature dns     : 1
 inline const std::array<RecordField<DomainEntry>, 7> domain_entry_fields{{
-    {QStringLiteral("order id"), &DomainEntry::order_id},
-    {QStringLiteral("  domain id"), &DomainEntry::domain_id},
-    {QStringLiteral("  domain name"), &DomainEntry::domain_name},
-    {QStringLiteral("  domain name idn"), &DomainEntry::domain_name_idn},
-    {QStringLiteral("  status"), &DomainEntry::status},
-    {QStringLiteral("  feature redirect"), &DomainEntry::feature_redirect},
-    {QStringLiteral("  feature dns"), &DomainEntry::feature_dns},
+    record_field(labels::domain_list::order_id, &DomainEntry::order_id),
+    record_field(labels::domain_list::domain_id, &DomainEntry::domain_id),
+    record_field(labels::domain_list::domain_name, &DomainEntry::domain_name),
+    record_field(labels::domain_list::domain_name_idn, &DomainEntry::domain_name_idn),
+    record_field(labels::domain_list::status, &DomainEntry::status),
+    record_field(labels::domain_list::feature_redirect, &DomainEntry::feature_redirect),
+    record_field(labels::domain_list::feature_dns, &DomainEntry::feature_dns),
 }};
 
 //   dns record id: 500101
@@ -79,12 +79,12 @@ inline const std::array<RecordField<DomainEntry>, 7> domain_entry_fields{{
 //     dns record ttl    : 86400
 //     dns record content: 198.51.100.23
 inline const std::array<RecordField<DnsRecord>, 6> dns_record_fields{{
-    {QStringLiteral("dns record id"), &DnsRecord::id},
-    {QStringLiteral("  dns record type"), &DnsRecord::type},
-    {QStringLiteral("  dns record name"), &DnsRecord::name},
-    {QStringLiteral("  dns record prio"), &DnsRecord::priority},
-    {QStringLiteral("  dns record ttl"), &DnsRecord::ttl},
-    {QStringLiteral("  dns record content"), &DnsRecord::content},
+    record_field(labels::dns_records::id, &DnsRecord::id),
+    record_field(labels::dns_records::type, &DnsRecord::type),
+    record_field(labels::dns_records::name, &DnsRecord::name),
+    record_field(labels::dns_records::priority, &DnsRecord::priority),
+    record_field(labels::dns_records::ttl, &DnsRecord::ttl),
+    record_field(labels::dns_records::content, &DnsRecord::content),
 }};
 
 //   redirect record id: 600201
@@ -94,17 +94,17 @@ inline const std::array<RecordField<DnsRecord>, 6> dns_record_fields{{
 //     location   : https://shop.example.net/
 //     title      :            (and description, author, keywords, robots, favicon alike)
 inline const std::array<RecordField<RedirectRecord>, 11> redirect_record_fields{{
-    {QStringLiteral("redirect record id"), &RedirectRecord::id},
-    {QStringLiteral("  type"), &RedirectRecord::type},
-    {QStringLiteral("  status code"), &RedirectRecord::status_code},
-    {QStringLiteral("  name"), &RedirectRecord::name},
-    {QStringLiteral("  location"), &RedirectRecord::location},
-    {QStringLiteral("  title"), &RedirectRecord::title},
-    {QStringLiteral("  description"), &RedirectRecord::description},
-    {QStringLiteral("  author"), &RedirectRecord::author},
-    {QStringLiteral("  keywords"), &RedirectRecord::keywords},
-    {QStringLiteral("  robots"), &RedirectRecord::robots},
-    {QStringLiteral("  favicon"), &RedirectRecord::favicon},
+    record_field(labels::redirect_records::id, &RedirectRecord::id),
+    record_field(labels::redirect_records::type, &RedirectRecord::type),
+    record_field(labels::redirect_records::status_code, &RedirectRecord::status_code),
+    record_field(labels::redirect_records::name, &RedirectRecord::name),
+    record_field(labels::redirect_records::location, &RedirectRecord::location),
+    record_field(labels::redirect_records::title, &RedirectRecord::title),
+    record_field(labels::redirect_records::description, &RedirectRecord::description),
+    record_field(labels::redirect_records::author, &RedirectRecord::author),
+    record_field(labels::redirect_records::keywords, &RedirectRecord::keywords),
+    record_field(labels::redirect_records::robots, &RedirectRecord::robots),
+    record_field(labels::redirect_records::favicon, &RedirectRecord::favicon),
 }};
 
 // The text shown for a domain order's status code: "ready", "in process", "transfer in
@@ -120,3 +120,16 @@ inline const std::array<RecordField<RedirectRecord>, 11> redirect_record_fields{
 // The full name of a record: the subdomain, a dot and the domain name; the domain name alone
 // when the subdomain is empty.
 [[nodiscard]] QString full_record_name(const QString& subdomain, const QString& domain_name);
+
+// A record's name as the grids show it, relative to the domain: "@" for the domain itself, the
+// part before ".<domain>" for a name inside it ("www"), the full name for one outside it.
+// Names compare without regard to case, as DNS names do.
+[[nodiscard]] QString relative_record_name(const QString& name, const QString& domain_name);
+
+// A domain as lists and drop-downs show it: the name, and where the name with special
+// characters differs from it, that one in brackets ("xn--... (müller-bäckerei.example)").
+[[nodiscard]] QString domain_display_name(const QString& domain_name,
+                                          const QString& domain_name_idn);
+
+// Whether a domain order's status code is the ready one (records can be changed).
+[[nodiscard]] bool domain_order_ready(const QString& code);

@@ -1,0 +1,62 @@
+#include "tarnwick/services/login_service.h"
+
+#include <QProcess>
+
+#include "common/command_table.h"
+#include "tarnwick/tool/tool_config.h"
+#include "tarnwick/tool/tool_session.h"
+#include "tarnwick/user_folders.h"
+
+namespace login_service {
+
+namespace {
+
+const QString no_update_needed = QStringLiteral("No update needed.");
+
+}  // namespace
+
+const QString& connection_successful() {
+  static const QString text = QStringLiteral("Connection successful!");
+  return text;
+}
+
+SingleRun version_check() { return {.command = command_number::check_client_version}; }
+
+VersionAnswer read_version_check(const OutputLines& output) {
+  VersionAnswer answer;
+  read_api_error(output, answer.error);
+  answer.update_offered = !output.contains(no_update_needed) && !answer.error.is_error;
+  return answer;
+}
+
+SingleRun login_check(const QString& name, const QString& server, const QString& password) {
+  return {.command = command_number::check_auth,
+          .params = QStringLiteral("'name' => '") + name + QStringLiteral("'; 'serv' => '") +
+                    server + QStringLiteral("';"),
+          .input = password};
+}
+
+LoginAnswer read_login_check(const OutputLines& output) {
+  LoginAnswer answer;
+  read_api_error(output, answer.error);
+  answer.accepted = !answer.error.is_error && output.contains(connection_successful());
+  return answer;
+}
+
+bool start_update(QString& error) {
+  // The tool gets the settings file like every other run.
+  QProcess update;
+  update.setProgram(tool_path());
+  update.setArguments(
+      {command_name(command_number::update_client), QString(), settings_arguments().text()});
+  update.setStandardInputFile(QProcess::nullDevice());
+  update.setStandardOutputFile(QProcess::nullDevice());
+  update.setStandardErrorFile(QProcess::nullDevice());
+  if (update.startDetached()) return true;
+  error = update.errorString();
+  return false;
+}
+
+void login_changed() { ToolSession::instance()->end_session(); }
+
+}  // namespace login_service

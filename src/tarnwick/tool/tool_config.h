@@ -1,0 +1,31 @@
+#pragma once
+// Which tool runs, with which bounds, under which command names, and whether runs are still
+// allowed: the settings every run and every session request reads. GUI thread only.
+
+#include <QString>
+
+#include "common/command_table.h"
+#include "tarnwick/tool/tool_process.h"
+
+// The name tarncli expects for a command number of common/command_table; empty for a number
+// that is not in the table.
+[[nodiscard]] QString command_name(int command);
+
+// The tool that is started: tarncli in tarnwick's own folder unless a path was set here (tests
+// point it at a stand-in). An empty path restores the default. A session of the tool started
+// before the call serves no further request (see tool_path_generation).
+void set_tool_path(const QString& path);
+[[nodiscard]] QString tool_path();
+// Counts the calls of set_tool_path: a session child started under another count is retired.
+[[nodiscard]] quint64 tool_path_generation();
+
+// The bounds of every run and every session request (defaults: ToolProcess::default_time_limit,
+// default_output_limit); tests make them small.
+void set_tool_limits(ToolProcess::Limits limits);
+[[nodiscard]] ToolProcess::Limits tool_limits();
+
+// Refuses every later run (ToolFailure::ended): tarnwick is ending. stop_tool_runs (single_run.h)
+// sets it and ends the runs under way.
+void refuse_tool_runs();
+// Whether runs are refused.
+[[nodiscard]] bool tool_runs_stopped();
