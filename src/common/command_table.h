@@ -5,13 +5,36 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "common/command_list.h"
+
+// Whether a command changes anything at the provider. A read may be sent again when its answer
+// was lost; a change never is.
+enum class command_mark { read, change };
 
 struct command_entry {
   int number;
   std::string_view name;  // also the XML-RPC method name for the API commands (5 and later)
   std::span<const std::string_view> keys;
+  command_mark mark;
+  std::string_view summary;  // what the command does, one sentence or two
+  std::string_view layout;   // the labels of its text layout, in order
+  std::string_view answer;   // the shape of its JSON document; empty for the tool's own commands
+};
+
+// What a parameter key means, the same for every command that takes it.
+struct key_help {
+  std::string_view key;
+  std::string_view meaning;
+  std::string_view values;   // the values the API allows, as words for people; empty when free
+  std::string_view example;  // a value for the example call
+  bool required;             // the API refuses the command when the value is empty
+  // Sent only when the value is not empty (the traffic graph's mode and language); every other
+  // key is sent also when empty.
+  bool sent_when_empty;
+  // The fixed values, each a word of its own, offered by the shell completions; empty when free.
+  std::span<const std::string_view> choices;
 };
 
 // All commands, in the order of their numbers.
@@ -21,6 +44,24 @@ struct command_entry {
 [[nodiscard]] const command_entry* find_command(std::string_view name);
 // The entry with this number; nullptr when there is none.
 [[nodiscard]] const command_entry* command_by_number(int number);
+
+// True for a command that changes nothing at the provider (every get_*/list_* command and the
+// checks of login and version); false for a change and for a number that is not in the table.
+[[nodiscard]] bool command_is_read(int number);
+[[nodiscard]] bool command_is_read(const command_entry& entry);
+
+// The API commands (5 to 29) are those whose name holds an area and a dot.
+[[nodiscard]] bool is_api_command(const command_entry& entry);
+
+// What `key` means; nullptr for a key that no command takes.
+[[nodiscard]] const key_help* find_key_help(std::string_view key);
+// Every key of the key table, in the order of first use in the command table.
+[[nodiscard]] std::span<const key_help> key_table();
+
+// The names of the table closest to `typed` by edit distance (insertions, deletions, changes and
+// swaps of neighbours), nearest first and in table order among equals: at most three, and only
+// names close enough to be a likely typing error. Empty when none is.
+[[nodiscard]] std::vector<std::string_view> closest_command_names(std::string_view typed);
 
 // The number of the command named `name` in the one list; a name that is not there does not
 // compile.
@@ -42,40 +83,13 @@ inline constexpr int check_auth = command_number_of("check_auth");
 inline constexpr int first_api_command = command_number_of("support.get_customer_ticket_data");
 }  // namespace command_number
 
-// The API commands by name, for callers that run them by number (tarnwick). The names follow the
-// commands' own, dots written as underscores; the numbers come from the one list.
+// Every command by the name of its function in the one list: the API commands under their own
+// names, dots written as underscores (command_number::server_get_details), the tool's own under
+// the names of their runners (command_number::run_check_login). Callers that run commands by
+// number (tarnwick) use these.
 namespace command_number {
-inline constexpr int support_get_customer_ticket_data =
-    command_number_of("support.get_customer_ticket_data");
-inline constexpr int support_create_ticket = command_number_of("support.create_ticket");
-inline constexpr int support_get_possible_queues = command_number_of("support.get_possible_queues");
-inline constexpr int server_list_servers = command_number_of("server.list_servers");
-inline constexpr int domain_get_domain_orders = command_number_of("domain.get_domain_orders");
-inline constexpr int server_get_details = command_number_of("server.get_details");
-inline constexpr int server_get_server_status = command_number_of("server.get_server_status");
-inline constexpr int server_ipv6addr_set_main = command_number_of("server.ipv6addr_set_main");
-inline constexpr int server_ipv6addr_set_reverse = command_number_of("server.ipv6addr_set_reverse");
-inline constexpr int server_ipv6addr_get_reverse = command_number_of("server.ipv6addr_get_reverse");
-inline constexpr int server_get_traffic_graph = command_number_of("server.get_traffic_graph");
-inline constexpr int server_ipaddr_get_reverse = command_number_of("server.ipaddr_get_reverse");
-inline constexpr int server_reset = command_number_of("server.reset");
-inline constexpr int server_rescue_activate = command_number_of("server.rescue_activate");
-inline constexpr int server_get_possible_os_images =
-    command_number_of("server.get_possible_os_images");
-inline constexpr int server_autoreinstall = command_number_of("server.autoreinstall");
-inline constexpr int domain_get_domain_order_details =
-    command_number_of("domain.get_domain_order_details");
-inline constexpr int domain_dns_create_record = command_number_of("domain.dns_create_record");
-inline constexpr int domain_dns_delete_record = command_number_of("domain.dns_delete_record");
-inline constexpr int domain_dns_update_record = command_number_of("domain.dns_update_record");
-inline constexpr int domain_dns_get_active_records =
-    command_number_of("domain.dns_get_active_records");
-inline constexpr int domain_redirect_create_record =
-    command_number_of("domain.redirect_create_record");
-inline constexpr int domain_redirect_delete_record =
-    command_number_of("domain.redirect_delete_record");
-inline constexpr int domain_redirect_update_record =
-    command_number_of("domain.redirect_update_record");
-inline constexpr int domain_redirect_get_active_records =
-    command_number_of("domain.redirect_get_active_records");
+#define TARN_NUMBER_CONSTANT(number, command_name, handler, ...) \
+  inline constexpr int handler = number;
+TARN_COMMANDS(TARN_NUMBER_CONSTANT)
+#undef TARN_NUMBER_CONSTANT
 }  // namespace command_number

@@ -32,6 +32,7 @@ endpoint_settings load_endpoints(const std::string& ini_path) {
   endpoint_settings settings;
   ini_file ini;
   if (!ini.load(ini_path)) return settings;
+  settings.source = ini_path;
 
   const fs::path folder = fs::absolute(fs::path(ini_path)).parent_path();
   const auto text = [&](std::string_view key, std::string& field) {

@@ -15,6 +15,7 @@ struct endpoint_settings {
   std::string
       update_signer_key;  // PEM file with the Ed25519 public key; empty: updates are refused
   std::string ca_file;    // optional PEM bundle of extra trusted roots
+  std::string source;     // the file the settings were read from; empty: the built-in defaults
 };
 
 // Loads the settings from `ini_path` (section [endpoints]); missing keys keep their defaults,

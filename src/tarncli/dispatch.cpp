@@ -10,16 +10,19 @@
 
 #include "common/command_kind.h"
 #include "common/command_table.h"
+#include "common/endpoints.h"
 #include "common/ini_file.h"
 #include "common/stored_login.h"
 #include "common/text.h"
 #include "tarncli/account_commands.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/params.h"
 #include "tarncli/password_input.h"
 #include "tarncli/run_options.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_failure.h"
 #include "tarncli/tool_output.h"
+#include "tarncli/usage.h"
 #include "tarncli/xmlrpc/api_client.h"
 
 namespace {
@@ -54,6 +57,7 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
   const std::string& option_text = arg(2);
 
   begin_run_output(output_form::text);
+  forget_failure_cause();
   int number = 0;
   const command_entry* entry = find_command(command);
   command_values values;
@@ -76,6 +80,14 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
     return run_account_command(command, param_text, option_text, input_fd, actions, link);
   const std::string& settings_path = options.settings_path;
   const std::string& output_path = options.output_path;
+  if (param_value("debug", option_text) == "1") set_debug_trace(true);
+
+  // A command that cannot do its work without an option is refused before anything is read.
+  if (entry && entry->number == command_number::server_get_traffic_graph && output_path.empty()) {
+    write_error_line("error: " + std::string(entry->name) +
+                     " needs the option 'output_file' (the file the image is written to)");
+    return usage_error_status;
+  }
 
   if (entry) {
     number = entry->number;
@@ -90,13 +102,24 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
     }
   }
 
+  // An unknown command writes what it always wrote on standard output (the not-found line of the
+  // settings file comes first), and says on standard error which name was not known.
+  if (!entry) {
+    if (!names_existing_file(settings_path))
+      write_line(settings_not_found_line(options));
+    else
+      write_line("syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"");
+    if (!command.empty()) write_unknown_command(command);
+    return usage_error_status;
+  }
+  trace_step("settings file " + settings_path);
+  if (debug_trace_on()) {
+    const std::string& source = endpoints().source;
+    trace_step("endpoints file " + (source.empty() ? "none: the built-in defaults" : source));
+  }
   if (!names_existing_file(settings_path)) {
     report_failure(settings_not_found_line(options));
     return finish_run_output();
-  }
-  if (number == 0) {
-    write_line("syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"");
-    return 0;
   }
 
   api_client client;
@@ -192,8 +215,11 @@ int run_command_line(const std::vector<std::string>& args, int input_fd,
     return status;
   } catch (const tool_failure& failure) {
     write_failure_report(failure.kind(), failure.what());
+    // A file that cannot be written is a failure of this run's work, not of the tool.
+    if (failure.kind() == "file error") return handled_failure_status;
   } catch (const std::filesystem::filesystem_error& failure) {
     write_failure_report("file error", failure.what());
+    return handled_failure_status;
   } catch (const std::exception& failure) {
     write_failure_report("internal error", failure.what());
   } catch (...) {

@@ -38,16 +38,20 @@ bool run_check_auth(const command_call& call);
 // The first line of the report of an unexpected failure; the second names its kind and message.
 inline constexpr std::string_view unexpected_failure_line =
     "error: tarncli stopped on an unexpected failure";
-inline constexpr int unexpected_failure_status = 2;
+// Apart from 0 (done), 1 (a handled failure) and 2 (a usage error).
+inline constexpr int unexpected_failure_status = 3;
 
 // Runs one command. `args` are the program's arguments without the program name (missing ones read
 // as empty, further ones are ignored); the file descriptor `input_fd` (standard input) is read for
 // the password of check_login and check_auth when the parameter string has no pass key: its first
 // line, at most 4096 bytes (a longer one is an unexpected failure), nothing after it. Gives the
-// exit status. Text form: 0 in every handled case, unexpected_failure_status after writing the
-// report of an unexpected failure. JSON form ('output' => 'json'; in the options): 0 with the
-// answer's document, json_failure_status with an error document. Both: usage_error_status for an
-// options string that cannot be used (nothing is read, fetched or sent then).
+// exit status. Text form: 0 when the command did what was asked, handled_failure_status when the
+// output holds a failure ("error: " lines, the settings file not found), unexpected_failure_status
+// after writing the report of an unexpected failure. JSON form ('output' => 'json'; in the
+// options): 0 with the answer's document, json_failure_status with an error document. Both:
+// usage_error_status for an unknown command, an options string that cannot be used, or
+// server.get_traffic_graph without output_file (nothing is read, fetched or sent then; the
+// unknown command and the missing option are named on standard error).
 [[nodiscard]] int run_command_line(const std::vector<std::string>& args, int input_fd,
                                    const command_actions& actions = {});
 // The same on `link`, which a session keeps from command to command: its connection carries the

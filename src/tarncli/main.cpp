@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tarncli/dispatch.h"
+#include "tarncli/run_output.h"
 #include "tarncli/session.h"
 #include "tarncli/usage.h"
 
@@ -26,10 +28,19 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    if (argc > 1 && answer_info_option(argv[1], std::cout)) return 0;
     std::vector<std::string> args;
     for (int i = 1; i < argc && i <= 3; ++i) args.emplace_back(argv[i]);
-    return run_command_line(args, STDIN_FILENO);
+    if (const std::optional<int> status = answer_help_request(args, std::cout)) return *status;
+    if (argc == 1) {
+      // No command at all: the usage goes to standard error, standard output keeps its line.
+      write_usage(std::cerr);
+      static_cast<void>(run_command_line(args, STDIN_FILENO));
+      return usage_error_status;
+    }
+    const int status = run_command_line(args, STDIN_FILENO);
+    // An option that is not one (--foo): the usage follows the error line.
+    if (status == usage_error_status && args[0].starts_with('-')) write_usage(std::cerr);
+    return status;
   } catch (const std::exception& failure) {
     write_failure_report("internal error", failure.what());
   } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/json_text.h"
 
@@ -13,6 +14,7 @@ struct run_state {
   output_form form = output_form::text;
   std::optional<run_failure> failure;
   bool document_written = false;
+  bool text_failed = false;
 };
 
 run_state& state() {
@@ -38,17 +40,26 @@ constexpr std::string_view error_prefix = "error: ";
 
 }  // namespace
 
-void begin_run_output(output_form form) { state() = run_state{form, std::nullopt, false}; }
+void begin_run_output(output_form form) { state() = run_state{form, std::nullopt, false, false}; }
 
 output_form run_output_form() { return state().form; }
 
 void report_failure(std::string_view text) {
   if (state().form == output_form::text) {
     write_line(text);
+    state().text_failed = true;
     return;
   }
   keep_failure({failure_message(text), {}, {}});
 }
+
+void report_failure_with_reason(std::string_view text) {
+  report_failure(text);
+  tool_out().flush();
+  write_failure_reason();
+}
+
+void note_text_failure() { state().text_failed = true; }
 
 void keep_run_failure(run_failure failure) { keep_failure(std::move(failure)); }
 
@@ -60,7 +71,7 @@ void write_json_document(std::string_view document) { write_document_line(docume
 
 int finish_run_output() {
   run_state& s = state();
-  if (s.form == output_form::text) return 0;
+  if (s.form == output_form::text) return s.text_failed ? handled_failure_status : 0;
   if (s.failure) {
     write_document_line(error_document(*s.failure));
     return json_failure_status;

@@ -8,8 +8,11 @@
 
 enum class output_form { text, json };
 
-// Exit statuses of the JSON form (the text form ends with 0 in every handled case).
-inline constexpr int json_failure_status = 1;
+// Exit statuses, the same in both forms: 0 when the command did what was asked; 1 for a handled
+// failure (the text form wrote an "error: " line or the not-found line of the settings file, the
+// JSON form an error document); 2 for a usage error, before anything is read, asked or sent.
+inline constexpr int handled_failure_status = 1;
+inline constexpr int json_failure_status = handled_failure_status;
 inline constexpr int usage_error_status = 2;
 
 // The failure an error document reports: `message` is what the text form writes after "error: "
@@ -28,7 +31,14 @@ void begin_run_output(output_form form);
 
 // A failure's text as the text form writes it (it may carry line breaks of its own and several
 // lines): written as a line in the text form; in the JSON form the run's first failure is kept.
+// Either way the run ends with handled_failure_status.
 void report_failure(std::string_view text);
+// report_failure for a failure line that hides its cause ("Unable to connect to the server!"),
+// followed by the "reason: " line on standard error (diagnostics.h).
+void report_failure_with_reason(std::string_view text);
+// The text form wrote a failure line of its own (the fault lines): the run ends with
+// handled_failure_status.
+void note_text_failure();
 // JSON form: keeps `failure` as the run's failure unless one is kept already.
 void keep_run_failure(run_failure failure);
 // A line only the text form writes (the login check's success).
@@ -36,7 +46,8 @@ void write_text_form_line(std::string_view text);
 // Writes the answer's JSON document and a line end (JSON form).
 void write_json_document(std::string_view document);
 
-// Ends the run's output and gives its exit status. Text form: 0. JSON form: the error document of
+// Ends the run's output and gives its exit status. Text form: handled_failure_status after a
+// failure, else 0. JSON form: the error document of
 // the failure kept and json_failure_status; 0 when the answer's document was written; otherwise
 // (nothing to show, which no command should leave) an error document as well.
 [[nodiscard]] int finish_run_output();

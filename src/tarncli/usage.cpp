@@ -3,22 +3,26 @@
 #include <string>
 
 #include "common/apitypes.h"
+#include "tarncli/net/diagnostics.h"
+#include "tarncli/run_output.h"
 
 namespace {
 
 constexpr std::size_t text_width = 79;
 constexpr std::string_view key_indent = "      ";
 
-// The area of a command is the part of its name before the dot; the tool's own commands have none.
+// The areas in the order the help lists them.
+constexpr std::string_view areas[] = {"Servers", "Domain orders and DNS records",
+                                      "Redirect records", "Support tickets", "Login and update"};
+
+// The area of a command follows from its name: the part before the dot, redirects apart from the
+// other domain commands; the tool's own commands have none.
 std::string_view area_of(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  const std::string_view prefix =
-      dot == std::string_view::npos ? std::string_view{} : name.substr(0, dot);
-  if (prefix.empty()) return "Client version and login";
-  if (prefix == "support") return "Support tickets";
-  if (prefix == "server") return "Servers";
-  if (prefix == "domain") return "Domain orders, DNS and redirect records";
-  return prefix;
+  if (name.starts_with("server.")) return areas[0];
+  if (name.starts_with("domain.redirect_")) return areas[2];
+  if (name.starts_with("domain.")) return areas[1];
+  if (name.starts_with("support.")) return areas[3];
+  return areas[4];
 }
 
 // The keys of one command below its name, wrapped at the text width.
@@ -38,6 +42,7 @@ void write_keys(std::ostream& out, const command_entry& entry) {
 constexpr std::string_view synopsis =
     "Usage: tarncli COMMAND [PARAMETERS [OPTIONS]]\n"
     "       tarncli --session [OPTIONS]\n"
+    "       tarncli help [COMMAND] | COMMAND --help\n"
     "       tarncli --help | -h | --version\n"
     "\n"
     "Runs one command against the provider's API and writes the answer as labelled\n"
@@ -46,7 +51,7 @@ constexpr std::string_view synopsis =
     "passed as one argument. A value ends at the first apostrophe that is directly\n"
     "followed by a semicolon.\n"
     "\n"
-    "Commands and their parameter keys:\n";
+    "Commands and their parameter keys (tarncli help COMMAND tells more):\n";
 
 constexpr std::string_view details =
     "\n"
@@ -56,6 +61,8 @@ constexpr std::string_view details =
     "  'output_file' => 'PATH';  where server.get_traffic_graph writes the image\n"
     "  'output' => 'json';       API commands only: the answer as one JSON document\n"
     "  'output' => 'text';       the labelled text lines (the default)\n"
+    "  'debug' => '1';           a trace of every step on standard error (as\n"
+    "                            TARNCLI_DEBUG=1 in the environment)\n"
     "\n"
     "JSON output: standard output is one JSON document and a line end. On success\n"
     "it is the API's answer converted (structs as objects in the answer's order,\n"
@@ -112,8 +119,16 @@ constexpr std::string_view details =
     "  tarncli server.list_servers \"\" \"'output'=>'json';\" | jq -r "
     "'.server_list_data[].srv_name'\n"
     "\n"
-    "Text output: every handled case ends with exit status 0; a failure is a line\n"
-    "that begins with \"error: \".\n"
+    "Exit status: 0 when the command did what was asked; 1 for a handled failure\n"
+    "(the output holds a line that begins with \"error: \": an API fault, a refused\n"
+    "login, a server that cannot be reached or read, an outdated version, a\n"
+    "settings file that is missing, an output file that cannot be written, a\n"
+    "failed update); 2 for a usage error (an unknown command, a bad 'output' value,\n"
+    "a missing 'output_file'), before anything is read, asked or sent; 3 when the\n"
+    "tool stopped on an unexpected failure. Where a failure line hides its cause\n"
+    "(\"Unable to connect to the server!\"), one line \"reason: ...\" on standard\n"
+    "error names it. Scripts test the status:\n"
+    "  if tarncli server.reset \"'srv_id' => '4711';\" \"\"; then echo done; fi\n"
     "\n"
     "Session: tarncli --session OPTIONS serves several commands in one process, for\n"
     "programs (tarnwick) that run many: one version check, one login check, up to\n"
@@ -139,14 +154,105 @@ constexpr std::string_view details =
 
 std::vector<command_group> command_groups() {
   std::vector<command_group> groups;
-  for (const command_entry& entry : command_table()) {
-    const std::string_view area = area_of(entry.name);
-    auto group = groups.begin();
-    while (group != groups.end() && group->area != area) ++group;
-    if (group == groups.end()) group = groups.insert(groups.end(), command_group{area, {}});
-    group->commands.push_back(&entry);
+  for (const std::string_view area : areas) {
+    command_group group{area, {}};
+    for (const command_entry& entry : command_table())
+      if (area_of(entry.name) == area) group.commands.push_back(&entry);
+    if (!group.commands.empty()) groups.push_back(std::move(group));
   }
   return groups;
+}
+
+void write_command_help(std::ostream& out, const command_entry& entry) {
+  const bool api = is_api_command(entry);
+  const bool graph = entry.number == command_number::server_get_traffic_graph;
+  out << entry.name << " - " << entry.summary << '\n';
+  out << (command_is_read(entry) ? "Reads only; changes nothing at the provider.\n"
+                                 : "Changes something at the provider (or on this computer).\n");
+  out << "\nUsage: tarncli " << entry.name << " \"";
+  for (std::size_t i = 0; i < entry.keys.size(); ++i) {
+    if (entry.keys[i] == "pass") continue;
+    out << (i > 0 ? " " : "") << "'" << entry.keys[i] << "' => '...';";
+  }
+  out << (graph ? "\" \"'output_file' => 'PATH'; ...\"\n" : "\" [\"OPTIONS\"]\n");
+  out << "\nParameter keys:\n";
+  if (entry.keys.empty()) out << "  none (pass \"\" as the parameter string)\n";
+  for (const std::string_view key : entry.keys) {
+    const key_help* help = find_key_help(key);
+    out << "  " << key << (help && help->required ? "  (required)" : "  (optional)") << '\n';
+    if (!help) continue;
+    out << "      " << help->meaning << '\n';
+    if (!help->values.empty()) out << "      values: " << help->values << '\n';
+    if (!help->sent_when_empty) out << "      sent only when not empty\n";
+  }
+  out << "\nOptions:\n";
+  if (graph) out << "  'output_file' => 'PATH';  required: the file the image is written to\n";
+  if (api) {
+    out << "  'config_file' => 'PATH';  the settings file with the login (default: ./config.ini)\n"
+        << "  'output' => 'json';       the answer as one JSON document ('text': labelled lines)\n";
+  } else {
+    out << "  'config_file' => 'PATH';  must name an existing file (default: ./config.ini)\n"
+        << "  'output' => 'text';       the only form this command writes\n";
+  }
+  out << "  'debug' => '1';           a trace of every step on standard error\n";
+  out << "\nExample:\n  ";
+  if (entry.number == command_number::check_login || entry.number == command_number::check_auth)
+    out << "printf '%s\\n' \"$password\" | ";
+  out << "tarncli " << entry.name << " \"";
+  bool first = true;
+  for (const std::string_view key : entry.keys) {
+    const key_help* help = find_key_help(key);
+    if (key == "pass" || !help || help->example.empty()) continue;
+    out << (first ? "" : " ") << "'" << key << "' => '" << help->example << "';";
+    first = false;
+  }
+  out << "\" \"'config_file' => 'config.ini';" << (graph ? " 'output_file' => 'graph.png';" : "")
+      << "\"\n";
+  out << "\nText output (lines with CR LF ends):\n  "
+      << (api ? "\"Connection successful!\" after the login check, then " : "") << entry.layout
+      << "\n";
+  if (api)
+    out << "  A failure: \"error: \" and the reason (an API fault adds \"code: \").\n"
+        << "\nJSON document ('output' => 'json';):\n  " << entry.answer << '\n'
+        << "  A failure: {\"error\": {\"message\": ..., \"code\": ...}}\n";
+  out << "\nExit status: 0 done, 1 a failure (an \"error: \" line), 2 a usage error.\n";
+  out.flush();
+}
+
+void write_unknown_command(std::string_view typed) {
+  std::string line = "error: unknown command '" + shown_name(typed) + "'";
+  const std::vector<std::string_view> near = closest_command_names(typed);
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    line += i == 0 ? "; did you mean '" : (i + 1 == near.size() ? " or '" : ", '");
+    line.append(near[i]).append("'");
+  }
+  if (!near.empty()) line += '?';
+  write_error_line(line);
+}
+
+std::optional<int> answer_help_request(const std::vector<std::string>& args, std::ostream& out) {
+  const auto arg = [&args](std::size_t i) -> std::string_view {
+    return i < args.size() ? std::string_view(args[i]) : std::string_view{};
+  };
+  if (arg(0) == "--version") {
+    write_version(out);
+    return 0;
+  }
+  const bool usage = arg(0) == "--help" || arg(0) == "-h";
+  const bool help_word = arg(0) == "help" && !find_command("help");
+  if (usage || (help_word && (arg(1).empty() || arg(1) == "--help" || arg(1) == "-h"))) {
+    write_usage(out);
+    return 0;
+  }
+  const std::string_view name = help_word ? arg(1) : arg(1) == "--help" ? arg(0) : "";
+  if (name.empty() && !help_word) return std::nullopt;
+  const command_entry* entry = find_command(name);
+  if (!entry) {
+    write_unknown_command(name);
+    return usage_error_status;
+  }
+  write_command_help(out, *entry);
+  return 0;
 }
 
 void write_usage(std::ostream& out) {
@@ -165,16 +271,4 @@ void write_usage(std::ostream& out) {
 void write_version(std::ostream& out) {
   out << "tarncli " << apitypes::client_version << '\n';
   out.flush();
-}
-
-bool answer_info_option(std::string_view first_argument, std::ostream& out) {
-  if (first_argument == "--help" || first_argument == "-h") {
-    write_usage(out);
-    return true;
-  }
-  if (first_argument == "--version") {
-    write_version(out);
-    return true;
-  }
-  return false;
 }

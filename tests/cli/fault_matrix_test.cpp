@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "login_run.h"
 #include "support/canned_tls_server.h"
@@ -238,7 +240,8 @@ TEST_P(fault_matrix, command_call_fails_visibly_and_within_bounds) {
     RecordProperty(std::string(command) + " max_rss_kib", static_cast<int>(r.max_rss_kib));
     RecordProperty(std::string(command) + " seconds", static_cast<int>(seconds));
     EXPECT_EQ(r.out, c.expected);
-    EXPECT_EQ(r.exit_status, 0);
+    // A failure line ends the run with status 1; an answer that is whole, however big, with 0.
+    EXPECT_EQ(r.exit_status, c.expected.find("error: ") != std::string::npos ? 1 : 0);
     EXPECT_LE(seconds, c.max_seconds);
     EXPECT_LT(r.max_rss_kib, 512 * 1024);
     EXPECT_FALSE(fs::exists(graph));
@@ -277,6 +280,106 @@ TEST_F(login_run, update_is_not_downgraded_by_the_second_version_fetch) {
   EXPECT_EQ(download.requests(), 2);
   EXPECT_FALSE(fs::exists(mark_path()));
   EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// The cause behind a failure line that hides it goes to standard error as one "reason: " line,
+// and the debug trace says where each step went; neither ever shows the password, a request or an
+// answer body, and standard output stays as it was.
+TEST_F(login_run, failure_reasons_name_their_cause_and_no_secret) {
+  const std::string password = "Pa55-w0rd-4-reasons";
+  write_demo_config(password);
+  const std::string state = fs::path(sandbox->endpoints_path()).parent_path().string();
+  const int refused_port = closed_port();
+  struct reason_case {
+    const char* what;
+    test_certificate certificate;
+    std::optional<raw_answer> command;  // nothing: the connection is never made
+    std::string host;                   // empty: localhost and the stand-in API's port
+    std::string expected;               // standard output
+    std::string reason;                 // the start of the reason line, after "reason: "
+  };
+  const std::string html = "<html><body>Bad Gateway</body></html>";
+  const reason_case cases[] = {
+      {"bad CA", test_certificate::unknown_ca, std::nullopt, "", unable,
+       "certificate for localhost not trusted: self-signed certificate (endpoints ca_file " +
+           state},
+      {"name that does not resolve", test_certificate::valid, std::nullopt,
+       "api.example.invalid:443", unable, "name api.example.invalid not found"},
+      {"refused port", test_certificate::valid, std::nullopt,
+       "127.0.0.1:" + std::to_string(refused_port), unable,
+       "connection to 127.0.0.1:" + std::to_string(refused_port) + " refused"},
+      {"no answer in time", test_certificate::valid, raw_answer{.close_after = false}, "",
+       connected + unable, "no answer from localhost:"},
+      {"answer cut", test_certificate::valid, raw_answer{.bytes = half_answer}, "",
+       connected + unable, "answer from localhost:"},
+      {"HTTP 502", test_certificate::valid,
+       raw_answer{.bytes = http_reply("502 Bad Gateway", html, "Content-Type: text/html\r\n")}, "",
+       connected + unreadable, "HTTP 502 from localhost:"},
+  };
+  for (const reason_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const certificate_files certificate = certificate_for(c.certificate, state, dir);
+    canned_tls_server api(certificate.cert, certificate.key);
+    api.answer_call("debug.get_api_version", login_document);
+    if (c.command) api.answer_raw("POST server.list_servers", {*c.command});
+    const std::string host = c.host.empty() ? "localhost:" + std::to_string(api.port()) : c.host;
+    use_endpoints({{"sandbox_host", host}});
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"TARNWICK_ENDPOINTS", endpoints_path}, {"TEMP", temp}, {"XDG_DATA_HOME", dir + "/data"}};
+    const std::vector<std::string> argv = {tarncli_path(), "server.list_servers", "",
+                                           "'config_file'=>'" + config_path() + "';"};
+
+    const tool_result plain = run_program(argv, {}, env, dir);
+    EXPECT_EQ(plain.out, c.expected);
+    EXPECT_EQ(plain.exit_status, 1);
+    EXPECT_TRUE(plain.err.starts_with("reason: " + c.reason)) << plain.err;
+    EXPECT_EQ(std::count(plain.err.begin(), plain.err.end(), '\n'), 1) << plain.err;
+
+    std::vector<std::pair<std::string, std::string>> debug_env = env;
+    debug_env.emplace_back("TARNCLI_DEBUG", "1");
+    std::vector<std::string> debug_option = argv;
+    debug_option[3] += "'debug' => '1';";
+    // The row that waits for an answer is traced one way only: each run of it takes 5 s.
+    std::vector<tool_result> traced_runs{run_program(debug_option, {}, env, dir)};
+    if (!c.command || c.command->close_after)
+      traced_runs.push_back(run_program(argv, {}, debug_env, dir));
+    for (const tool_result& traced : traced_runs) {
+      EXPECT_EQ(traced.out, c.expected);
+      EXPECT_EQ(traced.exit_status, 1);
+      EXPECT_NE(traced.err.find("debug: settings file " + config_path()), std::string::npos)
+          << traced.err;
+      EXPECT_NE(traced.err.find("debug: endpoints file " + endpoints_path), std::string::npos)
+          << traced.err;
+      EXPECT_NE(traced.err.find("debug: failed: " + c.reason), std::string::npos) << traced.err;
+      EXPECT_EQ(traced.err.find("reason: "), std::string::npos) << "the trace shows it already";
+      for (const std::string& secret :
+           {password, std::string("<methodCall>"), std::string("<methodResponse>"),
+            std::string("<?xml"), html})
+        EXPECT_EQ(traced.err.find(secret), std::string::npos) << secret << " in\n" << traced.err;
+    }
+  }
+}
+
+// A run that passes traces its steps: the settings file, the name looked up and the address
+// connected to, the TLS version with the certificate's subject and issuer, the HTTP status and
+// size of each answer; and it writes no reason line.
+TEST_F(login_run, debug_trace_of_a_run_that_passes) {
+  write_demo_config();
+  const tool_result r = run_program(
+      {tarncli_path(), "server.list_servers", "",
+       "'config_file'=>'" + config_path() + "';'debug'=>'1';"},
+      {},
+      {{"TARNWICK_ENDPOINTS", endpoints_path}, {"TEMP", temp}, {"XDG_DATA_HOME", dir + "/data"}},
+      dir);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_TRUE(r.out.starts_with(connected + "status: 100")) << r.out;
+  for (const char* step :
+       {"debug: settings file ", "debug: looking up localhost", "debug: connecting to ",
+        " with localhost", ", certificate subject ", ", issuer ",
+        "debug: calling server.list_servers on localhost:", "debug: HTTP 200 from localhost:"})
+    EXPECT_NE(r.err.find(step), std::string::npos) << step << " in\n" << r.err;
+  EXPECT_EQ(r.err.find("reason: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("demo\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

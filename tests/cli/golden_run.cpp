@@ -113,7 +113,10 @@ void run_golden_cases(golden_tool& tool, const std::vector<golden_case>& cases) 
     tool.reset();
     tool.set_canned(c.command, c.answer);
     const tool_result result = tool.run(c.command, c.params);
-    EXPECT_EQ(result.exit_status, 0);
+    // A run whose output reports a failure ends with status 1, every other one with 0.
+    const bool failure =
+        c.expected.starts_with("error: ") || c.expected.find("\nerror: ") != std::string::npos;
+    EXPECT_EQ(result.exit_status, failure ? 1 : 0);
     EXPECT_TRUE(same_text(std::string(login_lines) + c.expected, result.out));
     EXPECT_EQ(tool.last_method(), c.command);
     EXPECT_EQ(tool.last_params(), c.sent);

@@ -114,7 +114,10 @@ struct graph_case {
   std::string expected;               // standard output after the login lines
   std::optional<std::string> after;   // content of the file after the run; nullopt: no file
   param_list sent;
-  bool fails = false;  // the run ends as an unexpected failure
+  bool fails = false;  // the file cannot be written: the run ends with the failure report
+  // Without an output file the command is a usage error: nothing is sent, nothing written on
+  // standard output.
+  bool refused = false;
 };
 
 TEST(golden_server_changes, traffic_graph_file) {
@@ -185,15 +188,15 @@ TEST(golden_server_changes, traffic_graph_file) {
        .after = std::nullopt,
        .sent = {{"srv_id", "4711"}},
        .fails = true},
-      {.what = "no output file given ends the run naming the empty path",
+      {.what = "no output file given is refused before anything is sent",
        .params = "'srv_id'=>'4711';",
        .answer = document({str("status", "100"), str("traffic_graph", base64_text(image, "\n"))}),
        .file = "",
        .before = std::nullopt,
-       .expected = ok,
+       .expected = "",
        .after = std::nullopt,
-       .sent = {{"srv_id", "4711"}},
-       .fails = true},
+       .sent = {},
+       .refused = true},
   };
 
   golden_tool tool;
@@ -209,13 +212,18 @@ TEST(golden_server_changes, traffic_graph_file) {
 
     const tool_result result = tool.run("server.get_traffic_graph", c.params, options);
 
-    std::string expected = std::string(login_lines) + c.expected;
-    if (c.fails) {
+    std::string expected = c.refused ? std::string() : std::string(login_lines) + c.expected;
+    if (c.refused) {
+      EXPECT_EQ(result.exit_status, 2);
+      EXPECT_NE(result.err.find("error: server.get_traffic_graph needs the option 'output_file'"),
+                std::string::npos)
+          << result.err;
+    } else if (c.fails) {
       expected += rows({std::string(unexpected_failure_line),
                         "file error: cannot create \"" + path + "\": No such file or directory"});
-      EXPECT_NE(result.exit_status, 0);
+      EXPECT_EQ(result.exit_status, 1);
     } else {
-      EXPECT_EQ(result.exit_status, 0);
+      EXPECT_EQ(result.exit_status, c.expected.starts_with("error: ") ? 1 : 0);
     }
     EXPECT_TRUE(same_text(expected, result.out));
     EXPECT_EQ(file_content(path), c.after);

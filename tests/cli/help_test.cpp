@@ -54,23 +54,171 @@ TEST_F(info_options, answered_without_settings_file) {
   }
 }
 
-// Only argument 1 is looked at, and only these exact spellings; everything else is a command as
-// before and meets the settings check first.
-TEST_F(info_options, other_spellings_and_positions_are_not_options) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--HELP"},       {"-help"}, {"--help "}, {"-v"}, {"server.get_details", "--help"},
-      {"", "--version"}};
-  for (const std::vector<std::string>& args : cases) {
+// What a person meets first at the shell: usage, typing errors and requests for help. Standard
+// output keeps the lines tarnwick has always read; the usage errors are told on standard error.
+TEST_F(info_options, usage_errors_and_help_requests) {
+  const std::string not_found = no_settings_line(dir);
+  const std::string syntax = "syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"\r\n";
+  struct row {
+    const char* what;
+    std::vector<std::string> args;
+    bool settings;    // a config.ini in the folder
+    std::string out;  // standard output, exactly; "Usage" and "help" rows: its first line
+    std::string err;  // the first line of standard error, exactly
+    int status;
+  };
+  const row cases[] = {
+      {"no arguments", {}, false, not_found, "Usage: tarncli COMMAND [PARAMETERS [OPTIONS]]", 2},
+      {"no arguments, settings present",
+       {},
+       true,
+       syntax,
+       "Usage: tarncli COMMAND [PARAMETERS [OPTIONS]]",
+       2},
+      {"help", {"help"}, false, "Usage: tarncli COMMAND [PARAMETERS [OPTIONS]]", "", 0},
+      {"help --help",
+       {"help", "--help"},
+       false,
+       "Usage: tarncli COMMAND [PARAMETERS [OPTIONS]]",
+       "",
+       0},
+      {"an option that is none", {"--foo"}, false, not_found, "error: unknown command '--foo'", 2},
+      {"a near miss",
+       {"server.list_server"},
+       true,
+       syntax,
+       "error: unknown command 'server.list_server'; did you mean 'server.list_servers'?",
+       2},
+      {"a near miss without settings",
+       {"server.list_server"},
+       false,
+       not_found,
+       "error: unknown command 'server.list_server'; did you mean 'server.list_servers'?",
+       2},
+      {"several near misses, nearest first",
+       {"server.ipv6addr_get_reverze"},
+       true,
+       syntax,
+       "error: unknown command 'server.ipv6addr_get_reverze'; did you mean "
+       "'server.ipv6addr_get_reverse', 'server.ipv6addr_set_reverse' or "
+       "'server.ipaddr_get_reverse'?",
+       2},
+      {"one letter missing",
+       {"server.ipv6addr_set_mai"},
+       true,
+       syntax,
+       "error: unknown command 'server.ipv6addr_set_mai'; did you mean "
+       "'server.ipv6addr_set_main'?",
+       2},
+      {"wrong case is a near miss",
+       {"SERVER.RESET"},
+       true,
+       syntax,
+       "error: unknown command 'SERVER.RESET'",
+       2},
+      {"nothing close", {"frobnicate"}, true, syntax, "error: unknown command 'frobnicate'", 2},
+      {"a line break cannot forge a line",
+       {"x\nerror: forged"},
+       true,
+       syntax,
+       "error: unknown command 'x\\x0aerror: forged'",
+       2},
+      {"help of a command",
+       {"help", "server.get_details"},
+       false,
+       "server.get_details - Shows one server's details: addresses, hardware, operating system "
+       "and its initial password.",
+       "",
+       0},
+      {"--help after a command",
+       {"server.get_details", "--help"},
+       false,
+       "server.get_details - Shows one server's details: addresses, hardware, operating system "
+       "and its initial password.",
+       "",
+       0},
+      {"help of an unknown command",
+       {"help", "server.list_server"},
+       false,
+       "",
+       "error: unknown command 'server.list_server'; did you mean 'server.list_servers'?",
+       2},
+      {"--help after an unknown command",
+       {"serv.reset", "--help"},
+       false,
+       "",
+       "error: unknown command 'serv.reset'; did you mean 'server.reset'?",
+       2},
+      {"other spellings of help are commands",
+       {"--HELP"},
+       false,
+       not_found,
+       "error: unknown command '--HELP'",
+       2},
+      {"--version in second place", {"", "--version"}, false, not_found, "", 2},
+      {"graph without output_file",
+       {"server.get_traffic_graph", "'srv_id' => '1';"},
+       true,
+       "",
+       "error: server.get_traffic_graph needs the option 'output_file' (the file the image is "
+       "written to)",
+       2},
+  };
+  for (const row& c : cases) {
+    std::filesystem::remove(std::filesystem::path(dir) / "config.ini");
+    if (c.settings) std::ofstream(std::filesystem::path(dir) / "config.ini") << "[login]\n";
     std::vector<std::string> argv{tarncli_path()};
-    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
     const tool_result r = run_program(argv, {}, own_settings_environment(dir), dir);
-    EXPECT_EQ(r.out, no_settings_line(dir)) << args[0];
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.exit_status, c.status) << c.what;
+    if (c.out.ends_with("\r\n") || c.out.empty())
+      EXPECT_EQ(r.out, c.out) << c.what;
+    else
+      EXPECT_EQ(lines_of(r.out).at(0), c.out) << c.what;
+    const std::vector<std::string> err = lines_of(r.err);
+    EXPECT_EQ(err.empty() ? std::string() : err[0], c.err) << c.what;
   }
-  // With a settings file present an unknown first argument still gives the usage line.
-  std::ofstream(std::filesystem::path(dir) / "config.ini") << "[login]\n";
-  const tool_result r = run_program({tarncli_path(), "--HELP"}, {}, {}, dir);
-  EXPECT_EQ(r.out, "syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"\r\n");
+}
+
+// Every command has its help, made from its row: what it does, each key with its meaning, the
+// options, one example call that names the command with every key that has an example value, and
+// for the API commands the shape of the JSON document. Both ways of asking give the same text.
+TEST_F(info_options, help_of_every_command) {
+  for (const command_entry& entry : command_table()) {
+    const std::string name(entry.name);
+    const tool_result asked =
+        run_program({tarncli_path(), "help", name}, {}, own_settings_environment(dir), dir);
+    const tool_result after =
+        run_program({tarncli_path(), name, "--help"}, {}, own_settings_environment(dir), dir);
+    EXPECT_EQ(asked.exit_status, 0) << name;
+    EXPECT_EQ(asked.out, after.out) << name;
+    EXPECT_EQ(asked.err, "") << name;
+    const std::vector<std::string> lines = lines_of(asked.out);
+    ASSERT_FALSE(lines.empty()) << name;
+    EXPECT_EQ(lines[0], name + " - " + std::string(entry.summary));
+    const auto has = [&lines](const std::string& want) {
+      return std::find(lines.begin(), lines.end(), want) != lines.end();
+    };
+    for (const std::string_view key : entry.keys) {
+      const key_help* help = find_key_help(key);
+      ASSERT_NE(help, nullptr) << name << ": " << key << " has no meaning in the key table";
+      EXPECT_TRUE(has("  " + std::string(key) + (help->required ? "  (required)" : "  (optional)")))
+          << name << ": " << key;
+      EXPECT_TRUE(has("      " + std::string(help->meaning))) << name << ": " << key;
+      if (!help->values.empty()) {
+        EXPECT_TRUE(has("      values: " + std::string(help->values))) << name << ": " << key;
+      }
+    }
+    const auto example = std::find(lines.begin(), lines.end(), "Example:");
+    ASSERT_NE(example, lines.end()) << name;
+    ASSERT_NE(example + 1, lines.end()) << name;
+    EXPECT_NE(example[1].find("tarncli " + name + " \""), std::string::npos) << example[1];
+    EXPECT_EQ(example[1].find("'pass'"), std::string::npos) << "no password in an example";
+    EXPECT_EQ(has("JSON document ('output' => 'json';):"), is_api_command(entry)) << name;
+    EXPECT_EQ(has("  'output_file' => 'PATH';  required: the file the image is written to"),
+              name == "server.get_traffic_graph")
+        << name;
+  }
 }
 
 // The help lists every command of the table under its area, each followed by its parameter keys,

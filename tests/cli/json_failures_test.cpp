@@ -163,7 +163,7 @@ TEST_F(json_failures, each_failure_is_one_error_document_with_status_1) {
 
     if (c.same_as_text) {
       const tool_result text = run(c.command, c.params, "");
-      EXPECT_EQ(text.exit_status, 0);
+      EXPECT_EQ(text.exit_status, 1);
       EXPECT_EQ(text_form_message(text.out), c.message) << text.out;
     }
     sandbox->clear_calls();
@@ -207,14 +207,14 @@ TEST_F(json_failures, usage_errors_send_nothing) {
   EXPECT_TRUE(sandbox->calls().empty());
 }
 
-// 'output' => 'text' is the text form as it always was, exit status 0 on failures included.
+// 'output' => 'text' is the text form as it always was, with the same exit statuses as JSON.
 TEST_F(json_failures, text_is_the_default_form) {
   write_demo_config();
   const tool_result plain = run("server.get_details", "'srv_id'=>'4711';", "");
   const tool_result text = run("server.get_details", "'srv_id'=>'4711';", "'output'=>'text';");
   EXPECT_EQ(text.out, plain.out);
   EXPECT_EQ(text.exit_status, 0);
-  EXPECT_EQ(run("server.get_details", "'srv_id'=>'99';", "'output'=>'text';").exit_status, 0);
+  EXPECT_EQ(run("server.get_details", "'srv_id'=>'99';", "'output'=>'text';").exit_status, 1);
 }
 
 }  // namespace

@@ -306,7 +306,8 @@ TEST_F(session_run, read_is_sent_again_only_when_no_byte_came) {
     api.answer_raw(list, {c.lost, {.bytes = http_reply(list_document), .close_after = false}});
     const std::unique_ptr<session_child> session = start_session();
     const frame first = session->ask(request_bytes({"server.list_servers", ""}, options()));
-    EXPECT_EQ(first.status, 0);
+    // A read answered on its second try did what was asked; one lost for good is a failure.
+    EXPECT_EQ(first.status, c.second_try ? 0 : 1);
     if (c.second_try)
       EXPECT_TRUE(first.text.starts_with(connected + "status: 100\r\n")) << first.text;
     else
@@ -449,7 +450,7 @@ TEST_F(session_run, change_without_a_whole_answer_is_never_sent_again) {
       std::string expected;
       int status;
     };
-    for (const single_case& s : {single_case{"", connected + may_be_made, 0},
+    for (const single_case& s : {single_case{"", connected + may_be_made, 1},
                                  single_case{"'output'=>'json';", json_may_be_made, 1}}) {
       api.answer_raw(create_record, {c.lost});
       const int changes_before = api.received_of(create_record);

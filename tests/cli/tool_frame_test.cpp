@@ -29,20 +29,23 @@ TEST(tool_frame, settings_file_and_usage_lines) {
     std::vector<std::string> args;
     bool settings_present;
     std::string expected;
+    int status;  // 1: the settings file is missing; 2: no command, or one that is not known
   };
   const frame_case cases[] = {
-      {"no arguments, no config.ini", {}, false, no_settings_line(dir.path)},
+      {"no arguments, no config.ini", {}, false, no_settings_line(dir.path), 2},
       {"update without settings does nothing else",
        {"update_client"},
        false,
-       no_settings_line(dir.path)},
+       no_settings_line(dir.path),
+       1},
       {"named settings file missing",
        {"server.list_servers", "", "'config_file'=>'nowhere/x.ini';"},
        true,
-       "config \"nowhere/x.ini\" not found\r\n"},
-      {"no arguments, config.ini present", {}, true, usage_line},
-      {"trailing blank in the command", {"server.list_servers "}, true, usage_line},
-      {"command in other case", {"Server.List_Servers"}, true, usage_line},
+       "config \"nowhere/x.ini\" not found\r\n",
+       1},
+      {"no arguments, config.ini present", {}, true, usage_line, 2},
+      {"trailing blank in the command", {"server.list_servers "}, true, usage_line, 2},
+      {"command in other case", {"Server.List_Servers"}, true, usage_line, 2},
   };
   for (const frame_case& c : cases) {
     fs::remove(dir.path + "/config.ini");
@@ -50,7 +53,7 @@ TEST(tool_frame, settings_file_and_usage_lines) {
     std::vector<std::string> argv{tarncli_path()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const tool_result r = run_program(argv, {}, own_settings_environment(dir.path), dir.path);
-    EXPECT_EQ(r.exit_status, 0) << c.what;
+    EXPECT_EQ(r.exit_status, c.status) << c.what;
     EXPECT_EQ(r.out, c.expected) << c.what;
   }
 }
@@ -109,7 +112,7 @@ TEST_F(tool_frame_sandbox, password_protected_by_another_key_is_sent_empty) {
   fs::remove_all(data_);
   std::ofstream(config_) << "[login]\nname=demo\npass=" << stored << "\nserv=Sandbox\n";
   const tool_result r = run({"server.list_servers", "", options()});
-  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.exit_status, 1);
   EXPECT_TRUE(r.out.starts_with("error: ")) << r.out;
   EXPECT_NE(r.out.find("code: 10032\r\n"), std::string::npos) << r.out;
 }

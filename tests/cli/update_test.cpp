@@ -140,7 +140,8 @@ TEST_F(update, starts_nothing_that_fails_or_skips_the_check) {
     use_endpoints(changes);
     tool_result r = tarncli("update_client", "");
     EXPECT_EQ(r.out, c.expected) << c.what;
-    EXPECT_EQ(r.exit_status, 0) << c.what;
+    // Every case but the current version is a failed update.
+    EXPECT_EQ(r.exit_status, c.expected.find("error: ") != std::string::npos ? 1 : 0) << c.what;
     // Nothing downloaded stays behind, so nothing can have been started from it.
     EXPECT_TRUE(fs::is_empty(temp)) << c.what;
     EXPECT_FALSE(fs::exists(mark_path())) << c.what;

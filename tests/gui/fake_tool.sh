@@ -11,6 +11,9 @@
 #   a run named offline*       answers that the server cannot be reached
 #   a run named refused*       answers that the login was refused (code 10033)
 #   a run named outdated*      answers that the tool is outdated
+#   a run named noisy*         writes 8 KiB on standard error, then a reason line
+# Failures end with exit status 1, as tarncli's do; offline* names its cause on standard error
+# ("reason: ..."), as tarncli does beside a failure line that hides it.
 dir="${FAKE_TOOL_DIR:?}"
 id="$2"
 echo "start $id" >> "$dir/log"
@@ -26,12 +29,22 @@ case "$id" in
   flood*) exec yes "flood line" ;;
 esac
 [ -n "${FAKE_TOOL_ANSWER:-}" ] && printf '%s\r\n' "$FAKE_TOOL_ANSWER"
+status=0
 case "$id" in
-  fault*) printf 'error: no right\r\ncode: 10039\r\n' ;;
-  offline*) printf '\r\nerror: Unable to connect to the server!\r\n' ;;
-  refused*) printf 'error: Authentication failed\r\ncode: 10033\r\n' ;;
-  outdated*) printf 'error: Current Version is outdated! Please update.\r\n' ;;
+  fault*) printf 'error: no right\r\ncode: 10039\r\n'; status=1 ;;
+  offline*)
+    printf '\r\nerror: Unable to connect to the server!\r\n'
+    printf 'reason: first guess\nreason: connection to 127.0.0.1:9 refused\n' >&2
+    status=1 ;;
+  refused*) printf 'error: Authentication failed\r\ncode: 10033\r\n'; status=1 ;;
+  outdated*) printf 'error: Current Version is outdated! Please update.\r\n'; status=1 ;;
+  noisy*)
+    printf '\r\nerror: Unable to connect to the server!\r\n'
+    head -c 8192 /dev/zero | tr '\0' 'x' >&2
+    printf '\nreason: past the bound\n' >&2
+    status=1 ;;
 esac
 printf 'run: %s\r\n' "$id"
 printf 'command: %s\r\n' "$1"
 echo "end $id" >> "$dir/log"
+exit "$status"

@@ -280,7 +280,7 @@ void tst_api_error::read_api_error() {
 }
 
 void tst_api_error::no_error_empties_the_record() {
-  api_error error{"old", "10033", "doc", "manual", true};
+  api_error error{"old", "10033", "doc", "manual", true, {}};
   ::read_api_error(OutputLines::from_bytes("status: 100\r\n"), error);
   QVERIFY(!error.is_error);
   QVERIFY(error.message.isEmpty());
@@ -294,14 +294,21 @@ void tst_api_error::dialog_shows_record_and_opens_links_data() {
   QTest::addColumn<QString>("code_label");  // empty: hidden
   QTest::addColumn<QString>("doc_link");
   QTest::addColumn<QString>("manual_link");
+  QTest::addColumn<QString>("reason");  // the tool's "reason: " line; empty: no details line
   QTest::newRow("fault with code")
       << QByteArray("error: Authentication failed\r\ncode: 10033\r\n\r\n\r\n")
       << "Authentication failed: Invalid user data, please check your data!"
-      << "Code: 10033" << api_doc_page() + "#Authentication_Errors" << manual_page() + "#Login";
+      << "Code: 10033" << api_doc_page() + "#Authentication_Errors" << manual_page() + "#Login"
+      << "";
   QTest::newRow("failure without code")
       << QByteArray("\r\nerror: Unable to connect to the server!\r\n")
       << "Unable to connect to the server!"
-      << "" << api_doc_page() << manual_page();
+      << "" << api_doc_page() << manual_page() << "";
+  QTest::newRow("failure with its reason")
+      << QByteArray("\r\nerror: Unable to connect to the server!\r\n")
+      << "Unable to connect to the server!"
+      << "" << api_doc_page() << manual_page()
+      << "certificate for localhost not trusted: <b>self-signed</b> certificate";
 }
 
 void tst_api_error::dialog_shows_record_and_opens_links() {
@@ -310,6 +317,7 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
   QFETCH(QString, code_label);
   QFETCH(QString, doc_link);
   QFETCH(QString, manual_link);
+  QFETCH(QString, reason);
   opened_.clear();
 
   bool seen = false;
@@ -323,6 +331,16 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
         QAccessible::queryAccessibleInterface(find_control<QLabel>(d, "StaticText1"));
     QVERIFY(text);
     QCOMPARE(text->text(QAccessible::Name), message);
+    // The details line under the message: the tool's words as plain text, read out by its text.
+    auto* details = find_control<QLabel>(d, "lbl_reason");
+    QCOMPARE(details->isVisible(), !reason.isEmpty());
+    if (!reason.isEmpty()) {
+      QCOMPARE(details->text(), "Details: " + reason);
+      QCOMPARE(details->textFormat(), Qt::PlainText);
+      QAccessibleInterface* line = QAccessible::queryAccessibleInterface(details);
+      QVERIFY(line);
+      QCOMPARE(line->text(QAccessible::Name), "Details: " + reason);
+    }
     QCOMPARE(find_control<QLabel>(d, "Label1")->isVisible(), !code_label.isEmpty());
     if (!code_label.isEmpty()) {
       QCOMPARE(find_control<QLabel>(d, "Label1")->text(), code_label);
@@ -337,6 +355,7 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
   });
   api_error error;
   ::read_api_error(OutputLines::from_bytes(output), error);
+  error.reason = reason;
   ErrorDialog::show_error(error);
   QVERIFY(seen);
   QVERIFY(!dialog_->isVisible());

@@ -43,6 +43,8 @@ class tst_runner : public QObject {
   void single_run_password_only_on_standard_input();
   void single_run_bounds_and_failures_data();
   void single_run_bounds_and_failures();
+  void handled_failure_keeps_its_reason_data();
+  void handled_failure_keeps_its_reason();
 
  private:
   // Sends the requests named by their parameter strings at once and waits for every answer.
@@ -275,6 +277,42 @@ void tst_runner::single_run_bounds_and_failures() {
            qPrintable(tool_failure_message(result)));
   const pid_t pid = tool_file(run, ".pid").trimmed().toInt();
   if (pid > 0) QVERIFY2(!process_exists(pid), "the tool was left running");
+}
+
+// A failure the tool handled ends with status 1 and an "error: " line: its output is read like any
+// other (never "the tool stopped unexpectedly"), and the last reason line of its standard error,
+// within the bound, comes with it. Single runs and session requests alike.
+void tst_runner::handled_failure_keeps_its_reason_data() {
+  QTest::addColumn<QString>("run");
+  QTest::addColumn<bool>("in_session");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("single run") << "offline1" << false << "connection to 127.0.0.1:9 refused";
+  QTest::newRow("session request") << "offline2" << true << "connection to 127.0.0.1:9 refused";
+  QTest::newRow("fault without reason") << "fault1" << true << "";
+  QTest::newRow("reason past the bound, single run") << "noisy1" << false << "";
+  QTest::newRow("reason past the bound, session") << "noisy2" << true << "";
+}
+
+void tst_runner::handled_failure_keeps_its_reason() {
+  QFETCH(QString, run);
+  QFETCH(bool, in_session);
+  QFETCH(QString, reason);
+  ToolResult result;
+  if (in_session) {
+    const std::vector<ToolResult> results = ask({run});
+    QCOMPARE(results.size(), std::size_t(1));
+    result = results[0];
+  } else {
+    bool done = false;
+    run_single(command_number::check_client_version, run, {}, {}, this, [&](const ToolResult& r) {
+      result = r;
+      done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+  }
+  QVERIFY2(result.ok(), qPrintable(tool_failure_message(result)));
+  QVERIFY(result.output.has_error());
+  QCOMPARE(result.reason, reason);
 }
 
 QTEST_MAIN(tst_runner)

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +179,8 @@ TEST_F(unpacked_package, lays_out_a_desktop_installation) {
       {"usr/share/man/man1/tarncli.1.gz", nullptr},
       {"usr/share/man/man1/tarnwick.1.gz", nullptr},
       {"usr/share/bash-completion/completions/tarncli", nullptr},
+      {"usr/share/zsh/vendor-completions/_tarncli", nullptr},
+      {"usr/share/fish/vendor_completions.d/tarncli.fish", nullptr},
       {"usr/share/doc/tarnwick/copyright", nullptr},
   };
   for (const entry& e : expected) {
@@ -262,7 +265,7 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
   std::string names;
   for (const command_entry& entry : command_table()) names.append(entry.name).append("\n");
   EXPECT_EQ(complete("tarncli ''", 1, ""),
-            names + "login\nlogout\naccounts\n--session\n--help\n-h\n--version\n");
+            names + "login\nlogout\naccounts\n--session\n--help\n-h\n--version\nhelp\n");
   EXPECT_EQ(complete("tarncli --session ''", 2, ""), "\"'config_file' => '\n\"'account' => '\n");
   // login takes server and name; its password never comes from the command line.
   EXPECT_EQ(complete("tarncli login ''", 2, ""), "\"'serv' => '\n\"'name' => '\n");
@@ -278,6 +281,11 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
   EXPECT_EQ(complete("tarncli server.get_traffic_graph \"\\\"'srv_id' => '7'; 'g\"", 2,
                      "'srv_id' => '7'; 'g"),
             "'srv_id' => '7'; 'graph_mode' => '\n'srv_id' => '7'; 'graph_language' => '\n");
+  // Inside the value of a key with fixed values, those values, each closing its pair.
+  EXPECT_EQ(complete("tarncli server.get_traffic_graph \"\\\"'srv_id' => '7'; 'graph_mode' => '\"",
+                     2, "'srv_id' => '7'; 'graph_mode' => '"),
+            "'srv_id' => '7'; 'graph_mode' => '0';\n'srv_id' => '7'; 'graph_mode' => '1';\n"
+            "'srv_id' => '7'; 'graph_mode' => '2';\n'srv_id' => '7'; 'graph_mode' => '3';\n");
 
   // The options string offers output beside config_file and output_file, then its two values.
   const struct {
@@ -286,7 +294,8 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
     std::string offers;
   } option_cases[] = {
       {"tarncli server.list_servers '' ''", "",
-       "\"'config_file' => '\n\"'account' => '\n\"'output_file' => '\n\"'output' => '\n"},
+       "\"'config_file' => '\n\"'account' => '\n\"'output_file' => '\n\"'output' => '\n"
+       "\"'debug' => '\n"},
       {"tarncli server.list_servers '' \"\\\"'config_file' => 'c'; 'o\"",
        "'config_file' => 'c'; 'o",
        "'config_file' => 'c'; 'output_file' => '\n'config_file' => 'c'; 'output' => '\n"},
@@ -296,10 +305,82 @@ TEST_F(unpacked_package, bash_completion_follows_the_command_table) {
        "'output'=>'json';\n"},
       {"tarncli server.list_servers '' \"\\\"'output' => 'json'; \"", "'output' => 'json'; ",
        "'output' => 'json'; 'config_file' => '\n'output' => 'json'; 'account' => '\n'output' => "
-       "'json'; 'output_file' => '\n"},
+       "'json'; 'output_file' => '\n'output' => 'json'; 'debug' => '\n"},
   };
   for (const auto& c : option_cases)
     EXPECT_EQ(complete(c.words, 3, c.current), c.offers) << c.current;
+}
+
+// zsh finds the installed completion through compinit, and its helpers offer each command's keys
+// and, inside a pair whose key has fixed values, those values, each closing its pair.
+TEST_F(unpacked_package, zsh_completion_loads_and_follows_the_command_table) {
+  if (std::string_view(ZSH).empty()) FAIL() << "zsh is not installed (./run installs it)";
+  const std::string folder = root + "/usr/share/zsh/vendor-completions";
+  const std::string load =
+      "fpath=(\"$1\" $fpath); autoload -U compinit; compinit -u -d \"$2\"; "
+      "print -r -- ${_comps[tarncli]}";
+  const tool_result loaded = run_program({ZSH, "-fc", load, "zsh", folder, dir + "/zcompdump"});
+  EXPECT_EQ(loaded.exit_status, 0) << loaded.err;
+  EXPECT_EQ(loaded.out, "_tarncli\n") << loaded.err;
+  EXPECT_EQ(loaded.err, "");
+
+  // Outside the completion system the helpers run with compadd and compstate stood in.
+  const auto offers = [&](const std::string& keys_of, const std::string& typed, bool quoted) {
+    const std::string program =
+        "source \"$1\"; compadd() { shift 5; print -rl -- \"$@\"; }; typeset -A compstate; "
+        "compstate[quote]=\"$4\"; PREFIX=\"$3\"; _tarncli_keys \"$2\"; _tarncli_pairs $reply";
+    return run_program({ZSH, "-fc", program, "zsh", folder + "/_tarncli", keys_of, typed,
+                        quoted ? "\"" : ""})
+        .out;
+  };
+  for (const command_entry& entry : command_table()) {
+    std::string expected;
+    for (std::string_view key : entry.keys)
+      if (key != "pass") expected.append("\"'").append(key).append("' => '\n");
+    EXPECT_EQ(offers(std::string(entry.name), "", false), expected) << entry.name;
+  }
+  EXPECT_EQ(offers("domain.dns_create_record", "'domain_id' => '7'; 'dns_record_type' => 'S", true),
+            "'domain_id' => '7'; 'dns_record_type' => 'SPF';\n"
+            "'domain_id' => '7'; 'dns_record_type' => 'SRV';\n"
+            "'domain_id' => '7'; 'dns_record_type' => 'SSHFP';\n");
+}
+
+// fish completes from the installed file: the command names with what they do, the keys of the
+// chosen command, the fixed values of a key, and the option keys.
+TEST_F(unpacked_package, fish_completion_loads_and_follows_the_command_table) {
+  if (std::string_view(FISH).empty()) FAIL() << "fish is not installed (./run installs it)";
+  const std::string script = root + "/usr/share/fish/vendor_completions.d/tarncli.fish";
+  const auto complete = [&](const std::string& line) {
+    const tool_result r = run_program(
+        {FISH, "--no-config", "-c", "source $argv[1]; complete -C $argv[2]", script, line}, {},
+        {{"HOME", dir}, {"XDG_CONFIG_HOME", dir}});
+    EXPECT_EQ(r.err, "") << line;
+    return r.out;
+  };
+  std::vector<std::string> servers;
+  for (const command_entry& entry : command_table())
+    if (entry.name.starts_with("serv"))
+      servers.push_back(std::string(entry.name) + "\t" + std::string(entry.summary) + "\n");
+  std::sort(servers.begin(), servers.end());  // fish lists its offers sorted
+  std::string offered;
+  for (const std::string& line : servers) offered += line;
+  EXPECT_EQ(complete("tarncli serv"), offered);
+  for (const command_entry& entry : command_table()) {
+    std::vector<std::string> keys;
+    for (std::string_view key : entry.keys)
+      if (key != "pass") keys.push_back("'" + std::string(key) + "' => '\n");
+    std::sort(keys.begin(), keys.end());  // fish lists its offers sorted
+    std::string expected;
+    for (const std::string& k : keys) expected += k;
+    EXPECT_EQ(complete("tarncli " + std::string(entry.name) + " "), expected) << entry.name;
+  }
+  EXPECT_EQ(complete("tarncli server.get_traffic_graph \"'srv_id' => '1'; 'graph_mode' => '"),
+            "'srv_id' => '1'; 'graph_mode' => '0';\n'srv_id' => '1'; 'graph_mode' => '1';\n"
+            "'srv_id' => '1'; 'graph_mode' => '2';\n'srv_id' => '1'; 'graph_mode' => '3';\n");
+  EXPECT_EQ(complete("tarncli server.list_servers '' \"'output' => '"),
+            "'output' => 'json';\n'output' => 'text';\n");
+  EXPECT_EQ(complete("tarncli server.list_servers '' \"'config_file' => 'c'; 'output_"),
+            "'config_file' => 'c'; 'output_file' => '\n");
 }
 
 TEST_F(unpacked_package, manual_pages_describe_every_command) {

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -58,11 +59,16 @@ tool_result run_program(const std::vector<std::string>& argv, const std::string&
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
 
+  // Standard error goes to a file of its own, read once the child has ended: no third pipe to
+  // drain, and nothing the child writes there can block it.
+  std::FILE* err_file = std::tmpfile();
+  if (!err_file) throw std::runtime_error("tmpfile failed");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
+    dup2(fileno(err_file), 2);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     execve(c_args[0], c_args.data(), c_env.data());
     _exit(127);
@@ -113,6 +119,10 @@ tool_result run_program(const std::vector<std::string>& argv, const std::string&
   result.cpu_ms = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::rewind(err_file);
+  for (std::size_t n = 0; (n = std::fread(buf, 1, sizeof buf, err_file)) > 0;)
+    result.err.append(buf, n);
+  std::fclose(err_file);
   return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Runs a program as a child process and collects its standard output (tests only, POSIX).
+// Runs a program as a child process and collects its standard output and standard error (tests
+// only, POSIX).
 
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 
 struct tool_result {
   std::string out;       // everything the child wrote to standard output
+  std::string err;       // everything it wrote to standard error
   int exit_status = 0;   // exit code, or 128 + signal number
   long max_rss_kib = 0;  // peak resident set size of the child
   double cpu_ms = 0;     // processor time of the child, user and system

@@ -163,12 +163,13 @@ TEST_F(dispatch_test, without_arguments_reports_the_default_settings_file_then_t
   const scoped_environment xdg("XDG_CONFIG_HOME", folder_ + "/xdg");
   const scoped_environment config("TARNCLI_CONFIG", "");
   const scoped_environment account("TARNCLI_ACCOUNT", "");
-  EXPECT_EQ(run({}), 0);
+  // No command is a usage error; standard output keeps its line.
+  EXPECT_EQ(run({}), 2);
   EXPECT_EQ(out_.str(), no_settings_line(folder_));
 
   out_.str({});
   write_settings("");
-  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(run({}), 2);
   EXPECT_EQ(out_.str(), "syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"\r\n");
   EXPECT_TRUE(calls_.empty());
 }
@@ -181,7 +182,7 @@ TEST_F(dispatch_test, missing_settings_file_stops_every_command) {
   for (const std::string& path : {folder_ + "/absent.ini", folder_ + "/a_folder",
                                   folder_ + "/fifo.ini", std::string("/dev/zero")}) {
     out_.str({});
-    EXPECT_EQ(run({"update_client", "", "'config_file'=>'" + path + "';"}), 0);
+    EXPECT_EQ(run({"update_client", "", "'config_file'=>'" + path + "';"}), 1);
     EXPECT_EQ(out_.str(), "config \"" + path + "\" not found\r\n");
   }
   EXPECT_TRUE(calls_.empty());
@@ -191,7 +192,7 @@ TEST_F(dispatch_test, unknown_command_names_give_the_usage_line) {
   write_settings("");
   for (const char* name : {"server.get_details ", "SERVER.GET_DETAILS", "nothing"}) {
     out_.str({});
-    EXPECT_EQ(run({name, "'srv_id' => '7';", options()}), 0);
+    EXPECT_EQ(run({name, "'srv_id' => '7';", options()}), 2);
     EXPECT_EQ(out_.str(), "syntax is \"<command>\" \"'<param1>' => '<value1>'; ...\"\r\n") << name;
   }
   EXPECT_TRUE(calls_.empty());
@@ -443,15 +444,18 @@ TEST_F(dispatch_test, json_form_reports_failures_as_one_error_document) {
     return true;
   };
   handler_ = [] { throw tool_failure("file error", "cannot create \"/no/such/graph.png\""); };
-  EXPECT_EQ(run({"server.get_traffic_graph", "'srv_id' => '1';", options() + json}), 1);
+  const std::string graph = "'output_file'=>'/no/such/graph.png';";
+  EXPECT_EQ(run({"server.get_traffic_graph", "'srv_id' => '1';", options() + graph + json}), 1);
   EXPECT_EQ(out_.str(),
             "{\"error\":{\"message\":\"tarncli stopped on an unexpected failure\",\"detail\":"
             "\"file error: cannot create \\\"/no/such/graph.png\\\"\"}}\n");
 
-  // The text form of the same run is as it always was.
+  // The text form of the same run writes what it always wrote; a file that cannot be written is
+  // a handled failure.
   out_.str({});
-  EXPECT_EQ(run({"server.get_traffic_graph", "'srv_id' => '1';", options() + "'output'=>'text';"}),
-            2);
+  EXPECT_EQ(run({"server.get_traffic_graph", "'srv_id' => '1';",
+                 options() + graph + "'output'=>'text';"}),
+            1);
   EXPECT_EQ(out_.str(),
             "\r\nConnection successful!\r\n\r\nerror: tarncli stopped on an unexpected failure\r\n"
             "file error: cannot create \"/no/such/graph.png\"\r\n");

@@ -93,12 +93,16 @@ TEST(run_output, json_form_writes_the_first_failure_once_with_its_code) {
     EXPECT_EQ(out.str(), c.document + "\n") << c.what;
   }
 
-  // The text form writes every line as it comes and ends with 0.
+  // The text form writes every line as it comes and ends with 1 after a failure, 0 without one.
+  out.str({});
+  begin_run_output(output_form::text);
+  write_text_form_line("status: 100");
+  EXPECT_EQ(finish_run_output(), 0);
   out.str({});
   begin_run_output(output_form::text);
   report_fault({"Bad", "4", "int"});
   report_failure("\r\nerror: Unable to connect to the server!\r\n");
-  EXPECT_EQ(finish_run_output(), 0);
+  EXPECT_EQ(finish_run_output(), 1);
   EXPECT_EQ(out.str(),
             "error: Bad\r\ncode: 4\r\n\r\n\r\n\r\nerror: Unable to connect to the server!\r\n\r\n");
 

@@ -188,7 +188,7 @@ TEST_F(session_protocol, requests_answered_in_order) {
       {"the tool's own commands and lines need no login",
        request("check_client_version", "", options_) + request("", "", options_) +
            request("server.list_servers ", "", ""),
-       answer(0, "No update needed.\r\n") + answer(0, usage_line) + answer(0, usage_line),
+       answer(0, "No update needed.\r\n") + answer(2, usage_line) + answer(2, usage_line),
        {"check_client_version"}},
       {"output_file and other options beside the session's settings file",
        request("server.get_traffic_graph", "'srv_id'=>'1'; 'graph_mode'=>'2';",
@@ -197,7 +197,7 @@ TEST_F(session_protocol, requests_answered_in_order) {
        {check, "ran 15 1 2  > /tmp/g.png"}},
       {"a command name with a NUL byte is no command",
        request(std::string("server.list_servers\0", 20), "", ""),
-       answer(0, usage_line),
+       answer(2, usage_line),
        {}},
   };
   for (const order_case& c : cases) {
@@ -302,12 +302,13 @@ TEST_F(session_protocol, requests_at_the_bounds_are_served) {
       options_ + std::string(max_session_options_bytes - options_.size(), ' ');
   const session_run r = run(request(longest_command, "", options_) +
                             request("server.get_details", longest_params, longest_options));
-  EXPECT_EQ(r.output, answer(0, usage_line) + answer(0, connected + "ran 10 4711\r\n"));
+  EXPECT_EQ(r.output, answer(2, usage_line) + answer(0, connected + "ran 10 4711\r\n"));
   EXPECT_EQ(r.status, 0);
 }
 
-// An unexpected failure of one command is that command's answer (the report, status 2), as a
-// single run reports it; the session goes on.
+// A failure of one command is that command's answer, with the status a single run ends with (the
+// report of a file that cannot be written, status 1; another unexpected failure, status 3); the
+// session goes on.
 TEST_F(session_protocol, a_failed_command_is_its_own_answer) {
   int runs = 0;
   handler_ = [&runs] {
@@ -316,10 +317,20 @@ TEST_F(session_protocol, a_failed_command_is_its_own_answer) {
   const session_run r =
       run(request("server.list_servers", "", "") + request("server.list_servers", "", ""));
   EXPECT_EQ(r.output,
-            answer(2, connected + "ran 8\r\nerror: tarncli stopped on an unexpected failure\r\n"
+            answer(1, connected + "ran 8\r\nerror: tarncli stopped on an unexpected failure\r\n"
                                   "file error: cannot create /nowhere/x.png\r\n") +
                 answer(0, connected + "ran 8\r\n"));
   EXPECT_EQ(r.status, 0);
+  runs = 0;
+  handler_ = [&runs] {
+    if (++runs == 1) throw std::runtime_error("date \"31.02.x\" cannot be read");
+  };
+  const session_run other =
+      run(request("server.list_servers", "", "") + request("server.list_servers", "", ""));
+  EXPECT_EQ(other.output,
+            answer(3, connected + "ran 8\r\nerror: tarncli stopped on an unexpected failure\r\n"
+                                  "internal error: date \"31.02.x\" cannot be read\r\n") +
+                answer(0, connected + "ran 8\r\n"));
 }
 
 // Until a login check passes, every request runs it again; once passed, it is run again only for

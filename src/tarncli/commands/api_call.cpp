@@ -6,6 +6,7 @@
 #include "common/command_table.h"
 #include "common/output_labels.h"
 #include "tarncli/commands/command_call.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/api_client.h"
@@ -30,7 +31,8 @@ void show_as_json(const std::string& body, const answer_action& in_json_form) {
       return;
     }
     case json_answer::kind::unreadable:
-      report_failure(unreadable_answer_text);
+      note_failure_cause("the answer's document ends early or cannot be read");
+      report_failure_with_reason(unreadable_answer_text);
       return;
     case json_answer::kind::value:
       if (in_json_form) in_json_form(parse_members(body));
@@ -41,27 +43,34 @@ void show_as_json(const std::string& body, const answer_action& in_json_form) {
 
 }  // namespace
 
-std::vector<api_param> every_value(const command_call& call) {
+std::vector<api_param> call_params(const command_call& call) {
   std::vector<api_param> params;
-  for (std::size_t i = 0; i < call.entry.keys.size() && i < call.values.size(); ++i)
+  for (std::size_t i = 0; i < call.entry.keys.size() && i < call.values.size(); ++i) {
+    const key_help* help = find_key_help(call.entry.keys[i]);
+    if (call.values[i].empty() && help && !help->sent_when_empty) continue;
     params.push_back({call.entry.keys[i], call.values[i]});
+  }
   return params;
 }
 
-std::optional<member> call_api(api_client& client, std::string_view method,
-                               const std::vector<api_param>& params,
-                               const answer_action& in_json_form) {
-  client.method_name = std::string(method);
-  client.kind = command_is_read(method) ? request_kind::read : request_kind::change;
-  for (const api_param& param : params) client.add_param(param.name, param.value);
+std::optional<member> call_api(const command_call& call, const answer_action& in_json_form) {
+  api_client& client = call.client;
+  client.method_name = std::string(call.entry.name);
+  client.kind = command_is_read(call.entry) ? request_kind::read : request_kind::change;
+  for (const api_param& param : call_params(call)) client.add_param(param.name, param.value);
   client.send_request();
   if (!client.answer_complete) {
     const bool change_may_be_made = client.kind == request_kind::change && client.request_written;
-    report_failure(change_may_be_made ? change_unconfirmed_text : connection_failed_text);
+    report_failure_with_reason(change_may_be_made ? change_unconfirmed_text
+                                                  : connection_failed_text);
     return std::nullopt;
   }
   if (!holds_method_response(client.answer_body)) {
-    report_failure(unreadable_answer_text);
+    if (!failure_cause_known())
+      note_failure_cause("the answer from " + client.host + " (" +
+                         std::to_string(client.answer_body.size()) +
+                         " bytes) holds no XML-RPC response");
+    report_failure_with_reason(unreadable_answer_text);
     return std::nullopt;
   }
   if (run_output_form() == output_form::json) {
@@ -71,7 +80,8 @@ std::optional<member> call_api(api_client& client, std::string_view method,
   // A document that ends early shows no layout: its missing part could hold anything, a fault too.
   answer_document document = read_answer_document(client.answer_body);
   if (!document.whole()) {
-    report_failure(unreadable_answer_text);
+    note_failure_cause("the answer's document from " + client.host + " ends early");
+    report_failure_with_reason(unreadable_answer_text);
     return std::nullopt;
   }
   if (report_answer_fault(document.root)) return std::nullopt;
@@ -83,6 +93,7 @@ void report_fault(const api_fault& fault) {
     write_line(labels::failure::error.start, fault.message);
     write_line(labels::failure::code.start, fault.code);
     write_line("\r\n");
+    note_text_failure();
     return;
   }
   run_failure failure{fault.message, {}, {}};

@@ -20,8 +20,7 @@ const member& first_order(const member& root) {
 }  // namespace
 
 bool domain_get_domain_orders(const command_call& call) {
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "domain.get_domain_orders", {});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_line("domain list");
@@ -36,9 +35,7 @@ bool domain_get_domain_orders(const command_call& call) {
 
 bool domain_get_domain_order_details(const command_call& call) {
   const std::string& order_id = call.value("order_id");
-  api_client& client = call.client;
-  std::optional<member> root =
-      call_api(client, "domain.get_domain_order_details", {{"order_id", order_id}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   const member& order = first_order(*root);
   const member& redirect_types = order.child_of(labels::domain_details::redirect_types.member);
@@ -61,10 +58,7 @@ bool domain_get_domain_order_details(const command_call& call) {
 
 // Unlike the order lists, a record's id line has no LF after it and its closing rule none before.
 bool domain_dns_get_active_records(const command_call& call) {
-  const std::string& domain_id = call.value("domain_id");
-  api_client& client = call.client;
-  std::optional<member> root =
-      call_api(client, "domain.dns_get_active_records", {{"domain_id", domain_id}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_line("active dns records");
@@ -78,20 +72,7 @@ bool domain_dns_get_active_records(const command_call& call) {
 }
 
 bool domain_dns_create_record(const command_call& call) {
-  const std::string& domain_id = call.value("domain_id");
-  const std::string& dns_record_subdomain = call.value("dns_record_subdomain");
-  const std::string& dns_record_type = call.value("dns_record_type");
-  const std::string& dns_record_value = call.value("dns_record_value");
-  const std::string& dns_record_prio = call.value("dns_record_prio");
-  const std::string& dns_record_ttl = call.value("dns_record_ttl");
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "domain.dns_create_record",
-                                        {{"domain_id", domain_id},
-                                         {"dns_record_subdomain", dns_record_subdomain},
-                                         {"dns_record_type", dns_record_type},
-                                         {"dns_record_value", dns_record_value},
-                                         {"dns_record_prio", dns_record_prio},
-                                         {"dns_record_ttl", dns_record_ttl}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_field(labels::dns_created::id, *root);
@@ -100,26 +81,14 @@ bool domain_dns_create_record(const command_call& call) {
 }
 
 bool domain_dns_update_record(const command_call& call) {
-  const std::string& dns_record_id = call.value("dns_record_id");
-  const std::string& dns_record_value = call.value("dns_record_value");
-  const std::string& dns_record_prio = call.value("dns_record_prio");
-  const std::string& dns_record_ttl = call.value("dns_record_ttl");
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "domain.dns_update_record",
-                                        {{"dns_record_id", dns_record_id},
-                                         {"dns_record_value", dns_record_value},
-                                         {"dns_record_prio", dns_record_prio},
-                                         {"dns_record_ttl", dns_record_ttl}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   return true;
 }
 
 bool domain_dns_delete_record(const command_call& call) {
-  const std::string& dns_record_id = call.value("dns_record_id");
-  api_client& client = call.client;
-  std::optional<member> root =
-      call_api(client, "domain.dns_delete_record", {{"dns_record_id", dns_record_id}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   return true;

@@ -9,10 +9,7 @@
 
 // As with the DNS records, a record's id line has no LF after it and its closing rule none before.
 bool domain_redirect_get_active_records(const command_call& call) {
-  const std::string& domain_id = call.value("domain_id");
-  api_client& client = call.client;
-  std::optional<member> root =
-      call_api(client, "domain.redirect_get_active_records", {{"domain_id", domain_id}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_line("active redirect records");
@@ -28,8 +25,7 @@ bool domain_redirect_get_active_records(const command_call& call) {
 // Every field is sent, also empty ones (a header redirect sends empty frame fields), in the order
 // of the command's keys: the API takes robots before favicon here.
 bool domain_redirect_create_record(const command_call& call) {
-  std::optional<member> root =
-      call_api(call.client, "domain.redirect_create_record", every_value(call));
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_field(labels::redirect_created::id, *root);
@@ -39,18 +35,14 @@ bool domain_redirect_create_record(const command_call& call) {
 // Type and subdomain of a record cannot change; the API takes favicon before robots here (the
 // order of the command's keys).
 bool domain_redirect_update_record(const command_call& call) {
-  std::optional<member> root =
-      call_api(call.client, "domain.redirect_update_record", every_value(call));
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   return true;
 }
 
 bool domain_redirect_delete_record(const command_call& call) {
-  const std::string& redirect_record_id = call.value("redirect_record_id");
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "domain.redirect_delete_record",
-                                        {{"redirect_record_id", redirect_record_id}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   return true;

@@ -56,9 +56,7 @@ void write_graph_file(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 bool server_ipv6addr_set_main(const command_call& call) {
-  const std::string& srv_id = call.value("srv_id");
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "server.ipv6addr_set_main", {{"srv_id", srv_id}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_fields(labels::ipv6_main::fields, *root);
   write_line(LF);
@@ -66,13 +64,7 @@ bool server_ipv6addr_set_main(const command_call& call) {
 }
 
 bool server_ipv6addr_set_reverse(const command_call& call) {
-  const std::string& srv_id = call.value("srv_id");
-  const std::string& ipv6_address = call.value("ipv6_address");
-  const std::string& reverse_entry = call.value("reverse_entry");
-  api_client& client = call.client;
-  std::optional<member> root = call_api(
-      client, "server.ipv6addr_set_reverse",
-      {{"srv_id", srv_id}, {"ipv6_address", ipv6_address}, {"reverse_entry", reverse_entry}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_fields(labels::ipv6_reverse::fields, *root);
   write_line(LF);
@@ -82,19 +74,12 @@ bool server_ipv6addr_set_reverse(const command_call& call) {
 // The status line is the whole text output; the image goes into `output_file` only after an
 // answer without fault, so a fault leaves an earlier image as it was.
 bool server_get_traffic_graph(const command_call& call) {
-  const std::string& srv_id = call.value("srv_id");
-  const std::string& graph_mode = call.value("graph_mode");
-  const std::string& graph_language = call.value("graph_language");
   const std::string& output_file = call.output_path;
-  api_client& client = call.client;
-  std::vector<api_param> params{{"srv_id", srv_id}};
-  if (!graph_mode.empty()) params.push_back({"graph_mode", graph_mode});
-  if (!graph_language.empty()) params.push_back({"graph_language", graph_language});
   // The image is written in the JSON form as well, before the answer's document.
   const auto write_image = [&output_file](const member& answer) {
     write_graph_file(output_file, decode_base64(answer.value_of("traffic_graph")));
   };
-  std::optional<member> root = call_api(client, "server.get_traffic_graph", params, write_image);
+  std::optional<member> root = call_api(call, write_image);
   if (!root) return false;
   write_status_line(*root);
   write_image(*root);
@@ -102,9 +87,7 @@ bool server_get_traffic_graph(const command_call& call) {
 }
 
 bool server_reset(const command_call& call) {
-  const std::string& srv_id = call.value("srv_id");
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "server.reset", {{"srv_id", srv_id}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_line(LF);
@@ -112,22 +95,14 @@ bool server_reset(const command_call& call) {
 }
 
 bool server_rescue_activate(const command_call& call) {
-  const std::string& srv_id = call.value("srv_id");
-  const std::string& srv_perform_reset = call.value("srv_perform_reset");
-  api_client& client = call.client;
-  std::optional<member> root =
-      call_api(client, "server.rescue_activate",
-               {{"srv_id", srv_id}, {"srv_perform_reset", srv_perform_reset}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   return true;
 }
 
 bool server_get_possible_os_images(const command_call& call) {
-  const std::string& srv_id = call.value("srv_id");
-  api_client& client = call.client;
-  std::optional<member> root =
-      call_api(client, "server.get_possible_os_images", {{"srv_id", srv_id}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_line("possible os images");
@@ -141,13 +116,7 @@ bool server_get_possible_os_images(const command_call& call) {
 }
 
 bool server_autoreinstall(const command_call& call) {
-  const std::string& srv_id = call.value("srv_id");
-  const std::string& srv_os_id = call.value("srv_os_id");
-  const std::string& srv_perform_reset = call.value("srv_perform_reset");
-  api_client& client = call.client;
-  std::optional<member> root = call_api(
-      client, "server.autoreinstall",
-      {{"srv_id", srv_id}, {"srv_os_id", srv_os_id}, {"srv_perform_reset", srv_perform_reset}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   return true;

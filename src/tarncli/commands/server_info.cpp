@@ -9,8 +9,7 @@
 #include "tarncli/tool_output.h"
 
 bool server_list_servers(const command_call& call) {
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "server.list_servers", {});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_line("server list");
@@ -25,8 +24,7 @@ bool server_list_servers(const command_call& call) {
 
 bool server_get_details(const command_call& call) {
   const std::string& srv_id = call.value("srv_id");
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "server.get_details", {{"srv_id", srv_id}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   const member& details = root->child_of("server_details");
   write_status_line(*root);
@@ -40,9 +38,7 @@ bool server_get_details(const command_call& call) {
 }
 
 bool server_get_server_status(const command_call& call) {
-  const std::string& srv_id = call.value("srv_id");
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "server.get_server_status", {{"srv_id", srv_id}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   const member& load = root->child_of("server_load");
   const member& connected = root->child_of("server_connected");
@@ -64,11 +60,7 @@ bool server_get_server_status(const command_call& call) {
 // The reverse entries start without the status line; every value is the answer's, not an echo of
 // the parameters.
 bool server_ipaddr_get_reverse(const command_call& call) {
-  const std::string& srv_id = call.value("srv_id");
-  const std::string& ip_address = call.value("ip_address");
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "server.ipaddr_get_reverse",
-                                        {{"srv_id", srv_id}, {"ip_address", ip_address}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_fields(labels::ip_reverse::fields, *root);
   write_line(LF);
@@ -76,11 +68,7 @@ bool server_ipaddr_get_reverse(const command_call& call) {
 }
 
 bool server_ipv6addr_get_reverse(const command_call& call) {
-  const std::string& srv_id = call.value("srv_id");
-  const std::string& ipv6_address = call.value("ipv6_address");
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "server.ipv6addr_get_reverse",
-                                        {{"srv_id", srv_id}, {"ipv6_address", ipv6_address}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_fields(labels::ipv6_reverse::fields, *root);
   write_line(LF);

@@ -11,12 +11,7 @@
 // The only list not written in answer order: tickets come newest first. The order is settled
 // before the first line, so an unreadable date stops the run with nothing of the list written.
 bool support_get_customer_ticket_data(const command_call& call) {
-  const std::string& ticket_limit = call.value("ticket_limit");
-  const std::string& ticket_status = call.value("ticket_status");
-  api_client& client = call.client;
-  std::optional<member> root =
-      call_api(client, "support.get_customer_ticket_data",
-               {{"ticket_limit", ticket_limit}, {"ticket_status", ticket_status}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   const std::vector<const member*> tickets = tickets_newest_first(keyed_list(*root, "tickets"));
   write_status_line(*root);
@@ -32,8 +27,7 @@ bool support_get_customer_ticket_data(const command_call& call) {
 }
 
 bool support_get_possible_queues(const command_call& call) {
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "support.get_possible_queues", {});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_line("queues:");
@@ -48,14 +42,7 @@ bool support_get_possible_queues(const command_call& call) {
 }
 
 bool support_create_ticket(const command_call& call) {
-  const std::string& ticket_queue = call.value("ticket_queue");
-  const std::string& ticket_subject = call.value("ticket_subject");
-  const std::string& ticket_content = call.value("ticket_content");
-  api_client& client = call.client;
-  std::optional<member> root = call_api(client, "support.create_ticket",
-                                        {{"ticket_queue", ticket_queue},
-                                         {"ticket_subject", ticket_subject},
-                                         {"ticket_content", ticket_content}});
+  std::optional<member> root = call_api(call);
   if (!root) return false;
   write_status_line(*root);
   write_field(labels::ticket_created::number, *root, CRLF);

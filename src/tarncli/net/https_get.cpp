@@ -8,6 +8,7 @@
 
 #include "common/apitypes.h"
 #include "common/ascii.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/net/http_head.h"
 #include "tarncli/net/tls_exchange.h"
 
@@ -171,19 +172,39 @@ bool https_get(const std::string& url, const download_limits& limits, const body
   // lasts longer than a progress window.
   const exchange_deadline deadline(limits.total);
   const auto wait_ms = static_cast<int>(std::chrono::milliseconds(limits.progress_window).count());
+  if (!target) note_failure_cause("not an https address: " + url);
   for (int hop = 0; target && hop <= max_redirects; ++hop) {
+    // The address without its query: a query could carry something that is nobody's business.
+    const std::string shown =
+        "https://" + target->host + target->target.substr(0, target->target.find('?'));
+    trace_step("GET " + shown);
     std::unique_ptr<tls_connection> connection =
         tls_connection::open(target->host, deadline, wait_ms);
-    if (!connection || !connection->write_all(request_for(*target))) return false;
+    if (!connection) return false;
+    if (!connection->write_all(request_for(*target))) {
+      note_failure_cause("request to " + target->host + " could not be written");
+      return false;
+    }
     const download_answer answer = read_download_answer(
         [&connection](char* buffer, std::size_t size) {
           return connection->read_some(buffer, size);
         },
         limits, sink);
     connection->finish();
+    if (answer.status == 0)
+      note_failure_cause("no readable answer from " + target->host + " for " + shown);
+    else
+      trace_step("HTTP " + std::to_string(answer.status) + " from " + target->host);
+    if (answer.status != 0 && answer.status != 200 && !is_redirect(answer.status))
+      note_failure_cause("HTTP " + std::to_string(answer.status) + " from " + target->host +
+                         " for " + shown);
+    else if (answer.status == 200 && !answer.complete)
+      note_failure_cause("answer from " + target->host + " for " + shown +
+                         " cut short or past its bounds");
     if (!is_redirect(answer.status)) return answer.complete;
     target = follow_location(*target, answer.location);
   }
+  if (target) note_failure_cause("more than " + std::to_string(max_redirects) + " redirects");
   return false;
 }
 

@@ -17,12 +17,14 @@
 #include <climits>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "common/endpoints.h"
 #include "common/unique_fd.h"
+#include "tarncli/net/diagnostics.h"
 
 namespace {
 
@@ -182,24 +184,95 @@ bool wait_ready(int fd, short events, int wait_ms, const exchange_deadline& dead
   return false;
 }
 
-// A connected, non-blocking TCP socket to one of the addresses, or an invalid one.
+// "address:port" of a resolved address, for the trace and the causes of failures.
+std::string address_text(const addrinfo* a) {
+  char host[INET6_ADDRSTRLEN] = {};
+  int port = 0;
+  if (a->ai_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+    ::inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
+    port = ntohs(v4->sin_port);
+    return std::string(host) + ":" + std::to_string(port);
+  }
+  if (a->ai_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(a->ai_addr);
+    ::inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof host);
+    port = ntohs(v6->sin6_port);
+    return "[" + std::string(host) + "]:" + std::to_string(port);
+  }
+  return "an address";
+}
+
+// The cause of a connection that could not be made to `address`, in words.
+std::string connect_cause(const std::string& address, int error) {
+  if (error == ECONNREFUSED) return "connection to " + address + " refused";
+  if (error == ETIMEDOUT) return "connection to " + address + ": no answer in time";
+  return "connection to " + address + " failed: " + std::strerror(error);
+}
+
+// A connected, non-blocking TCP socket to one of the addresses, or an invalid one (its cause
+// noted).
 unique_fd connect_tcp(const addrinfo* list, const exchange_deadline& deadline,
                       const std::atomic<bool>* stop) {
+  std::string cause = "no address to connect to";
   for (const addrinfo* a = list; a; a = a->ai_next) {
+    const std::string address = address_text(a);
+    trace_step("connecting to " + address);
     unique_fd fd(
         ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol));
-    if (!fd.valid()) continue;
+    if (!fd.valid()) {
+      cause = connect_cause(address, errno);
+      continue;
+    }
     // The request goes out in one write; without this, Nagle's algorithm would hold it back.
     const int one = 1;
     ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (::connect(fd.get(), a->ai_addr, a->ai_addrlen) == 0) return fd;
-    if (errno != EINPROGRESS) continue;
-    if (!wait_ready(fd.get(), POLLOUT, 0, deadline, stop)) continue;
+    if (errno != EINPROGRESS) {
+      cause = connect_cause(address, errno);
+      continue;
+    }
+    if (!wait_ready(fd.get(), POLLOUT, 0, deadline, stop)) {
+      cause = "connection to " + address + ": no answer within " +
+              std::to_string((exchange_time_limit.count() + 999) / 1000) + " s";
+      continue;
+    }
     int error = 0;
     socklen_t size = sizeof error;
     if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) return fd;
+    cause = connect_cause(address, error);
   }
+  if (!stop_requested(stop)) note_failure_cause(cause);
   return {};
+}
+
+// The subject or issuer name of a certificate on one line.
+std::string name_line(const X509_NAME* name) {
+  char text[512] = {};
+  if (name) X509_NAME_oneline(name, text, sizeof text);
+  return text;
+}
+
+// Why a handshake with `host` failed, in words: the certificate's verification result, else the
+// TLS layer's first error.
+std::string handshake_cause(SSL* ssl, const std::string& host, bool timed_out) {
+  const long result = SSL_get_verify_result(ssl);
+  if (result != X509_V_OK) {
+    const std::string& ca_file = endpoints().ca_file;
+    std::string cause =
+        "certificate for " + host + " not trusted: " + X509_verify_cert_error_string(result);
+    cause += ca_file.empty() ? " (no ca_file in the endpoint settings)"
+                             : " (endpoints ca_file " + ca_file + ")";
+    return cause;
+  }
+  if (timed_out) return "TLS handshake with " + host + ": no answer in time";
+  const unsigned long error = ERR_peek_error();
+  if (error != 0) {
+    char text[256] = {};
+    ERR_error_string_n(error, text, sizeof text);
+    return "TLS handshake with " + host + " failed: " + text;
+  }
+  return "TLS handshake with " + host + " failed: the connection was closed";
 }
 
 }  // namespace
@@ -264,8 +337,16 @@ std::unique_ptr<tls_connection> tls_connection::open(const std::string& host,
   s->deadline = deadline;
   s->wait_ms = wait_ms > 0 ? wait_ms : default_wait_ms;
   s->stop = stop;
+  trace_step("looking up " + target.host);
   const addrinfo_ptr addresses = resolve(target.host, target.port, deadline, stop);
-  if (!addresses) return nullptr;
+  if (!addresses) {
+    if (!stop_requested(stop))
+      note_failure_cause(deadline.passed()
+                             ? "name " + target.host + ": no answer within " +
+                                   std::to_string(exchange_time_limit.count() / 1000) + " s"
+                             : "name " + target.host + " not found");
+    return nullptr;
+  }
   s->fd = connect_tcp(addresses.get(), deadline, stop);
   if (!s->fd.valid()) return nullptr;
 
@@ -293,11 +374,20 @@ std::unique_ptr<tls_connection> tls_connection::open(const std::string& host,
   }
 
   SSL* ssl = s->ssl.get();
-  const bool verified = s->drive([ssl] { return SSL_connect(ssl); }) == 1 &&
-                        SSL_get_verify_result(ssl) == X509_V_OK &&
+  const bool handshake = s->drive([ssl] { return SSL_connect(ssl); }) == 1;
+  const bool verified = handshake && SSL_get_verify_result(ssl) == X509_V_OK &&
                         SSL_get0_peer_certificate(ssl) != nullptr;
+  if (!verified && !stop_requested(stop))
+    note_failure_cause(handshake_cause(ssl, target.host, deadline.passed()));
   ERR_clear_error();
   if (!verified) return nullptr;
+  if (debug_trace_on()) {
+    const X509* peer = SSL_get0_peer_certificate(ssl);
+    trace_step(std::string(SSL_get_version(ssl)) + " with " + target.host +
+               (SSL_session_reused(ssl) == 1 ? " (resumed)" : "") + ", certificate subject " +
+               name_line(X509_get_subject_name(peer)) + ", issuer " +
+               name_line(X509_get_issuer_name(peer)));
+  }
   s->stop = nullptr;
   return std::unique_ptr<tls_connection>(new tls_connection(std::move(s)));
 }

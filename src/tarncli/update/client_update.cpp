@@ -6,7 +6,9 @@
 
 #include "common/endpoints.h"
 #include "common/platform.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/net/https_get.h"
+#include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/update/setup_program.h"
 #include "tarncli/update/version_check.h"
@@ -34,13 +36,13 @@ std::string setup_name(std::string_view version) {
 bool download_verify_and_start(const std::string& name) {
   const std::string folder = make_private_folder(temp_folder());
   if (folder.empty()) {
-    write_line("error: Unable to create a folder for the update!");
+    report_failure("error: Unable to create a folder for the update!");
     return false;
   }
   unique_fd file = create_private_file(folder, name);
   if (!file.valid()) {
     remove_private_file(folder, name);
-    write_line("error: Unable to create a folder for the update!");
+    report_failure("error: Unable to create a folder for the update!");
     return false;
   }
   const std::string url = endpoints().download_base + name;
@@ -48,7 +50,8 @@ bool download_verify_and_start(const std::string& name) {
   if (!https_get_to_file(url, file.get())) {
     file.reset();
     remove_private_file(folder, name);
-    write_line(setup_not_fetched_text);
+    report_failure(setup_not_fetched_text);
+    write_failure_reason();
     return false;
   }
   // A missing signature, no configured signer key or a signature that does not match all mean
@@ -60,13 +63,13 @@ bool download_verify_and_start(const std::string& name) {
   file.reset();
   if (!verified) {
     remove_private_file(folder, name);
-    write_line(update_refused_text);
+    report_failure(update_refused_text);
     return false;
   }
   write_line("Executing update");
   if (!start_program(folder + "/" + name)) {
     remove_private_file(folder, name);
-    write_line("error: The update could not be started.");
+    report_failure("error: The update could not be started.");
     return false;
   }
   return true;
@@ -80,24 +83,25 @@ bool update_client() {
   write_line("Downloading new Files...");
   const std::optional<std::string> version = fetch_published_version_line();
   if (!version) {
-    write_line(version_not_fetched_text);
+    report_failure(version_not_fetched_text);
+    write_failure_reason();
     return false;
   }
   // The signature covers the setup's bytes only, not its version: a download server that names
   // an older setup on this second fetch must not get it started.
   const std::optional<version_numbers> numbers = read_version_numbers(*version);
   if (!numbers) {
-    write_line(version_unreadable_text);
+    report_failure(version_unreadable_text);
     return false;
   }
   if (!is_newer_version(*numbers, current_version_numbers())) {
-    write_line(update_refused_text);
+    report_failure(update_refused_text);
     return false;
   }
   // The version names the file on the server and on disk; refuse anything that could change
   // either place.
   if (!is_safe_version_name(*version)) {
-    write_line("error: The published version does not name a setup program.");
+    report_failure("error: The published version does not name a setup program.");
     return false;
   }
   return download_verify_and_start(setup_name(*version));

@@ -3,6 +3,7 @@
 #include "common/apitypes.h"
 #include "tarncli/commands/api_call.h"
 #include "tarncli/net/api_connection.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
 #include "tarncli/update/version_check.h"
@@ -24,11 +25,15 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
   if (client.connection && !entry.host.empty())
     client.connection->open_ahead(entry.host, api_client::answer_wait_ms,
                                   client.change_after_login);
-  if (check_client_version(true) != client_version::current) {
+  const client_version version = check_client_version(true);
+  if (version != client_version::current) {
     if (client.connection) client.connection->close();
-    report_failure(connection_failed_text);
+    if (version == client_version::outdated)
+      note_failure_cause("this client is outdated; tarncli update_client installs the new one");
+    report_failure_with_reason(connection_failed_text);
     return false;
   }
+  if (entry.host.empty()) note_failure_cause("no API server named \"" + server_name + "\"");
   // An unknown server name leaves no host: there is nobody to send the login data to.
   bool ok = false;
   if (!entry.host.empty()) {
@@ -42,8 +47,11 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
     return true;
   }
   // Only a whole answer can carry the server's fault; a cut one is a failed exchange.
-  if (!client.answer_complete || !report_answer_fault(parse_members(client.answer_body)))
-    report_failure(connection_failed_text);
+  if (!client.answer_complete || !report_answer_fault(parse_members(client.answer_body))) {
+    if (client.answer_complete && !failure_cause_known())
+      note_failure_cause("the login answer from " + entry.host + " holds no status 100");
+    report_failure_with_reason(connection_failed_text);
+  }
   return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/apitypes.h"
 #include "common/endpoints.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/net/https_get.h"
 #include "tarncli/run_output.h"
 #include "tarncli/tool_output.h"
@@ -39,7 +40,8 @@ client_version check_client_version(bool quiet) {
   const std::optional<version_numbers> numbers =
       latest ? read_version_numbers(*latest) : std::nullopt;
   if (!numbers) {
-    if (!quiet) report_failure("error: Connection failed!");
+    if (latest) note_failure_cause("the version file's first line is not a version");
+    if (!quiet) report_failure_with_reason("error: Connection failed!");
     return client_version::unreadable;
   }
   if (!quiet)

@@ -1,12 +1,42 @@
 #include "tarncli/xmlrpc/api_client.h"
 
+#include <algorithm>
+
+#include "common/ascii.h"
 #include "common/text.h"
 #include "tarncli/net/api_connection.h"
+#include "tarncli/net/diagnostics.h"
 #include "tarncli/net/tls_exchange.h"
 #include "tarncli/xmlrpc/codepage.h"
 #include "tarncli/xmlrpc/xml_parse.h"
 
 namespace {
+
+// The status code of an answer head ("HTTP/1.1 502 Bad Gateway"), digits only; "?" without one.
+std::string http_status_of(std::string_view head) {
+  const std::size_t blank = head.find(' ');
+  if (blank == std::string_view::npos) return "?";
+  std::string code;
+  for (std::size_t i = blank + 1; i < head.size() && i < blank + 4; ++i)
+    if (head[i] >= '0' && head[i] <= '9') code += head[i];
+  return code.size() == 3 ? code : "?";
+}
+
+// The value of header `name` (lower case) in `head`, digits only (sizes); empty without one.
+std::string header_value_of(std::string_view head, std::string_view name) {
+  std::size_t at = 0;
+  while ((at = head.find("\r\n", at)) != std::string_view::npos) {
+    at += 2;
+    const std::string_view line = head.substr(at, head.find("\r\n", at) - at);
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || !ascii_iequals(line.substr(0, colon), name)) continue;
+    std::string digits;
+    for (const char c : line.substr(colon + 1))
+      if (c >= '0' && c <= '9' && digits.size() < 20) digits += c;
+    return digits;
+  }
+  return {};
+}
 
 // Every request line ends with CR LF, the last one too.
 void add_line(std::string& out, std::string_view text) {
@@ -186,6 +216,9 @@ void api_client::send_request() {
 
   // The body is converted to UTF-8 piece by piece as it arrives, so that it is held once.
   static const body_form in_utf8{append_cp1252_text_as_utf8, utf8_room_for_cp1252};
+  trace_step("calling " + method_name + " on " + host + " (" + std::to_string(params.size()) +
+             " parameters, " + std::to_string(request_body.size()) + " bytes)");
+  const auto started = std::chrono::steady_clock::now();
   http_answer answer =
       connection
           ? connection->exchange(host, request_text, kind, timeout_ms, exchange_time_limit, in_utf8)
@@ -194,6 +227,40 @@ void api_client::send_request() {
   answer_body = std::move(answer.body);
   answer_complete = answer.complete;
   request_written = answer.written;
+  describe_answer(std::chrono::steady_clock::now() - started);
+}
+
+// The trace line of the answer, or the cause of its failure: status and sizes only, never its
+// body.
+void api_client::describe_answer(std::chrono::steady_clock::duration took) const {
+  const std::string status = http_status_of(answer_head);
+  const std::string from = " from " + host;
+  if (answer_complete) {
+    trace_step("HTTP " + status + from + ", " + std::to_string(answer_body.size()) + " bytes");
+    if (status != "200") note_failure_cause("HTTP " + status + from);
+    return;
+  }
+  if (answer_head.empty()) {
+    // A failure to connect has noted its own cause already.
+    if (failure_cause_known()) return;
+    // Ended well before the wait for an answer was over: the server closed the connection.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    if (ms * 10 < static_cast<long long>(timeout_ms) * 9) {
+      note_failure_cause("connection to " + host + " closed without an answer");
+      return;
+    }
+    note_failure_cause("no answer" + from + " within " +
+                       std::to_string(std::max<long long>(1, (ms + 500) / 1000)) + " s");
+    return;
+  }
+  if (!answer_head.ends_with("\r\n\r\n")) {
+    note_failure_cause("answer head" + from + " cut after " + std::to_string(answer_head.size()) +
+                       " bytes or past its bound");
+    return;
+  }
+  const std::string length = header_value_of(answer_head, "content-length");
+  note_failure_cause("answer" + from + " cut after " + std::to_string(answer_body.size()) +
+                     (length.empty() ? "" : " of " + length) + " bytes (HTTP " + status + ")");
 }
 
 std::string api_client::raw_member_value(std::string_view name) const {

@@ -2,6 +2,7 @@
 // The API client of one tarncli run: chosen server, credentials, the next call's method and
 // parameters, and afterwards the answer. Set up by the login check, reused by the command handler.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -82,6 +83,7 @@ class api_client {
   // The identifier, the wait, the server and the credentials of the debug calls.
   void set_up(const std::string& host_, const std::string& path_, const std::string& login_,
               const std::string& password_);
+  void describe_answer(std::chrono::steady_clock::duration took) const;
 };
 
 // "&" -> "&amp;", "<" -> "&lt;", ">" -> "&gt;", one pass left to right.

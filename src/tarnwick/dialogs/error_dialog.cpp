@@ -24,6 +24,7 @@ QPointer<ErrorDialog>& program_dialog() {
 ErrorDialog::ErrorDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       message_label_(new QLabel(this)),
+      reason_label_(new QLabel(this)),
       code_link_(new LinkLabel({}, this)),
       help_link_(new LinkLabel(QStringLiteral("Help"), this)),
       button_rule_(new QFrame(this)),
@@ -32,6 +33,7 @@ ErrorDialog::ErrorDialog(QWidget* parent)
   setWindowTitle(QStringLiteral("Error"));
   setModal(true);
   message_label_->setObjectName(QStringLiteral("StaticText1"));
+  reason_label_->setObjectName(QStringLiteral("lbl_reason"));
   code_link_->setObjectName(QStringLiteral("Label1"));
   help_link_->setObjectName(QStringLiteral("Label2"));
   button_rule_->setObjectName(QStringLiteral("Bevel1"));
@@ -43,6 +45,13 @@ ErrorDialog::ErrorDialog(QWidget* parent)
   message_label_->setMinimumWidth(320);
   // A screen reader reads the message itself (a label's text is its accessible name).
   message_label_->setAccessibleDescription(QStringLiteral("Error message"));
+  // The cause is the tool's text: shown as it is, never as rich text; a screen reader reads it as
+  // the label's text.
+  reason_label_->setWordWrap(true);
+  reason_label_->setTextFormat(Qt::PlainText);
+  reason_label_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  reason_label_->setAccessibleDescription(QStringLiteral("Details of the error"));
+  reason_label_->setVisible(false);
   button_rule_->setFrameShape(QFrame::HLine);
   button_rule_->setFrameShadow(QFrame::Sunken);
   ok_button_->setDefault(true);
@@ -57,6 +66,7 @@ ErrorDialog::ErrorDialog(QWidget* parent)
   buttons->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(message_label_, 1);
+  layout->addWidget(reason_label_);
   layout->addLayout(links);
   layout->addWidget(button_rule_);
   layout->addLayout(buttons);
@@ -75,6 +85,9 @@ ErrorDialog::~ErrorDialog() = default;
 
 void ErrorDialog::set_error(const api_error& error) {
   message_label_->setText(error.message);
+  reason_label_->setText(error.reason.isEmpty() ? QString()
+                                                : QStringLiteral("Details: ") + error.reason);
+  reason_label_->setVisible(!error.reason.isEmpty());
   code_link_->setText(QStringLiteral("Code: ") + error.code);
   code_link_->setToolTip(error.doc_link);
   code_link_->setVisible(!error.code.isEmpty());

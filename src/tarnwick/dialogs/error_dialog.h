@@ -18,7 +18,8 @@ class ErrorDialog : public QDialog {
   explicit ErrorDialog(QWidget* parent = nullptr);
   ~ErrorDialog() override;
 
-  // Sets every variable part from `error`: message, code label (shown only with a code; tooltip
+  // Sets every variable part from `error`: message, the details line under it ("Details: " and
+  // the cause the tool named; shown only with one), code label (shown only with a code; tooltip
   // and target the documentation link), "Help" (shown only with a manual link).
   void set_error(const api_error& error);
 
@@ -30,9 +31,10 @@ class ErrorDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // The controls. Each carries its control name as objectName (StaticText1, Label1, Label2, Bevel1,
-  // btn_ok): tests and UI automation find it by that name.
+  // The controls. Each carries its control name as objectName (StaticText1, lbl_reason, Label1,
+  // Label2, Bevel1, btn_ok): tests and UI automation find it by that name.
   QLabel* message_label_;
+  QLabel* reason_label_;
   LinkLabel* code_link_;
   LinkLabel* help_link_;
   QFrame* button_rule_;

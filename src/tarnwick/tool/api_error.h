@@ -16,6 +16,7 @@ struct api_error {
   QString doc_link;     // page or section of the API documentation
   QString manual_link;  // page or section of the program manual
   bool is_error = false;
+  QString reason;  // the cause the tool named for the failure ("reason: "); may be empty
 };
 
 // Fills `error` from a tool's output without showing anything: the text of the "error" line and

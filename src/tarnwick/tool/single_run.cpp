@@ -24,6 +24,7 @@ ToolResult result_of(const ToolProcess& process, const QString& program) {
   result.exit_code = process.exit_code();
   result.by_signal = process.crash_signal();
   if (result.ok()) result.output = OutputLines::from_bytes(process.output());
+  result.reason = process.reason();
   return result;
 }
 

@@ -148,6 +148,7 @@ bool StepQueue::read_answer(const ToolResult& result) {
     if (step.show_error || lasting) {
       api_error error;
       read_api_error(output, error);
+      error.reason = result.reason;
       emit show_error(error);
       if (!self) return false;
     }

@@ -12,8 +12,8 @@
 ToolProcess::ToolProcess(const QString& program, const QStringList& arguments,
                          const QString& input_text, Limits limits)
     : process_(new QProcess(this)), time_limit_(new QTimer(this)), limits_(limits) {
-  // The child inherits tarnwick's working folder and environment. Its standard error is not read.
-  process_->setStandardErrorFile(QProcess::nullDevice());
+  // The child inherits tarnwick's working folder and environment. Its standard error is read for
+  // the reason of a failure; what passes the bound is drained and dropped.
   // Should tarnwick die without ending the child (killed, crashed), the kernel ends it, so no
   // tool keeps running on its own. Runs in the child between fork and exec.
   const pid_t parent = ::getpid();
@@ -22,6 +22,8 @@ ToolProcess::ToolProcess(const QString& program, const QStringList& arguments,
     if (::getppid() != parent) ::_exit(127);  // the parent is already gone
   });
   connect(process_, &QProcess::readyReadStandardOutput, this, &ToolProcess::read_output);
+  connect(process_, &QProcess::readyReadStandardError, this,
+          [this] { errors_.append(process_->readAllStandardError()); });
   connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
     // Only a failed start ends the run here; a crash or a read error is followed by finished().
     if (error != QProcess::FailedToStart) return;
@@ -31,6 +33,7 @@ ToolProcess::ToolProcess(const QString& program, const QStringList& arguments,
   });
   connect(process_, &QProcess::finished, this, [this](int exit_code, QProcess::ExitStatus status) {
     read_output();
+    errors_.append(process_->readAllStandardError());
     // A tool that died, or gave up without saying why, has printed nothing to rely on.
     const bool by_signal = status == QProcess::CrashExit;
     if (failure_ == ToolFailure::none &&

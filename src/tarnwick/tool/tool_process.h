@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <chrono>
 
+#include "tarnwick/tool/reason_line.h"
+
 class QProcess;
 class QTimer;
 
@@ -46,7 +48,7 @@ class ToolProcess : public QObject {
   // Starts `program` with `arguments` as an argument vector (no shell, no quoting) at once. When
   // `input_text` is not empty it is written to the child's standard input followed by CR LF;
   // standard input is closed in every case, so the tool never waits for input. Standard error
-  // is not read.
+  // is read for the reason of a failure, at most StandardErrorText::max_error_bytes of it.
   ToolProcess(const QString& program, const QStringList& arguments, const QString& input_text,
               Limits limits);
   ~ToolProcess() override;
@@ -63,6 +65,8 @@ class ToolProcess : public QObject {
   [[nodiscard]] const QString& detail() const { return detail_; }
   // Everything the child wrote on standard output; empty after any failure.
   [[nodiscard]] const QByteArray& output() const { return output_; }
+  // The cause it named on standard error for a failure ("reason: " line); empty when none.
+  [[nodiscard]] QString reason() const { return errors_.last_reason(); }
   // For ToolFailure::crashed: the exit status, or the signal when crash_signal() is set.
   [[nodiscard]] int exit_code() const { return exit_code_; }
   [[nodiscard]] bool crash_signal() const { return crash_signal_; }
@@ -80,6 +84,7 @@ class ToolProcess : public QObject {
   QTimer* time_limit_;
   Limits limits_;
   QByteArray output_;
+  StandardErrorText errors_;
   QString detail_;
   ToolFailure failure_ = ToolFailure::none;
   int exit_code_ = 0;

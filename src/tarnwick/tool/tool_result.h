@@ -17,6 +17,8 @@ struct ToolResult {
   bool by_signal = false;
   // What the tool printed, as lines; empty after any failure and when it printed nothing.
   OutputLines output;
+  // The cause the tool named on standard error for a failure ("reason: "); empty when none.
+  QString reason;
 
   // True when the tool ran and ended on its own; only then is `output` worth reading.
   [[nodiscard]] bool ok() const { return failure == ToolFailure::none; }

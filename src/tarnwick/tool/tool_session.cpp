@@ -156,6 +156,7 @@ void ToolSession::write_next() {
       buffer_.clear();
       body_size_ = -1;
       request_timer_->start(tool_limits().time);
+      errors_.clear();
     }
     written_.push_back({std::move(next), read});
 
@@ -173,16 +174,26 @@ void ToolSession::start_child(const QString& session_options) {
   program_generation_ = tool_path_generation();
   child_options_ = session_options;
   child_ = new QProcess(this);
-  child_->setStandardErrorFile(QProcess::nullDevice());
   // Should tarnwick die without ending the child, the kernel ends it. Runs between fork and exec.
+  // Standard error goes to a pipe of the session's own (reason_line.h), read at each answer.
+  child_->setStandardErrorFile(QProcess::nullDevice());
+  auto* errors = new StandardErrorPipe(child_);
+  error_pipe_ = errors;
+  const int error_fd = errors->write_fd();
   const pid_t parent = ::getpid();
-  child_->setChildProcessModifier([parent] {
+  child_->setChildProcessModifier([parent, error_fd] {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
+    if (error_fd >= 0) ::dup2(error_fd, STDERR_FILENO);
   });
   QProcess* child = child_;
   connect(child, &QProcess::readyReadStandardOutput, this, [this, child] {
     if (child == child_) read_answer();
+  });
+  // The child writes a request's reason line before its answer; what arrives between two answers
+  // belongs to the requests under way.
+  connect(errors, &StandardErrorPipe::arrived, this, [this, child](const QByteArray& bytes) {
+    if (child == child_ && !written_.empty()) errors_.append(bytes);
   });
   connect(child, &QProcess::finished, this,
           [this, child](int exit_code, QProcess::ExitStatus status) {
@@ -209,6 +220,7 @@ void ToolSession::start_child(const QString& session_options) {
   const QString idle = QStringLiteral("'session_idle' => '%1';").arg(idle_limit.count());
   child_->start(program_, {QStringLiteral("--session"), idle + session_options},
                 QIODevice::ReadWrite);
+  errors->close_write_end();
 }
 
 void ToolSession::retire_child() {
@@ -265,6 +277,11 @@ void ToolSession::read_answer() {
     ToolResult result;
     result.program = program_;
     result.output = OutputLines::from_bytes(buffer_);
+    // With reads side by side, the reason lines of all those under way arrive together: the
+    // last one that came before this answer is given to it.
+    if (error_pipe_) error_pipe_->drain();
+    result.reason = errors_.last_reason();
+    errors_.clear();
     // A run that gave up without saying why has printed nothing to rely on.
     if (exit_status_ != 0 && !result.output.has_error()) {
       result.failure = ToolFailure::crashed;

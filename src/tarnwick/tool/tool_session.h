@@ -33,6 +33,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "tarnwick/tool/reason_line.h"
 #include "tarnwick/tool/tool_result.h"
 
 class QProcess;
@@ -116,6 +117,7 @@ class ToolSession : public QObject {
   void fail_queued(ToolFailure failure, const QString& detail);
 
   QProcess* child_ = nullptr;
+  QPointer<StandardErrorPipe> error_pipe_;  // the current child's standard error
   QString child_options_;
   QString program_;
   quint64 program_generation_ = 0;  // tool_path_generation() when the child was started
@@ -133,4 +135,5 @@ class ToolSession : public QObject {
   QByteArray buffer_;
   qsizetype body_size_ = -1;  // -1 while the "done" line is awaited
   int exit_status_ = 0;
+  StandardErrorText errors_;  // standard error of the requests under way
 };
