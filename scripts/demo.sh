@@ -78,7 +78,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -n "${TARN_DEMO_UNTIL_LOGIN:-}
   QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$tarnwick" &
   tarnwick_pid=$!
   shown=0
-  python3 "$root/scripts/wait_for_window.py" "$tarnwick_pid" Login 120 || shown=$?
+  # The system's own Python, which the Debian package of pyatspi serves.
+  /usr/bin/python3 "$root/scripts/wait_for_window.py" "$tarnwick_pid" Login 120 || shown=$?
   kill -TERM "$tarnwick_pid" 2>/dev/null || true
   wait "$tarnwick_pid" 2>/dev/null || true
   if [ "$shown" -ne 0 ]; then
