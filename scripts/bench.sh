@@ -6,7 +6,8 @@ build="${1:?usage: bench.sh BUILD_DIR}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 targets=()
 for f in "$root"/bench/bench_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
-cmake --build "$build" -j 2 --target tarncli latency_window "${targets[@]}"
+# tarnwick brings wait.gif beside the programs, which the windows of the GUI benchmarks show.
+cmake --build "$build" -j 2 --target tarncli tarnwick latency_window "${targets[@]}"
 for t in "${targets[@]}"; do
   echo "== $t"
   "$build/bin/$t"

@@ -4,6 +4,9 @@
 # in state/demo: its own profile folder, key file and settings, never the user's real ones (a login
 # confirmed in the window puts the public demo password into the desktop keyring, where one runs;
 # the demo removes it again at the end).
+# For measuring how long the demo takes to show its login window: with TARN_DEMO_UNTIL_LOGIN=1
+# (on a display with a session bus, e.g. under dbus-run-session and xvfb-run) tarnwick is ended as
+# soon as its login window shows, and the demo ends after saying so.
 set -euo pipefail
 
 build="${1:?usage: demo.sh BUILD_DIR}"
@@ -69,7 +72,22 @@ if [ -x "$root/scripts/demo_tour.sh" ]; then
   "$root/scripts/demo_tour.sh" "$tarncli" "$config" "$state"
 fi
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -n "${TARN_DEMO_UNTIL_LOGIN:-}" ]; then
+  echo
+  echo "== Opening tarnwick until its login window shows"
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$tarnwick" &
+  tarnwick_pid=$!
+  shown=0
+  # The system's own Python, which the Debian package of pyatspi serves.
+  /usr/bin/python3 "$root/scripts/wait_for_window.py" "$tarnwick_pid" Login 120 || shown=$?
+  kill -TERM "$tarnwick_pid" 2>/dev/null || true
+  wait "$tarnwick_pid" 2>/dev/null || true
+  if [ "$shown" -ne 0 ]; then
+    echo "demo: tarnwick's login window did not show" >&2
+    exit 1
+  fi
+  echo "== tarnwick's login window was shown"
+elif [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo
   echo "== Opening tarnwick (log in with the filled-in demo login; close the window to end the demo)"
   "$tarnwick" || true

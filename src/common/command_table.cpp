@@ -137,7 +137,8 @@ const key_help* find_key_help(std::string_view key) {
 
 std::span<const key_help> key_table() { return keys; }
 
-std::vector<std::string_view> closest_command_names(std::string_view typed) {
+std::vector<std::string_view> closest_command_names(std::string_view typed,
+                                                    std::span<const std::string_view> more_names) {
   // Longer than any name by far: nothing is close, and the distance table stays small.
   constexpr std::size_t longest_compared = 128;
   if (typed.empty() || typed.size() > longest_compared) return {};
@@ -146,11 +147,13 @@ std::vector<std::string_view> closest_command_names(std::string_view typed) {
     std::string_view name;
   };
   std::vector<near_name> near;
-  for (const command_entry& entry : table) {
-    const std::size_t distance = edit_distance(typed, entry.name);
+  const auto compare = [&near, typed](std::string_view name) {
+    const std::size_t distance = edit_distance(typed, name);
     // A likely typing error: a few edits, and fewer than a third of the name's letters.
-    if (distance <= 3 && distance * 3 < entry.name.size()) near.push_back({distance, entry.name});
-  }
+    if (distance <= 3 && distance * 3 < name.size()) near.push_back({distance, name});
+  };
+  for (const command_entry& entry : table) compare(entry.name);
+  for (const std::string_view name : more_names) compare(name);
   std::stable_sort(near.begin(), near.end(),
                    [](const near_name& a, const near_name& b) { return a.distance < b.distance; });
   std::vector<std::string_view> names;

@@ -60,8 +60,10 @@ struct key_help {
 
 // The names of the table closest to `typed` by edit distance (insertions, deletions, changes and
 // swaps of neighbours), nearest first and in table order among equals: at most three, and only
-// names close enough to be a likely typing error. Empty when none is.
-[[nodiscard]] std::vector<std::string_view> closest_command_names(std::string_view typed);
+// names close enough to be a likely typing error. Empty when none is. `more_names` are compared
+// too (the tool's commands outside the table), after the table's.
+[[nodiscard]] std::vector<std::string_view> closest_command_names(
+    std::string_view typed, std::span<const std::string_view> more_names = {});
 
 // The number of the command named `name` in the one list; a name that is not there does not
 // compile.

@@ -21,9 +21,48 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::array<account_command, 3> account_commands = {{
-    {"login", "serv name"},
-    {"logout", ""},
-    {"accounts", ""},
+    {"login", "serv name", "checks login data and stores them for later commands",
+     "login \"'serv' => 'SERVER'; 'name' => 'NAME';\" [\"OPTIONS\"]",
+     "Reads the password from standard input (\"Password: \" on standard error, without\n"
+     "echo, when it is a terminal), checks the login data as check_auth does and on\n"
+     "success stores server, name and password in the account's settings file\n"
+     "(folders 0700, file 0600): the password in the desktop keyring where one runs,\n"
+     "else sealed in the file. Nothing is stored when the check fails.\n"
+     "\n"
+     "Parameter keys:\n"
+     "  serv  (required)\n"
+     "      the API server: Livesystem, Sandbox or Devel\n"
+     "  name  (required)\n"
+     "      the customer's login name\n"
+     "\n"
+     "Options:\n"
+     "  'account' => 'NAME';      the account to create or update (default: default)\n"
+     "  'config_file' => 'PATH';  store into this settings file instead\n"
+     "  'debug' => '1';           a trace of every step on standard error\n"
+     "\n"
+     "Text output (lines with CR LF ends):\n"
+     "  the lines of check_auth, then \"Login stored for NAME on SERVER (password in\n"
+     "  the desktop keyring).\" or \"... (password sealed in the settings file).\"\n",
+     "login \"'serv' => 'Sandbox'; 'name' => 'demo';\" \"'account' => 'demo';\""},
+    {"logout", "", "removes the stored password of an account", "logout \"\" [\"OPTIONS\"]",
+     "Removes the stored password of the chosen account (its desktop keyring item and\n"
+     "a sealed value in its settings file) and keeps the rest of the settings; says\n"
+     "what it removed.\n"
+     "\n"
+     "Parameter keys:\n"
+     "  none (pass \"\" as the parameter string)\n"
+     "\n"
+     "Options:\n"
+     "  'account' => 'NAME';      the account (default: default)\n"
+     "  'config_file' => 'PATH';  this settings file instead\n",
+     "logout \"\" \"'account' => 'agency';\""},
+    {"accounts", "", "lists the stored accounts", "accounts",
+     "Lists the accounts of the per-user folder with server and login name (never a\n"
+     "password); * marks the one a command uses when no option names one.\n"
+     "\n"
+     "Parameter keys:\n"
+     "  none\n",
+     "accounts"},
 }};
 constexpr int failure_status = 1;
 
@@ -172,6 +211,12 @@ int run_accounts(const std::string& option_text) {
 }  // namespace
 
 std::span<const account_command> account_command_list() { return account_commands; }
+
+const account_command* find_account_command(std::string_view name) {
+  const auto* found = std::find_if(account_commands.begin(), account_commands.end(),
+                                   [name](const account_command& c) { return c.name == name; });
+  return found == account_commands.end() ? nullptr : found;
+}
 
 bool is_account_command(std::string_view name) {
   return std::any_of(account_commands.begin(), account_commands.end(),

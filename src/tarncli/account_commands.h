@@ -19,13 +19,19 @@ class api_link;
 
 struct account_command {
   std::string_view name;
-  std::string_view keys;  // the parameter keys it takes, blank-separated (the password aside)
+  std::string_view keys;     // the parameter keys it takes, blank-separated (the password aside)
+  std::string_view summary;  // what it does, one line (help, completion)
+  std::string_view usage;    // how a call is written, after "tarncli "
+  std::string_view details;  // the help's further lines, each ending in a line end
+  std::string_view example;  // one example call, after "tarncli "
 };
 // The account commands, for the help and the completion.
 [[nodiscard]] std::span<const account_command> account_command_list();
 
 // Whether `name` is one of the account commands.
 [[nodiscard]] bool is_account_command(std::string_view name);
+// The account command named `name`; nullptr for any other name.
+[[nodiscard]] const account_command* find_account_command(std::string_view name);
 
 // Runs the account command `command`; gives the exit status.
 [[nodiscard]] int run_account_command(std::string_view command, const std::string& param_text,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/apitypes.h"
+#include "tarncli/account_commands.h"
 #include "tarncli/net/diagnostics.h"
 #include "tarncli/run_output.h"
 
@@ -219,9 +220,21 @@ void write_command_help(std::ostream& out, const command_entry& entry) {
   out.flush();
 }
 
+void write_account_command_help(std::ostream& out, const account_command& command) {
+  out << command.name << " - " << command.summary << '\n'
+      << "\nUsage: tarncli " << command.usage << '\n'
+      << '\n'
+      << command.details << "\nExample:\n  tarncli " << command.example << '\n'
+      << "\nExit status: 0 done, 1 a failure (an \"error: \" line), 2 a usage error.\n";
+  out.flush();
+}
+
 void write_unknown_command(std::string_view typed) {
   std::string line = "error: unknown command '" + shown_name(typed) + "'";
-  const std::vector<std::string_view> near = closest_command_names(typed);
+  std::vector<std::string_view> account_names;
+  for (const account_command& command : account_command_list())
+    account_names.push_back(command.name);
+  const std::vector<std::string_view> near = closest_command_names(typed, account_names);
   for (std::size_t i = 0; i < near.size(); ++i) {
     line += i == 0 ? "; did you mean '" : (i + 1 == near.size() ? " or '" : ", '");
     line.append(near[i]).append("'");
@@ -247,12 +260,16 @@ std::optional<int> answer_help_request(const std::vector<std::string>& args, std
   const std::string_view name = help_word ? arg(1) : arg(1) == "--help" ? arg(0) : "";
   if (name.empty() && !help_word) return std::nullopt;
   const command_entry* entry = find_command(name);
-  if (!entry) {
-    write_unknown_command(name);
-    return usage_error_status;
+  if (entry) {
+    write_command_help(out, *entry);
+    return 0;
   }
-  write_command_help(out, *entry);
-  return 0;
+  if (const account_command* command = find_account_command(name)) {
+    write_account_command_help(out, *command);
+    return 0;
+  }
+  write_unknown_command(name);
+  return usage_error_status;
 }
 
 void write_usage(std::ostream& out) {

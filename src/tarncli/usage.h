@@ -30,6 +30,9 @@ void write_version(std::ostream& out);
 // its allowed values, the options it needs or takes, an example call, the labels of its text
 // layout and the shape of its JSON document.
 void write_command_help(std::ostream& out, const command_entry& entry);
+// The help of one of the account commands (login, logout, accounts), from its row of their list.
+struct account_command;
+void write_account_command_help(std::ostream& out, const account_command& command);
 
 // On standard error: "error: unknown command 'NAME'" and, when names of the table are close to
 // it, "; did you mean 'A'?" ('A' or 'B', 'A', 'B' or 'C'). The typed name is shown with its

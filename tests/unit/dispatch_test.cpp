@@ -20,23 +20,40 @@
 #include "tarncli/tool_output.h"
 #include "tarncli/xmlrpc/api_client.h"
 
-// Watches the memory given back through operator delete for one text: a password left in freed
-// memory is what a core file of the run shows. Not under AddressSanitizer, whose allocator must
-// see its own operator delete.
+// Watches the memory given back for one text: a password left in freed memory is what a core
+// file of the run shows. Under AddressSanitizer, whose allocator must see its own operator
+// delete, the allocator's free hook sees every block just before it is given back; otherwise a
+// replaced operator delete does.
 namespace freed_memory {
 std::atomic<const std::string*> watched{nullptr};
 std::atomic<int> copies_found{0};
+
+void note(const void* block, std::size_t size) {
+  const std::string* text = watched.load();
+  if (block && text && !text->empty() && ::memmem(block, size, text->data(), text->size()))
+    ++copies_found;
+}
 }  // namespace freed_memory
+
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool freed_memory_watched = false;
+// The sanitizer runtime's allocator interface (its header is not installed with every compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* block);
+
+namespace freed_memory {
+void free_hook(const volatile void* block) {
+  if (block) note(const_cast<const void*>(block), __sanitizer_get_allocated_size(block));
+}
+const bool hook_installed = __sanitizer_install_malloc_and_free_hooks(nullptr, free_hook) != 0;
+}  // namespace freed_memory
+const bool freed_memory_watched = freed_memory::hook_installed;
 #else
 constexpr bool freed_memory_watched = true;
 
 void operator delete(void* block) noexcept {
-  const std::string* text = freed_memory::watched.load();
-  if (block && text && !text->empty() &&
-      ::memmem(block, ::malloc_usable_size(block), text->data(), text->size()))
-    ++freed_memory::copies_found;
+  if (block) freed_memory::note(block, ::malloc_usable_size(block));
   std::free(block);
 }
 void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
@@ -313,6 +330,17 @@ TEST_F(dispatch_test, settings_values_reach_the_login_check_as_stored) {
     calls_.push_back({"check_login", {s, n}, {}, 0});
     return true;
   };
+  // The watch sees a copy given back, so that a count of 0 below means something in this build.
+  if (freed_memory_watched) {
+    pass_seen = "watched-secret-4711";
+    freed_memory::copies_found = 0;
+    freed_memory::watched = &pass_seen;
+    const std::string* copy = new std::string(pass_seen);
+    asm volatile("" : : "r"(copy->data()) : "memory");  // the copy is made, not optimized away
+    delete copy;
+    freed_memory::watched = nullptr;
+    EXPECT_EQ(freed_memory::copies_found, 1);
+  }
   for (const settings_case& c : cases) {
     calls_.clear();
     write_settings(c.text);
