@@ -1,10 +1,10 @@
 #include "tarnwick/widgets/contract_filter.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <utility>
 
 ContractFilter::ContractFilter(QTableWidget* list, const QString& placeholder, QString noun,
@@ -17,12 +17,14 @@ ContractFilter::ContractFilter(QTableWidget* list, const QString& placeholder, Q
       noun_one_(std::move(noun_one)) {
   field_->setPlaceholderText(placeholder);
   field_->setAccessibleName(placeholder);
+  field_->setToolTip(placeholder);
   field_->setClearButtonEnabled(true);
   field_->installEventFilter(this);
   count_->setTextFormat(Qt::PlainText);
-  auto* layout = new QHBoxLayout(this);
+  // The field over the count, so that it has the list's whole width and its hint is not cut.
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(field_, 1);
+  layout->addWidget(field_);
   layout->addWidget(count_);
   connect(field_, &QLineEdit::textChanged, this, &ContractFilter::apply);
   apply();

@@ -1,7 +1,7 @@
 #pragma once
 // The filter above a contract list: a text field ("Filter: name, IP, order, product" and the
 // like) that keeps, as the user types, the entries whose searchable texts contain the typed
-// text (case-insensitive), and the count of entries shown beside it ("12 of 300 servers").
+// text (case-insensitive), and the count of entries shown under it ("12 of 300 servers").
 // Escape in the field clears it. Filtered-out rows are hidden, never removed: row i of the list
 // stays entry i, and the selected entry stays selected.
 
