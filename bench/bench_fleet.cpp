@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "demo_window.h"
+#include "login_typing.h"
 #include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/pages/domains_page.h"
 #include "tarnwick/pages/servers_page.h"
+#include "timing.h"
 
 namespace {
 
@@ -33,11 +35,7 @@ using clock_type = std::chrono::steady_clock;
 struct figures {
   std::vector<double> ms;
 
-  [[nodiscard]] double median() const {
-    std::vector<double> v = ms;
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-  }
+  [[nodiscard]] double median() const { return ::median(ms); }
   [[nodiscard]] double least() const {
     return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end());
   }
@@ -45,10 +43,6 @@ struct figures {
     return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
   }
 };
-
-double ms_since(clock_type::time_point start) {
-  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "bench_fleet: %s\n", what);
@@ -76,25 +70,8 @@ double log_in(const char* account, std::size_t servers) {
   new LoadingDialog(&window);
   new ErrorDialog(&window);
   clock_type::time_point start;
-  bool entered = false;
-  QTimer typing;
-  typing.setInterval(1);
-  QObject::connect(&typing, &QTimer::timeout, [&] {
-    auto* dialog = window.findChild<LoginDialog*>();
-    if (entered || dialog == nullptr || !dialog->isVisible() || dialog->update_check() ||
-        tool_busy())
-      return;
-    entered = true;
-    typing.stop();
-    find_control<QLineEdit>(dialog, "edit_usrname")->setText(QString::fromLatin1(account));
-    auto* password = find_control<QLineEdit>(dialog, "edit_pass");
-    password->setText(QString::fromLatin1(account));
-    find_control<QComboBox>(dialog, "cb_apisrv")->setCurrentText(QStringLiteral("Sandbox"));
-    password->setFocus();
-    start = clock_type::now();
-    QTest::keyClick(password, Qt::Key_Return);
-  });
-  typing.start();
+  const auto typing = type_login(window, QString::fromLatin1(account), fail,
+                                 [&start] { start = clock_type::now(); });
   QSignalSpy done(&window, &MainWindow::reload_done);
   if (!window.start_up()) fail("the login did not succeed");
   if (done.isEmpty() && !done.wait(60000)) fail("the lists were not filled");

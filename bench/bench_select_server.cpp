@@ -22,18 +22,9 @@
 
 #include "demo_window.h"
 #include "tarnwick/pages/servers_page.h"
+#include "timing.h"
 
 namespace {
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double ms_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
 
 // The nine runs of one server's load, as the window makes them.
 std::vector<std::vector<std::string>> server_load_runs(const std::string& srv_id,

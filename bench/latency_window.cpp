@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 
+#include "login_typing.h"
 #include "tarnwick/dialogs/dns_record_dialog.h"
 #include "tarnwick/dialogs/error_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
@@ -46,6 +47,7 @@
 #include "tarnwick/tool/single_run.h"
 #include "tarnwick/tool/tool_config.h"
 #include "tarnwick/user_folders.h"
+#include "timing.h"
 
 namespace {
 
@@ -158,36 +160,16 @@ double measure_login() {
   new LoadingDialog(&window);
   new ErrorDialog(&window);
   clock_type::time_point start;
-  bool entered = false;
   // Once the update check of the dialog has answered: the customer's data, then Enter.
-  QTimer typing;
-  typing.setInterval(1);
-  QObject::connect(&typing, &QTimer::timeout, [&] {
-    auto* dialog = window.findChild<LoginDialog*>();
-    if (entered || dialog == nullptr || !dialog->isVisible() || dialog->update_check() ||
-        tool_busy())
-      return;
-    entered = true;
-    typing.stop();
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edit_usrname"));
-    auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("edit_pass"));
-    auto* server = dialog->findChild<QComboBox*>(QStringLiteral("cb_apisrv"));
-    if (name == nullptr || password == nullptr || server == nullptr)
-      fail("the login dialog lacks a field");
-    name->setText(QStringLiteral("demo"));
-    password->setText(QStringLiteral("demo"));
-    server->setCurrentText(QStringLiteral("Sandbox"));
-    password->setFocus();
+  const auto typing = type_login(window, QStringLiteral("demo"), fail, [&start] {
     clear_connection_count();
     start = clock_type::now();
-    QTest::keyClick(password, Qt::Key_Return);
   });
-  typing.start();
   bool reloaded = false;
   QObject::connect(&window, &MainWindow::reload_done, [&reloaded] { reloaded = true; });
   if (!window.start_up()) fail("the login did not succeed");
   wait_until([&] { return reloaded && loading_dialog_gone(window); });
-  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+  return ms_since(start);
 }
 
 double measure_select_server() {
@@ -202,7 +184,7 @@ double measure_select_server() {
   const auto start = clock_type::now();
   list->selectRow(row);
   wait_until([&] { return shown && loading_dialog_gone(*window); });
-  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+  return ms_since(start);
 }
 
 // Loads the domain order of `row` and waits until the loading dialog is gone.
@@ -229,7 +211,7 @@ double measure_select_domain() {
   clear_connection_count();
   const auto start = clock_type::now();
   load_order(*window, list, 1);
-  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+  return ms_since(start);
 }
 
 double measure_dns_change() {

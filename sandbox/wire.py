@@ -30,6 +30,15 @@ def _escape(text):
             .replace("\r", "&#13;"))
 
 
+def _struct(v, out):
+    out.append("<struct>")
+    for name, item in v.items():
+        out.append("<member><name>" + _escape(str(name)) + "</name>")
+        _value(item, out)
+        out.append("</member>")
+    out.append("</struct>")
+
+
 def _value(v, out):
     # Plain strings and structs first: a reseller's lists are thousands of them.
     kind = type(v)
@@ -37,12 +46,9 @@ def _value(v, out):
         out.append("<value><string>" + _escape(v) + "</string></value>")
         return
     if kind is dict:
-        out.append("<value><struct>")
-        for name, item in v.items():
-            out.append("<member><name>" + _escape(str(name)) + "</name>")
-            _value(item, out)
-            out.append("</member>")
-        out.append("</struct></value>")
+        out.append("<value>")
+        _struct(v, out)
+        out.append("</value>")
         return
     out.append("<value>")
     if isinstance(v, bool):
@@ -58,12 +64,7 @@ def _value(v, out):
         lines = [encoded[i:i + 76] for i in range(0, len(encoded), 76)]
         out.append("<base64>" + "\n".join(lines) + "</base64>")
     elif isinstance(v, dict):
-        out.append("<struct>")
-        for name, item in v.items():
-            out.append("<member><name>" + _escape(str(name)) + "</name>")
-            _value(item, out)
-            out.append("</member>")
-        out.append("</struct>")
+        _struct(v, out)
     elif isinstance(v, (list, tuple)):
         out.append("<array><data>")
         for item in v:

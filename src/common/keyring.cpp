@@ -92,13 +92,15 @@ const secret_library* usable_library(keyring_answer& answer) {
   return &lib;
 }
 
-// Takes the message of `error` and frees it. One line: a message can never forge another.
-void take_error(const secret_library& lib, GError* error, keyring_answer& answer) {
+// Takes the message of `error` into `answer`, frees it, and gives `answer` back for the caller
+// to return. One line: a message can never forge another.
+keyring_answer take_error(const secret_library& lib, GError* error, keyring_answer& answer) {
   answer.status = keyring_status::unreachable;
   answer.message = error && error->message ? error->message : "the keyring gave no reason";
   for (char& c : answer.message)
     if (c == '\r' || c == '\n') c = ' ';
   if (error) lib.free_error(error);
+  return answer;
 }
 
 }  // namespace
@@ -132,10 +134,7 @@ keyring_answer keyring_store(std::string_view server, std::string_view name,
                  &error, "application", application, "server", server_text.c_str(), "name",
                  name_text.c_str(), nullptr);
   wipe(secret);
-  if (!stored || error) {
-    take_error(*lib, error, answer);
-    return answer;
-  }
+  if (!stored || error) return take_error(*lib, error, answer);
   answer.status = keyring_status::done;
   return answer;
 }
@@ -153,8 +152,7 @@ keyring_answer keyring_lookup(std::string_view server, std::string_view name,
                              server_text.c_str(), "name", name_text.c_str(), nullptr);
   if (error) {
     if (found) lib->free_password(found);
-    take_error(*lib, error, answer);
-    return answer;
+    return take_error(*lib, error, answer);
   }
   if (!found) {
     // No password, no error: the item is gone, or it stands in a locked keyring whose unlock
@@ -162,10 +160,7 @@ keyring_answer keyring_lookup(std::string_view server, std::string_view name,
     GList* items =
         lib->search(schema(), SECRET_SEARCH_ALL, nullptr, &error, "application", application,
                     "server", server_text.c_str(), "name", name_text.c_str(), nullptr);
-    if (error) {
-      take_error(*lib, error, answer);
-      return answer;
-    }
+    if (error) return take_error(*lib, error, answer);
     answer.status = items ? keyring_status::unreachable : keyring_status::missing;
     if (items) answer.message = "the keyring is locked";
     lib->free_list(items, lib->unref);
@@ -187,10 +182,7 @@ keyring_answer keyring_clear(std::string_view server, std::string_view name) {
   const gboolean removed =
       lib->clear(schema(), nullptr, &error, "application", application, "server",
                  server_text.c_str(), "name", name_text.c_str(), nullptr);
-  if (error) {
-    take_error(*lib, error, answer);
-    return answer;
-  }
+  if (error) return take_error(*lib, error, answer);
   answer.status = removed ? keyring_status::done : keyring_status::missing;
   return answer;
 }

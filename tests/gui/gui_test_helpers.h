@@ -13,18 +13,41 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <exception>
 #include <functional>
 #include <memory>
 
+#include "common/ini_file.h"
 #include "find_control.h"
 #include "tarnwick/tool/single_run.h"
 #include "tarnwick/tool/tool_config.h"
+#include "tarnwick/user_folders.h"
 
 // The text of a file; empty when it cannot be read.
 [[nodiscard]] inline QString read_text_file(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(f.readAll());
+}
+
+// Runs `start` (starting a sandbox or an account, which throw when they cannot); the reason it
+// threw, empty when it did not. Suites check it with QVERIFY2(failed.isEmpty(), ...).
+template <typename Start>
+[[nodiscard]] QString failure_of(Start&& start) {
+  try {
+    start();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return {};
+}
+
+// One value of the settings file that tarnwick and tarncli read (config_path()); empty when the
+// file or the key is missing.
+[[nodiscard]] inline QString setting(const char* section, const char* key) {
+  ini_file settings;
+  settings.load(config_path().toStdString());
+  return QString::fromStdString(settings.get(section, key));
 }
 
 // Whether a process with this id exists (a child that was reaped does not).

@@ -113,11 +113,8 @@ class tst_domains : public QObject {
 };
 
 void tst_domains::initTestCase() {
-  try {
-    account_.start();
-  } catch (const std::exception& e) {
-    QFAIL(e.what());
-  }
+  const QString failed = failure_of([this] { account_.start(); });
+  QVERIFY2(failed.isEmpty(), qPrintable(failed));
   loading_ = std::make_unique<LoadingDialog>();
 }
 

@@ -36,12 +36,6 @@
 
 namespace {
 
-QString setting(const char* section, const char* key) {
-  ini_file settings;
-  settings.load(config_path().toStdString());
-  return QString::fromStdString(settings.get(section, key));
-}
-
 // The rows of a list that the filter leaves shown.
 QList<int> shown_rows(const QTableWidget* list) {
   QList<int> rows;
@@ -139,11 +133,8 @@ class tst_fleet : public QObject {
 };
 
 void tst_fleet::initTestCase() {
-  try {
-    account_.start();
-  } catch (const std::exception& e) {
-    QFAIL(e.what());
-  }
+  const QString failed = failure_of([this] { account_.start(); });
+  QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void tst_fleet::cleanupTestCase() { account_.stop(); }

@@ -27,12 +27,6 @@
 
 namespace {
 
-QString setting(const char* key) {
-  ini_file settings;
-  settings.load(config_path().toStdString());
-  return QString::fromStdString(settings.get("login", key));
-}
-
 std::string in_keyring(const char* name) {
   std::string password;
   return keyring_lookup("Sandbox", name, password).status == keyring_status::done ? password
@@ -66,11 +60,8 @@ void tst_keyring_login::initTestCase() {
   QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"),
            "run through tests/keyring/with_keyring.sh");
   QVERIFY(home_.isValid());
-  try {
-    sandbox_ = std::make_unique<sandbox_process>();
-  } catch (const std::exception& e) {
-    QFAIL(e.what());
-  }
+  const QString failed = failure_of([this] { sandbox_ = std::make_unique<sandbox_process>(); });
+  QVERIFY2(failed.isEmpty(), qPrintable(failed));
   use_sandbox_profile(*sandbox_, home_);
 }
 
@@ -105,7 +96,7 @@ void tst_keyring_login::login_stores_the_password_in_the_keyring() {
   QVERIFY(!find_control<QLabel>(login_, "lbl_note")->isVisible());
   log_in("demo", "demo");
   QCOMPARE(succeeded.count(), 1);
-  QCOMPARE(setting("pass"), QStringLiteral("keyring:"));
+  QCOMPARE(setting("login", "pass"), QStringLiteral("keyring:"));
   QCOMPARE(in_keyring("demo"), std::string("demo"));
 
   // tarncli logs in with the password from the keyring.
@@ -149,7 +140,7 @@ void tst_keyring_login::a_sealed_password_moves_into_the_keyring() {
   QCOMPARE(find_control<QLineEdit>(login_, "edit_pass")->text(), QStringLiteral("demo"));
   find_control<QPushButton>(login_, "btn_login")->click();
   QVERIFY(tool_idle());
-  QCOMPARE(setting("pass"), QStringLiteral("keyring:"));
+  QCOMPARE(setting("login", "pass"), QStringLiteral("keyring:"));
   QCOMPARE(in_keyring("demo"), std::string("demo"));
 }
 

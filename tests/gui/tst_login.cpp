@@ -35,16 +35,6 @@
 #include "tarnwick/widgets/link_label.h"
 #include "tarnwick/widgets/wait_overlay.h"
 
-namespace {
-
-QString setting(const char* section, const char* key) {
-  ini_file settings;
-  settings.load(config_path().toStdString());
-  return QString::fromStdString(settings.get(section, key));
-}
-
-}  // namespace
-
 class tst_login : public QObject {
   Q_OBJECT
 
@@ -83,11 +73,8 @@ class tst_login : public QObject {
 
 void tst_login::initTestCase() {
   QVERIFY(home_.isValid());
-  try {
-    sandbox_ = std::make_unique<sandbox_process>();
-  } catch (const std::exception& e) {
-    QFAIL(e.what());
-  }
+  const QString failed = failure_of([this] { sandbox_ = std::make_unique<sandbox_process>(); });
+  QVERIFY2(failed.isEmpty(), qPrintable(failed));
   // Before anything reads the endpoint settings; tarncli inherits all of these.
   qputenv("TARNWICK_ENDPOINTS", QByteArray::fromStdString(sandbox_->endpoints_path()));
   qputenv("USERPROFILE", QFile::encodeName(home_.filePath("profile")));

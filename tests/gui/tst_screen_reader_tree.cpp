@@ -47,11 +47,8 @@ void tst_screen_reader_tree::initTestCase() {
       QGuiApplication::platformName() != QLatin1String("xcb"))
     QSKIP("needs a session bus and a display (run through ctest)");
   QVERIFY(home_.isValid());
-  try {
-    sandbox_ = std::make_unique<sandbox_process>();
-  } catch (const std::exception& e) {
-    QFAIL(e.what());
-  }
+  const QString failed = failure_of([this] { sandbox_ = std::make_unique<sandbox_process>(); });
+  QVERIFY2(failed.isEmpty(), qPrintable(failed));
   use_sandbox_profile(*sandbox_, home_);
   QVERIFY(store_login());
   window_ = open_loaded_window(QSize(1000, 700));

@@ -53,12 +53,6 @@
 
 namespace {
 
-QString setting(const char* section, const char* key) {
-  ini_file settings;
-  settings.load(config_path().toStdString());
-  return QString::fromStdString(settings.get(section, key));
-}
-
 // The API methods the sandbox was called with, without the login check before each command.
 QStringList methods(sandbox_process& sandbox) {
   QStringList names;
@@ -187,11 +181,8 @@ class tst_servers_page : public QObject {
 
 void tst_servers_page::initTestCase() {
   QVERIFY(home_.isValid());
-  try {
-    sandbox_ = std::make_unique<sandbox_process>();
-  } catch (const std::exception& e) {
-    QFAIL(e.what());
-  }
+  const QString failed = failure_of([this] { sandbox_ = std::make_unique<sandbox_process>(); });
+  QVERIFY2(failed.isEmpty(), qPrintable(failed));
   use_sandbox_profile(*sandbox_, home_);
 }
 

@@ -71,11 +71,8 @@ class tst_support : public QObject {
 };
 
 void tst_support::initTestCase() {
-  try {
-    account_.start();
-  } catch (const std::exception& e) {
-    QFAIL(e.what());
-  }
+  const QString failed = failure_of([this] { account_.start(); });
+  QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void tst_support::cleanupTestCase() { account_.stop(); }

@@ -167,14 +167,7 @@ http_answer api_connection::exchange(const std::string& host, std::string_view r
   // From the first byte on, the request counts as sent: the server may have it.
   const auto send = [&] {
     connection->set_deadline(deadline, wait_ms);
-    http_answer answer;
-    answer.written = true;
-    if (!connection->write_all(request)) return answer;
-    answer = read_http_answer(
-        [&](char* buffer, std::size_t size) { return connection->read_some(buffer, size); }, form);
-    answer.written = true;
-    answer.resumed = connection->resumed();
-    return answer;
+    return exchange_on(*connection, request, form);
   };
   http_answer answer = send();
   // The server ended the reused connection before a byte of an answer: it closed it as the

@@ -465,18 +465,23 @@ void tls_connection::finish() {
   ERR_clear_error();
 }
 
+http_answer exchange_on(tls_connection& connection, std::string_view request, const body_form& form,
+                        bool finish_after) {
+  http_answer answer;
+  answer.written = true;
+  if (!connection.write_all(request)) return answer;
+  answer = read_http_answer(
+      [&](char* buffer, std::size_t size) { return connection.read_some(buffer, size); }, form);
+  answer.written = true;
+  answer.resumed = connection.resumed();
+  if (finish_after) connection.finish();
+  return answer;
+}
+
 http_answer exchange_over_tls(const std::string& host, std::string_view request, int wait_ms,
                               std::chrono::milliseconds time_limit, const body_form& form) {
   const exchange_deadline deadline(time_limit);
   std::unique_ptr<tls_connection> connection = tls_connection::open(host, deadline, wait_ms);
   if (!connection) return {};
-  http_answer answer;
-  answer.written = true;
-  if (!connection->write_all(request)) return answer;
-  answer = read_http_answer(
-      [&](char* buffer, std::size_t size) { return connection->read_some(buffer, size); }, form);
-  answer.written = true;
-  answer.resumed = connection->resumed();
-  connection->finish();
-  return answer;
+  return exchange_on(*connection, request, form, true);
 }

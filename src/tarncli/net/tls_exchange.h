@@ -82,6 +82,13 @@ class tls_connection {
   std::unique_ptr<state> state_;
 };
 
+// Writes `request` in one piece on an open connection and reads the answer (read_http_answer,
+// the body kept in `form`) within the connection's bounds. From the first byte on, the request
+// counts as sent (`written`): the server may have it. With `finish_after`, a connection whose
+// request went out is finished (tls_connection::finish) once the answer is read.
+[[nodiscard]] http_answer exchange_on(tls_connection& connection, std::string_view request,
+                                      const body_form& form, bool finish_after = false);
+
 // One request: connects as tls_connection::open does, writes `request` in one piece and reads
 // the answer (read_http_answer, the body kept in `form`), waiting at most `wait_ms` (5 s when 0)
 // for each piece of data and ending the whole exchange `time_limit` after it began. Any failure

@@ -9,28 +9,16 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "tarnwick/widgets/home_end_keys.h"
+
 namespace {
 
 // Home and End of a record grid go to the first and last record (a grid selects whole rows, so
 // the first and last column mean nothing to its user); the view scrolls the row into view.
-class RecordGridKeys : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() != Qt::NoModifier ||
-        (key->key() != Qt::Key_Home && key->key() != Qt::Key_End))
-      return false;
-    auto* grid = static_cast<QTableWidget*>(watched);
-    if (grid->rowCount() == 0) return true;
-    grid->setCurrentCell(key->key() == Qt::Key_Home ? 0 : grid->rowCount() - 1,
-                         std::max(grid->currentColumn(), 0));
-    return true;
-  }
-};
+void go_to_end_record(QTableWidget* grid, bool first) {
+  if (grid->rowCount() == 0) return;
+  grid->setCurrentCell(first ? 0 : grid->rowCount() - 1, std::max(grid->currentColumn(), 0));
+}
 
 // Gives the columns that do not fit their texts the width the grid has left beyond the fitting
 // ones, shared by their set widths, for as long as the user has not sized a column by hand.
@@ -108,7 +96,7 @@ void setup_record_grid(QTableWidget* grid, std::span<const GridColumn> columns, 
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setTabKeyNavigation(false);
-  grid->installEventFilter(new RecordGridKeys(grid));
+  grid->installEventFilter(new HomeEndKeys(grid, go_to_end_record));
   grid->setWordWrap(false);
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

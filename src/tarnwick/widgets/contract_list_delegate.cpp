@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "tarnwick/widgets/home_end_keys.h"
+
 namespace {
 
 constexpr int draw_flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
@@ -42,30 +44,16 @@ int wrapped_lines(const QModelIndex& index) {
 
 // Home and End of a contract list go to the first and last entry shown (hidden rows are those
 // the filter leaves out) and select it, as a click does.
-class ContractListKeys : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() != Qt::NoModifier ||
-        (key->key() != Qt::Key_Home && key->key() != Qt::Key_End))
-      return false;
-    auto* grid = static_cast<QTableWidget*>(watched);
-    const bool first = key->key() == Qt::Key_Home;
-    const int rows = grid->rowCount();
-    for (int i = 0; i < rows; ++i) {
-      const int row = first ? i : rows - 1 - i;
-      if (grid->isRowHidden(row)) continue;
-      grid->setCurrentCell(row, 0);
-      grid->selectRow(row);
-      break;
-    }
-    return true;
+void go_to_end_shown(QTableWidget* grid, bool first) {
+  const int rows = grid->rowCount();
+  for (int i = 0; i < rows; ++i) {
+    const int row = first ? i : rows - 1 - i;
+    if (grid->isRowHidden(row)) continue;
+    grid->setCurrentCell(row, 0);
+    grid->selectRow(row);
+    break;
   }
-};
+}
 
 }  // namespace
 
@@ -231,5 +219,5 @@ void make_contract_list(QTableWidget* grid, const QString& accessible_name) {
   grid->setWordWrap(true);
   grid->setTabKeyNavigation(false);
   grid->setItemDelegate(new ContractListDelegate(grid));
-  grid->installEventFilter(new ContractListKeys(grid));
+  grid->installEventFilter(new HomeEndKeys(grid, go_to_end_shown));
 }
