@@ -28,10 +28,7 @@ class demo_account {
       throw std::runtime_error("cannot write the settings file");
   }
 
-  void stop() {
-    set_tool_path({});
-    sandbox_.reset();
-  }
+  void stop() { stop_sandbox(sandbox_); }
 
   [[nodiscard]] sandbox_process& sandbox() const { return *sandbox_; }
 

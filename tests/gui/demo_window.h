@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
+#include <exception>
 #include <memory>
 
 #include "find_control.h"
@@ -33,6 +34,27 @@ inline void use_sandbox_profile(const sandbox_process& sandbox, const QTemporary
   qputenv("TEMP", QFile::encodeName(home.path()));
   QDir().mkpath(home.filePath("profile"));
   use_real_tool();
+}
+
+// Starts the provider sandbox into `sandbox` and points tarnwick at it with its folders below
+// `home` (use_sandbox_profile); the reason it could not, empty when the sandbox runs. A suite
+// checks it with QVERIFY2(failed.isEmpty(), ...) and ends with stop_sandbox.
+[[nodiscard]] inline QString start_sandbox_profile(std::unique_ptr<sandbox_process>& sandbox,
+                                                   const QTemporaryDir& home) {
+  if (!home.isValid()) return QStringLiteral("no temporary folder for the profile");
+  try {
+    sandbox = std::make_unique<sandbox_process>();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+  use_sandbox_profile(*sandbox, home);
+  return {};
+}
+
+// Ends what start_sandbox_profile began: no tool is started any more, the sandbox is stopped.
+inline void stop_sandbox(std::unique_ptr<sandbox_process>& sandbox) {
+  set_tool_path({});
+  sandbox.reset();
 }
 
 // Writes the settings file as a successful login of `account` would leave it (the sandbox's

@@ -59,16 +59,11 @@ class tst_keyring_login : public QObject {
 void tst_keyring_login::initTestCase() {
   QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"),
            "run through tests/keyring/with_keyring.sh");
-  QVERIFY(home_.isValid());
-  const QString failed = failure_of([this] { sandbox_ = std::make_unique<sandbox_process>(); });
+  const QString failed = start_sandbox_profile(sandbox_, home_);
   QVERIFY2(failed.isEmpty(), qPrintable(failed));
-  use_sandbox_profile(*sandbox_, home_);
 }
 
-void tst_keyring_login::cleanupTestCase() {
-  set_tool_path({});
-  sandbox_.reset();
-}
+void tst_keyring_login::cleanupTestCase() { stop_sandbox(sandbox_); }
 
 void tst_keyring_login::init() {
   sandbox_->reset();

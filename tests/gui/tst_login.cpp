@@ -72,24 +72,16 @@ class tst_login : public QObject {
 };
 
 void tst_login::initTestCase() {
-  QVERIFY(home_.isValid());
-  const QString failed = failure_of([this] { sandbox_ = std::make_unique<sandbox_process>(); });
-  QVERIFY2(failed.isEmpty(), qPrintable(failed));
   // Before anything reads the endpoint settings; tarncli inherits all of these.
-  qputenv("TARNWICK_ENDPOINTS", QByteArray::fromStdString(sandbox_->endpoints_path()));
-  qputenv("USERPROFILE", QFile::encodeName(home_.filePath("profile")));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
-  qputenv("TEMP", QFile::encodeName(home_.path()));
   qputenv("TARNWICK_SETUP_MARK", QFile::encodeName(home_.filePath("setup-ran")));
-  QDir().mkpath(home_.filePath("profile"));
-  use_real_tool();
+  const QString failed = start_sandbox_profile(sandbox_, home_);
+  QVERIFY2(failed.isEmpty(), qPrintable(failed));
   set_address_opener([this](const QString& a) { opened_ << a; });
 }
 
 void tst_login::cleanupTestCase() {
   set_address_opener({});
-  set_tool_path({});
-  sandbox_.reset();
+  stop_sandbox(sandbox_);
 }
 
 void tst_login::init() {

@@ -46,10 +46,8 @@ void tst_screen_reader_tree::initTestCase() {
   if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
       QGuiApplication::platformName() != QLatin1String("xcb"))
     QSKIP("needs a session bus and a display (run through ctest)");
-  QVERIFY(home_.isValid());
-  const QString failed = failure_of([this] { sandbox_ = std::make_unique<sandbox_process>(); });
+  const QString failed = start_sandbox_profile(sandbox_, home_);
   QVERIFY2(failed.isEmpty(), qPrintable(failed));
-  use_sandbox_profile(*sandbox_, home_);
   QVERIFY(store_login());
   window_ = open_loaded_window(QSize(1000, 700));
   QVERIFY(window_);
@@ -57,8 +55,7 @@ void tst_screen_reader_tree::initTestCase() {
 
 void tst_screen_reader_tree::cleanupTestCase() {
   window_.reset();
-  set_tool_path({});
-  sandbox_.reset();
+  stop_sandbox(sandbox_);
 }
 
 QStringList tst_screen_reader_tree::tree_lines() {

@@ -180,16 +180,11 @@ class tst_servers_page : public QObject {
 };
 
 void tst_servers_page::initTestCase() {
-  QVERIFY(home_.isValid());
-  const QString failed = failure_of([this] { sandbox_ = std::make_unique<sandbox_process>(); });
+  const QString failed = start_sandbox_profile(sandbox_, home_);
   QVERIFY2(failed.isEmpty(), qPrintable(failed));
-  use_sandbox_profile(*sandbox_, home_);
 }
 
-void tst_servers_page::cleanupTestCase() {
-  set_tool_path({});
-  sandbox_.reset();
-}
+void tst_servers_page::cleanupTestCase() { stop_sandbox(sandbox_); }
 
 void tst_servers_page::init() {
   sandbox_->reset();
