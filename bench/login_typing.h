@@ -19,7 +19,7 @@
 // lives.
 [[nodiscard]] inline std::unique_ptr<QTimer> type_login(MainWindow& window, const QString& account,
                                                         void (*fail)(const char*),
-                                                        std::function<void()> at_enter) {
+                                                        const std::function<void()>& at_enter) {
   auto typing = std::make_unique<QTimer>();
   QTimer* timer = typing.get();
   timer->setInterval(1);
