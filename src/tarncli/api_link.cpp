@@ -30,6 +30,14 @@ void api_link::keep_stored_password(const std::string& server_name, const std::s
   stored_password_.assign(password);
 }
 
+void api_link::forget_stored_password() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  wipe(stored_password_);
+  stored_password_.clear();
+  stored_server_name_.clear();
+  stored_login_name_.clear();
+}
+
 std::optional<api_client> api_link::logged_in(const std::string& server_name,
                                               const std::string& login_name,
                                               const std::string& password) const {
@@ -59,6 +67,22 @@ void api_link::remember_login(const std::string& server_name, const std::string&
   login_name_ = login_name;
   password_.reserve(password.size());
   password_.assign(password);
+}
+
+void api_link::note_version_gate(bool passed, std::chrono::steady_clock::time_point due) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  gate_passed_ = passed;
+  gate_due_ = due;
+}
+
+bool api_link::version_gate_fresh() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return gate_passed_ && std::chrono::steady_clock::now() < gate_due_;
+}
+
+std::chrono::steady_clock::time_point api_link::version_gate_due() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return gate_due_;
 }
 
 void api_link::forget_login() {

@@ -5,6 +5,7 @@
 // command; a session keeps it from request to request, so that the version gate and the login check
 // run once and every later call costs one round trip.
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,6 +39,14 @@ class api_link {
                        std::string& password) const;
   void keep_stored_password(const std::string& server_name, const std::string& login_name,
                             const std::string& password);
+  // Forgets the password kept from the keyring (wiping it): the next command asks the keyring.
+  void forget_stored_password();
+  // The version gate of a session: it passed (or not) and runs again at the first request to
+  // the API after `due`. A login check while it is fresh does not fetch the version file.
+  void note_version_gate(bool passed, std::chrono::steady_clock::time_point due);
+  // Whether the gate passed and is not due yet. Never in a single run.
+  [[nodiscard]] bool version_gate_fresh() const;
+  [[nodiscard]] std::chrono::steady_clock::time_point version_gate_due() const;
   // Forgets the passed login check and ends the connection: the next command runs the version
   // gate and the login check again.
   void forget_login();
@@ -55,4 +64,6 @@ class api_link {
   std::string stored_server_name_;
   std::string stored_login_name_;
   std::string stored_password_;  // wiped when it goes
+  bool gate_passed_ = false;
+  std::chrono::steady_clock::time_point gate_due_{};
 };

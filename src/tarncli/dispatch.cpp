@@ -125,6 +125,7 @@ int run(const std::vector<std::string>& args, int input_fd, const command_action
   api_client client;
   client.connection = &connection;
   client.change_after_login = !command_is_read(command);
+  client.version_gate_passed = link.version_gate_fresh();
   const command_call call{*entry, values.items, output_path, client, &actions};
   if (number < command_number::first_api_command) {
     handler_of(number)(call);

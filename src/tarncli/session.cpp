@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/apitypes.h"
 #include "common/command_kind.h"
 #include "common/command_table.h"
+#include "common/ini_file.h"
 #include "tarncli/api_link.h"
 #include "tarncli/params.h"
 #include "tarncli/run_options.h"
@@ -158,7 +160,7 @@ class captured_output {
 };
 
 // Why a command cannot run in a session; empty when it can.
-std::string_view refusal_of(std::string_view command) {
+std::string_view refusal_of(std::string_view command, std::string_view params) {
   const command_entry* entry = find_command(command);
   if (command == "login")
     return "login cannot run in a session: it reads a password from standard input";
@@ -167,7 +169,9 @@ std::string_view refusal_of(std::string_view command) {
   if (!entry) return {};
   if (entry->number == command_number::check_login)
     return "check_login cannot run in a session: it reads a password from standard input";
-  if (entry->number == command_number::check_auth)
+  // check_auth runs when the password comes with its parameter string (over the pipe, never on a
+  // command line): the caller's login check and its later commands then share one set-up.
+  if (entry->number == command_number::check_auth && !has_param("pass", params))
     return "check_auth cannot run in a session: it reads a password from standard input";
   if (entry->number == command_number::update_client)
     return "update_client cannot run in a session: the tool ends to start the setup program";
@@ -207,10 +211,12 @@ class session {
         out_fd_(out_fd),
         idle_(idle_limit_of(options, limits.idle)),
         lifetime_(limits.lifetime),
-        actions_(actions) {}
+        actions_(actions),
+        gated_(gated_actions(actions)) {
+    link_.note_version_gate(false, clock_type::now() + lifetime_);
+  }
 
   int serve() {
-    auto gate_due = clock_type::now() + lifetime_;
     auto idle_end = clock_type::now() + idle_;
     std::optional<request_args> next;
     while (true) {
@@ -231,8 +237,8 @@ class session {
       // The first request to the API after the lifetime runs the version gate anew. When it
       // passes, the request goes on with the login kept; otherwise the gate's failure is its
       // answer, and an outdated tool ends the session.
-      if (clock_type::now() >= gate_due && goes_to_api(*next)) {
-        gate_due = clock_type::now() + lifetime_;
+      if (clock_type::now() >= link_.version_gate_due() && goes_to_api(*next)) {
+        note_gate(false);
         bool written = true;
         switch (run_gate(*next, written)) {
           case client_version::current:
@@ -347,7 +353,10 @@ class session {
     output_.clear();
     begin_run_output(read_output_option(args[2]).value_or(output_form::text));
     const client_version found = actions_.check_client_version(true);
-    if (found == client_version::current) return found;
+    if (found == client_version::current) {
+      note_gate(true);
+      return found;
+    }
     link_.forget_login();
     report_failure(connection_failed_text);
     const int status = finish_run_output();
@@ -375,7 +384,7 @@ class session {
           std::ostringstream out;
           set_tool_out(&out);
           results[started].status =
-              run_command_line(batch[started], -1, actions_, link_, settings_path_, connection);
+              run_command_line(batch[started], -1, gated_, link_, settings_path_, connection);
           tool_out().flush();
           set_tool_out(nullptr);
           results[started].text = std::move(out).str();
@@ -405,7 +414,7 @@ class session {
   }
 
   bool answer(const request_args& args) {
-    const std::string_view refusal = refusal_of(args[0]);
+    const std::string_view refusal = refusal_of(args[0], args[1]);
     if (!refusal.empty()) return write_answer(out_fd_, 2, error_line(refusal));
     if (!settings_.account_error.empty())
       return write_answer(out_fd_, 2, settings_.account_error + "\r\n");
@@ -415,10 +424,74 @@ class session {
     output_.clear();
     // Standard input carries the requests, never a password: the commands that read one are
     // refused above, and no input descriptor is handed on.
-    const int status = run_command_line(args, -1, actions_, link_, settings_path_);
+    const int status = run_command_line(args, -1, gated_, link_, settings_path_);
     tool_out().flush();
-    return write_answer(out_fd_, status, output_.text());
+    const bool written = write_answer(out_fd_, status, output_.text());
+    open_ahead_after(args);
+    return written;
   }
+
+  // The operations of the session's commands: those of the caller, noting each run of the
+  // version gate that passed (the login checks that follow within the lifetime take it as passed
+  // and do not fetch the version file again), and keeping a login check by check_auth for the
+  // commands after it.
+  command_actions gated_actions(const command_actions& actions) {
+    command_actions gated = actions;
+    gated.check_client_version = [this, check = actions.check_client_version](bool quiet) {
+      const client_version found = check(quiet);
+      if (found == client_version::current) note_gate(true);
+      return found;
+    };
+    gated.check_login = [this, check = actions.check_login](
+                            const std::string& server_name, const std::string& login_name,
+                            const std::string& password, api_client& client) {
+      const bool gate_runs = !client.version_gate_passed;
+      if (!check(server_name, login_name, password, client)) return false;
+      if (gate_runs) note_gate(true);
+      return true;
+    };
+    gated.check_auth = [this, check = actions.check_auth](
+                           const std::string& server_name, const std::string& login_name,
+                           const std::string& password, api_client& client) {
+      const bool gate_runs = !client.version_gate_passed;
+      if (!check(server_name, login_name, password, client)) return false;
+      if (gate_runs) note_gate(true);
+      // The commands that follow read these login data from the settings file, where the caller
+      // stores them once they passed: they go out without a login check of their own. A password
+      // kept from the keyring may be an older one; the next command asks the keyring again.
+      link_.remember_login(server_name, login_name, password, client);
+      link_.forget_stored_password();
+      return true;
+    };
+    return gated;
+  }
+
+  // What the caller will send next is opened while it reads this answer: after a version check
+  // that passed, the API connection to the server of the stored login (the caller's login check
+  // follows); after a login check that passed, the further connections for the reads that follow
+  // it side by side (the lists a window loads).
+  void open_ahead_after(const request_args& args) {
+    const command_entry* entry = find_command(args[0]);
+    if (!entry) return;
+    if (entry->number == command_number::check_client_version && link_.version_gate_fresh() &&
+        link_.connection.open_host().empty()) {
+      ini_file settings;
+      if (!settings.load(settings_path_)) return;
+      serverdata server;
+      {
+        const serverlist list;
+        list.find_server(settings.get("login", "serv"), server);
+      }
+      if (!server.host.empty())
+        link_.connection.open_ahead(server.host, api_client::answer_wait_ms);
+    } else if (entry->number == command_number::check_auth && link_.has_login()) {
+      open_spare_connections();
+    }
+  }
+
+  // The version gate has passed now (passed), or is due from now on (not passed): it runs again
+  // at the first request to the API after the lifetime.
+  void note_gate(bool passed) { link_.note_version_gate(passed, clock_type::now() + lifetime_); }
 
   int malformed(std::string_view why) {
     static_cast<void>(write_answer(out_fd_, 2, error_line(why)));
@@ -432,6 +505,7 @@ class session {
   std::chrono::milliseconds idle_;
   std::chrono::milliseconds lifetime_;
   const command_actions& actions_;
+  command_actions gated_;
   captured_output output_;
   api_link link_;
   // The connections of the reads that run beside the first one.

@@ -18,10 +18,17 @@
 // nothing after it runs before it is answered. The session's OPTIONS choose its settings file
 // as for a single run (run_options.h), which every request reads; a request's options may repeat
 // it and add output_file (and the other per-command options), but naming another settings file is
-// refused, and so is naming another account. check_login, check_auth, login (their password
-// would come from standard input, which carries the requests), logout (the session's account
-// stays as it was started) and update_client are refused too: S = 2, one "error: " line, nothing
-// sent, the session goes on.
+// refused, and so is naming another account. check_login, login (their password would come from
+// standard input, which carries the requests), check_auth without a 'pass' key in its parameter
+// string (likewise), logout (the session's account stays as it was started) and update_client are
+// refused too: S = 2, one "error: " line, nothing sent, the session goes on. A check_auth that
+// passes is kept as the session's login check for these login data, so that the commands after it
+// (once the caller has stored the data in the settings file) run without one of their own.
+//
+// Set-up ahead: a version check that finds the tool current counts as the version gate for the
+// lifetime (the login check after it does not fetch the version file again), and its answer
+// opens the API connection to the server of the settings file's login while the caller reads it;
+// a check_auth that passes opens the further connections for the reads that follow it.
 //
 // A malformed request (not "run C P O", input ending inside a request, a command name over 64
 // bytes, a parameter string over 1 MiB, an options string over 64 KiB, a request not complete
@@ -29,7 +36,7 @@
 // status 2, nothing read past it. End of input between requests ends it with exit status 0, and
 // so does the idle limit: 'session_idle' => 'SECONDS'; in OPTIONS (1 to 3600, a larger count is
 // taken as 3600), else 60 s without a request. The first request to the API after the lifetime
-// (10 minutes from the start or from the last such request) runs the version gate anew: when it
+// (10 minutes from the start or from the last run of the version gate) runs the gate anew: when it
 // passes, the request goes on with the login kept; otherwise its answer is a failed login
 // check's, the next request runs the whole login check, and when the gate found the tool
 // outdated, that answer is the last and the session ends with exit status 0. The API connections

@@ -614,4 +614,51 @@ TEST_F(session_run, reads_written_together_share_four_connections) {
   }
 }
 
+// The window's login on a session: a version check, then check_auth with the typed password in
+// its parameter string, then the lists written together. The login check goes out once (as
+// debug.check_auth, no second login call for the lists), over the connection the version check's
+// answer opened, and the lists are answered as single runs answer them.
+TEST_F(session_run, a_login_check_and_the_loads_after_it_share_one_set_up) {
+  canned_tls_server api(state + "/server.pem", state + "/server-key.pem");
+  api.answer_call("debug.check_auth", login_document);
+  api.answer_call("debug.get_api_version", login_document);
+  api.answer_call("server.list_servers", list_document);
+  use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
+  const request version{"check_client_version", ""};
+  const request auth{"check_auth", "'name' => 'demo'; 'serv' => 'Sandbox'; 'pass' => 'demo';"};
+  const request list{"server.list_servers", ""};
+
+  std::vector<frame> frames;
+  {
+    const std::unique_ptr<session_child> session = start_session();
+    frames.push_back(session->ask(request_bytes(version, options())));
+    // The version check's answer has the API connection opened; nothing was sent on it.
+    for (int i = 0; i < 500 && api.connections() < 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(api.connections(), 1);
+    frames.push_back(session->ask(request_bytes(auth, options())));
+    EXPECT_EQ(api.connections(), 1) << "the login check goes over the connection opened ahead";
+    for (const frame& f :
+         session->ask_together({request_bytes(list, options()), request_bytes(list, options()),
+                                request_bytes(list, options())}))
+      frames.push_back(f);
+    EXPECT_EQ(session->end(), 0);
+  }
+  wait_for_ends(api, api.connections());
+  EXPECT_EQ(api.requests_of("POST debug.check_auth"), 1);
+  EXPECT_EQ(api.requests_of("POST debug.get_api_version"), 0);
+  EXPECT_EQ(api.requests_of("POST server.list_servers"), 3);
+  EXPECT_LE(api.connections(), 4);
+
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(frames[0].status, 0);
+  EXPECT_EQ(frames[1].status, 0);
+  EXPECT_EQ(frames[1].text, connected) << frames[1].text;
+  const tool_result single_list = single_run(list);
+  for (std::size_t i = 2; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].status, 0) << i;
+    EXPECT_EQ(frames[i].text, single_list.out) << i;
+  }
+}
+
 }  // namespace

@@ -71,8 +71,14 @@ class session_protocol : public ::testing::Test {
         write_line("No update needed.");
       return gate_;
     };
-    actions_.check_auth = [this](const std::string&, const std::string&, const std::string&,
-                                 api_client&) { return record("check_auth"), true; };
+    actions_.check_auth = [this](const std::string& serv, const std::string& name,
+                                 const std::string& pass, api_client& client) {
+      record("check_auth " + serv + " " + name + " " + pass +
+             (client.version_gate_passed ? " (gate passed)" : ""));
+      const bool passes = pass != "wrong";
+      write_line(passes ? login_success_text : connection_failed_text);
+      return passes;
+    };
     actions_.check_login = [this](const std::string& serv, const std::string& name,
                                   const std::string& pass, api_client&) {
       record("check_login " + serv + " " + name + " " + pass);
@@ -355,6 +361,44 @@ TEST_F(session_protocol, login_check_until_it_passes_and_for_new_login_data) {
 
 // A session ends by itself after the idle time without a request (exit status 0, nothing
 // written): the caller's session_idle, else the given limit.
+// A check_auth whose password comes with its parameter string runs in the session. When it
+// passes, the commands after it that read the same login data from the settings file go out
+// without a login check of their own; a version check that passed just before it is its version
+// gate. One that fails, or that checked other login data, leaves the commands their own check.
+TEST_F(session_protocol, a_login_check_by_check_auth_serves_the_commands_after_it) {
+  const auto auth = [](const std::string& pass) {
+    return request("check_auth", "'name' => 'demo'; 'serv' => 'Sandbox'; 'pass' => '" + pass + "';",
+                   "");
+  };
+  const std::string version = request("check_client_version", "", "");
+  const std::string list = request("server.list_servers", "", "");
+  const std::string check = "check_login Sandbox demo demo";
+  struct auth_case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> calls;
+  };
+  const auth_case cases[] = {
+      {"after a version check, for the stored data",
+       version + auth("demo") + list + list,
+       {"check_client_version", "check_auth Sandbox demo demo (gate passed)", "ran 8", "ran 8"}},
+      {"without a version check before it",
+       auth("demo") + list,
+       {"check_auth Sandbox demo demo", "ran 8"}},
+      {"for other login data than the stored ones",
+       version + auth("other") + list,
+       {"check_client_version", "check_auth Sandbox demo other (gate passed)", check, "ran 8"}},
+      {"refused", auth("wrong") + list, {"check_auth Sandbox demo wrong", check, "ran 8"}},
+  };
+  for (const auth_case& c : cases) {
+    calls_.clear();
+    const session_run r = run(c.input);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(calls_, c.calls) << c.what;
+    EXPECT_EQ(r.output.find("cannot run in a session"), std::string::npos) << c.what;
+  }
+}
+
 TEST_F(session_protocol, idle_time_ends_the_session) {
   using std::chrono::milliseconds;
   const std::string list = request("server.list_servers", "", "");

@@ -25,7 +25,8 @@ bool run_login_check(const std::string& server_name, const std::string& login_na
   if (client.connection && !entry.host.empty())
     client.connection->open_ahead(entry.host, api_client::answer_wait_ms,
                                   client.change_after_login);
-  const client_version version = check_client_version(true);
+  const client_version version =
+      client.version_gate_passed ? client_version::current : check_client_version(true);
   if (version != client_version::current) {
     if (client.connection) client.connection->close();
     if (version == client_version::outdated)

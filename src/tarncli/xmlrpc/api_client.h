@@ -42,6 +42,9 @@ class api_client {
   // The command that follows the login check is a change: the login check opens its connection
   // beside its own, so that the change is the first request of a new connection.
   bool change_after_login = false;
+  // The version gate has passed for this run already (a session's, less than its lifetime ago):
+  // the login check does not fetch the version file again.
+  bool version_gate_passed = false;
   // The run's or session's kept-alive connection to the API server; without one, every request
   // goes over a connection of its own.
   api_connection* connection = nullptr;
