@@ -48,6 +48,7 @@ class tst_login : public QObject {
   void refused_login_shows_message_and_code_link();
   void incomplete_or_unsendable_data_runs_nothing_data();
   void incomplete_or_unsendable_data_runs_nothing();
+  void answer_without_result_is_a_failure_data();
   void answer_without_result_is_a_failure();
   void update_check_data();
   void update_check();
@@ -122,7 +123,7 @@ void tst_login::success_stores_data_that_tarncli_uses() {
   QCOMPARE(find_control<QLabel>(login_, "StaticText1")->text(),
            QStringLiteral("Connection successful!"));
 
-  // The check went to the sandbox with the password from standard input.
+  // The check went to the sandbox with the password typed.
   const std::vector<sandbox_call> calls = sandbox_->calls();
   QCOMPARE(calls.size(), size_t(1));
   QCOMPARE(calls[0].method, std::string("debug.check_auth"));
@@ -227,13 +228,34 @@ void tst_login::incomplete_or_unsendable_data_runs_nothing() {
 
 // A tool that answers neither success nor a failure line: the login is not taken as checked.
 // The stand-in also shows how the dialog hands the password over.
+// The check goes to the tool session with the password in its parameter string (over the
+// session's pipe); a password that string cannot carry goes to a single run's standard input.
+// Either way, an answer that says neither success nor an error is a failed check.
+void tst_login::answer_without_result_is_a_failure_data() {
+  QTest::addColumn<QString>("password");
+  QTest::addColumn<QString>("params");  // what the tool got as its parameter string
+  QTest::addColumn<QByteArray>("input");
+  QTest::newRow("on the session") << "pass word"
+                                  << "'name'=>'demo'; 'serv'=>'Sandbox'; 'pass'=>'pass word';"
+                                  << QByteArray();
+  QTest::newRow("an apostrophe before a semicolon: a single run")
+      << "pass';word"
+      << "'name' => 'demo'; 'serv' => 'Sandbox';" << QByteArray("pass';word\r\n");
+  QTest::newRow("a key of the call in apostrophes: a single run")
+      << "x'name'y"
+      << "'name' => 'demo'; 'serv' => 'Sandbox';" << QByteArray("x'name'y\r\n");
+}
+
 void tst_login::answer_without_result_is_a_failure() {
+  QFETCH(QString, password);
+  QFETCH(QString, params);
+  QFETCH(QByteArray, input);
   QTemporaryDir tool_dir;
   qputenv("FAKE_TOOL_DIR", tool_dir.path().toLocal8Bit());
   use_fake_tool();
   QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
 
-  open_with("demo", "pass word", "Sandbox");
+  open_with("demo", password, "Sandbox");
   find_control<QPushButton>(login_, "btn_login")->click();
   QVERIFY(tool_idle());
   QCOMPARE(find_control<QLabel>(login_, "StaticText1")->text(),
@@ -242,15 +264,19 @@ void tst_login::answer_without_result_is_a_failure() {
   QCOMPARE(succeeded.count(), 0);
   QVERIFY(setting("login", "name").isEmpty());
 
-  const QString run = tool_dir.filePath("'name' => 'demo'; 'serv' => 'Sandbox';");
+  const QString run = tool_dir.filePath(params);
   QFile args(run + ".args");
   QVERIFY(args.open(QIODevice::ReadOnly));
   QCOMPARE(QString::fromUtf8(args.readAll()),
-           "3\ncheck_auth\n'name' => 'demo'; 'serv' => 'Sandbox';\n" + settings_arguments().text() +
-               "\n");
-  QFile input(run + ".stdin");
-  QVERIFY(input.open(QIODevice::ReadOnly));
-  QCOMPARE(input.readAll(), QByteArray("pass word\r\n"));
+           "3\ncheck_auth\n" + params + "\n" + settings_arguments().text() + "\n");
+  QFile stdin_file(run + ".stdin");
+  QVERIFY(stdin_file.open(QIODevice::ReadOnly));
+  QCOMPARE(stdin_file.readAll(), input);
+  // The session got it as a request (never on the session's own command line) exactly when the
+  // single run did not.
+  QFile sessions(tool_dir.filePath("sessions"));
+  const QByteArray requests = sessions.open(QIODevice::ReadOnly) ? sessions.readAll() : QByteArray();
+  QCOMPARE(requests.contains("request " + params.toUtf8()), input.isEmpty());
 }
 
 void tst_login::update_check_data() {

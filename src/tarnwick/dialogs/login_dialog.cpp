@@ -219,8 +219,8 @@ void LoginDialog::run_update_check_once() {
 void LoginDialog::check_for_update() {
   // The overlay goes before any question is asked, so the dialog under it is usable again.
   const login_service::SingleRun check = login_service::version_check();
-  run_busy_single(this, QStringLiteral("Checking for updates..."), check.command, check.params,
-                  check.input, [this](const ToolResult& run) { answer_update_check(run); });
+  run_busy_request(this, QStringLiteral("Checking for updates..."), check.command, check.params,
+                   [this](const ToolResult& run) { answer_update_check(run); });
 }
 
 void LoginDialog::answer_update_check(const ToolResult& run) {
@@ -270,14 +270,18 @@ void LoginDialog::log_in() {
 
   const QString server = server_box_->currentText();
   const login_service::SingleRun check = login_service::login_check(name, server, password);
-  run_busy_single(this, {}, check.command, check.params, check.input,
-                  [this, name, password, server](const ToolResult& run) {
-                    answer_login_check(run, name, password, server);
-                  });
+  const auto answer = [this, name, password, server, check](const ToolResult& run) {
+    answer_login_check(run, check, name, password, server);
+  };
+  if (check.on_session)
+    run_busy_request(this, {}, check.command, check.params, answer);
+  else
+    run_busy_single(this, {}, check.command, check.params, check.input, answer);
 }
 
-void LoginDialog::answer_login_check(const ToolResult& run, const QString& name,
-                                     const QString& password, const QString& server) {
+void LoginDialog::answer_login_check(const ToolResult& run, const login_service::SingleRun& check,
+                                     const QString& name, const QString& password,
+                                     const QString& server) {
   if (!run.ok()) return;
   const login_service::LoginAnswer answer = login_service::read_login_check(run.output);
   const api_error& error = answer.error;
@@ -305,7 +309,7 @@ void LoginDialog::answer_login_check(const ToolResult& run, const QString& name,
   // its settings file from now on.
   choose_account(account);
   remember_current_account();
-  login_service::login_changed();
+  login_service::login_changed(check);
   emit login_succeeded();
   accept();
 }

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include "tarnwick/services/login_service.h"
 #include "tarnwick/tool/tool_result.h"
 
 class QComboBox;
@@ -50,8 +51,8 @@ class LoginDialog : public QDialog {
   void run_update_check_once();
   void check_for_update();
   void answer_update_check(const ToolResult& run);
-  void answer_login_check(const ToolResult& run, const QString& name, const QString& password,
-                          const QString& server);
+  void answer_login_check(const ToolResult& run, const login_service::SingleRun& check,
+                          const QString& name, const QString& password, const QString& server);
   void start_update();
   // Fills the accounts' drop-down and selects the current account (or "New account…").
   void fill_accounts();

@@ -5,6 +5,7 @@
 #include "tarnwick/dialogs/error_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_session.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
 
@@ -33,6 +34,21 @@ StepQueue* run_busy_steps(BusySteps how, std::vector<ToolStep> steps) {
                    });
   queue->start();
   return queue;
+}
+
+void run_busy_request(QWidget* window, const QString& message, int command, const QString& params,
+                      std::function<void(const ToolResult&)> done) {
+  auto guard = std::make_shared<BusyGuard>(window, message);
+  // Under way for tool_busy until `done` has returned, as a single run is.
+  auto activity = std::make_shared<ToolActivity>();
+  const QString options = settings_arguments().text();
+  ToolSession::instance()->send(
+      {command, params, options}, options, window,
+      [guard, activity, done = std::move(done)](quint64, const ToolResult& result) {
+        guard->keep_failure(result);
+        guard->release();
+        if (done) done(result);
+      });
 }
 
 void run_busy_single(QWidget* window, const QString& message, int command, const QString& params,

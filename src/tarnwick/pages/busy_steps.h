@@ -28,7 +28,14 @@ struct BusySteps {
 // Starts the steps and returns at once; the queue lives until its end (or its window's end).
 StepQueue* run_busy_steps(BusySteps how, std::vector<ToolStep> steps);
 
-// One single run (the login check, the version check) under a BusyGuard over `window` showing
+// One request on the tool session under a BusyGuard over `window` showing `message` (a check of
+// the login dialog, whose answer the dialog reads itself: nothing is shown for an error in it);
+// `done` gets its result once the window is usable again and a failed run has been told. Returns
+// at once.
+void run_busy_request(QWidget* window, const QString& message, int command, const QString& params,
+                      std::function<void(const ToolResult&)> done);
+
+// One single run (a login check whose password only standard input can carry) under a BusyGuard over `window` showing
 // `message`; `done` gets its result once the window is usable again and a failed run has been
 // told. Returns at once.
 void run_busy_single(QWidget* window, const QString& message, int command, const QString& params,

@@ -3,6 +3,7 @@
 #include <QProcess>
 
 #include "common/command_table.h"
+#include "tarnwick/tool/argument_string.h"
 #include "tarnwick/tool/tool_config.h"
 #include "tarnwick/tool/tool_session.h"
 #include "tarnwick/user_folders.h"
@@ -30,10 +31,17 @@ VersionAnswer read_version_check(const OutputLines& output) {
 }
 
 SingleRun login_check(const QString& name, const QString& server, const QString& password) {
+  // The password stands last, so that the name and the server are found before it.
+  ArgumentString params;
+  params.add_typed(u"name", name, QStringLiteral("User name"))
+      .add(u"serv", server)
+      .add_typed(u"pass", password, QStringLiteral("Password"));
+  if (!params.refused()) return {.command = command_number::check_auth, .params = params.text()};
   return {.command = command_number::check_auth,
           .params = QStringLiteral("'name' => '") + name + QStringLiteral("'; 'serv' => '") +
                     server + QStringLiteral("';"),
-          .input = password};
+          .input = password,
+          .on_session = false};
 }
 
 LoginAnswer read_login_check(const OutputLines& output) {
@@ -57,6 +65,8 @@ bool start_update(QString& error) {
   return false;
 }
 
-void login_changed() { ToolSession::instance()->end_session(); }
+void login_changed(const SingleRun& check) {
+  if (!check.on_session) ToolSession::instance()->end_session();
+}
 
 }  // namespace login_service

@@ -1,9 +1,10 @@
 #pragma once
 // The login area's front door to the tool: the version check, the login check and the start
 // of the self-update, what they send and how their output is read. The login dialog says what
-// the customer asked for and shows the results. The checks are single runs (outside the tool
-// session); the dialog runs them with its busy overlay.
-
+// the customer asked for and shows the results. The version check and the login check run on
+// the tool session, so that the loads after the login find its version gate, its login check and
+// its connections ready; a password that a parameter string cannot carry is checked by a single
+// run of its own instead, which reads it from standard input.
 #include <QString>
 
 #include "tarnwick/tool/api_error.h"
@@ -11,11 +12,13 @@
 
 namespace login_service {
 
-// One single run of the tool: its command, parameter string and standard input.
+// One run of the tool: its command and parameter string, on the tool session or as a single run
+// of its own with `input` on its standard input.
 struct SingleRun {
   int command = 0;
   QString params{};
   QString input{};
+  bool on_session = true;
 };
 
 // The tool's text for a login check that passed.
@@ -29,8 +32,10 @@ struct VersionAnswer {
 };
 [[nodiscard]] VersionAnswer read_version_check(const OutputLines& output);
 
-// Checks `name` and `password` against `server`; the password goes to the tool's standard input,
-// never onto its command line.
+// Checks `name` and `password` against `server`. The password never goes onto a command line: it
+// travels in the session request's parameter string over the session's pipe, or, where that
+// string cannot carry it (an apostrophe before a semicolon, a double quote, a key of the call in
+// apostrophes), on a single run's standard input.
 [[nodiscard]] SingleRun login_check(const QString& name, const QString& server,
                                     const QString& password);
 struct LoginAnswer {
@@ -44,8 +49,10 @@ struct LoginAnswer {
 // could not be started.
 [[nodiscard]] bool start_update(QString& error);
 
-// The stored login has changed: the tool session logged in with the old data ends once its
-// running request is answered, and the next request starts one with the new.
-void login_changed();
+// The stored login has changed after `check` passed. A check on the session has left it logged
+// in with the new data (a session of another account is replaced at its next request anyway);
+// after a single run, the session logged in with the old data ends once its running request is
+// answered, and the next request starts one with the new.
+void login_changed(const SingleRun& check);
 
 }  // namespace login_service
