@@ -146,11 +146,12 @@ constexpr std::string_view details =
     "options may add output_file and output; one that names another settings file,\n"
     "check_login, login, update_client and check_auth without a 'pass' key are\n"
     "refused (S = 2, one \"error: \" line). A check_auth that passes serves as the\n"
-    "login check of the commands after it. A malformed request (command name over 64 bytes, parameter\n"
-    "string over 1 MiB, options string over 64 KiB, input ending inside a request)\n"
-    "ends the session with one \"done 2 N\" answer and exit status 2. The end of\n"
-    "input or the idle time without a request end it with exit status 0; every 10\n"
-    "minutes the version check runs again, and an outdated tool ends it.\n";
+    "login check of the commands after it. A malformed request (command name over\n"
+    "64 bytes, parameter string over 1 MiB, options string over 64 KiB, input\n"
+    "ending inside a request) ends the session with one \"done 2 N\" answer and\n"
+    "exit status 2. The end of input or the idle time without a request end it\n"
+    "with exit status 0; every 10 minutes the version check runs again, and an\n"
+    "outdated tool ends it.\n";
 
 }  // namespace
 

@@ -275,7 +275,8 @@ void tst_login::answer_without_result_is_a_failure() {
   // The session got it as a request (never on the session's own command line) exactly when the
   // single run did not.
   QFile sessions(tool_dir.filePath("sessions"));
-  const QByteArray requests = sessions.open(QIODevice::ReadOnly) ? sessions.readAll() : QByteArray();
+  const QByteArray requests =
+      sessions.open(QIODevice::ReadOnly) ? sessions.readAll() : QByteArray();
   QCOMPARE(requests.contains("request " + params.toUtf8()), input.isEmpty());
 }
 

@@ -35,8 +35,8 @@ StepQueue* run_busy_steps(BusySteps how, std::vector<ToolStep> steps);
 void run_busy_request(QWidget* window, const QString& message, int command, const QString& params,
                       std::function<void(const ToolResult&)> done);
 
-// One single run (a login check whose password only standard input can carry) under a BusyGuard over `window` showing
-// `message`; `done` gets its result once the window is usable again and a failed run has been
-// told. Returns at once.
+// One single run (a login check whose password only standard input can carry) under a BusyGuard
+// over `window` showing `message`; `done` gets its result once the window is usable again and a
+// failed run has been told. Returns at once.
 void run_busy_single(QWidget* window, const QString& message, int command, const QString& params,
                      const QString& input, std::function<void(const ToolResult&)> done);
