@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/command_table.h"
 #include "common/ini_file.h"
 #include "common/protect.h"
 #include "demo_window.h"
@@ -31,6 +32,7 @@
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/tool/single_run.h"
 #include "tarnwick/tool/tool_config.h"
+#include "tarnwick/tool/tool_session.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/link_label.h"
 #include "tarnwick/widgets/wait_overlay.h"
@@ -59,6 +61,7 @@ class tst_login : public QObject {
   void start_up_handshake_data();
   void start_up_handshake();
   void accounts_are_offered_created_and_switched();
+  void the_login_check_and_the_loads_share_a_session();
   void a_password_the_keyring_cannot_give_is_said();
   void a_reload_without_the_keyring_password_opens_the_login_dialog();
 
@@ -434,6 +437,48 @@ void tst_login::start_up_handshake() {
   QCOMPARE(setting("window", "wheight"), QStringLiteral("600"));
   QVERIFY(!setting("window", "wleft").isEmpty());
   QVERIFY(!setting("window", "wtop").isEmpty());
+}
+
+// The login check goes to the tool session that checked the version, and the loads after it use
+// the same child. A later login (a change of the login data) ends that child: the new login is
+// checked on a child of its own, which the loads after it share again.
+void tst_login::the_login_check_and_the_loads_share_a_session() {
+  ToolSession* session = ToolSession::instance();
+  const auto load = [this, session] {
+    QString output;
+    session->send({command_number::server_list_servers, {}, settings_arguments().text()},
+                  settings_arguments().text(), this, [&output](quint64, const ToolResult& result) {
+                    output = result.output.lines().join(u'\n');
+                  });
+    return QTest::qWaitFor([&output] { return !output.isEmpty(); }, 60000) ? output : QString();
+  };
+  QSignalSpy succeeded(login_.get(), &LoginDialog::login_succeeded);
+  login_->set_update_check(true);
+  open_with("demo", "demo", "Sandbox");
+  QVERIFY(tool_idle());
+  const qint64 checked_version = session->child_pid();
+  QVERIFY(checked_version > 0);
+  find_control<QPushButton>(login_, "btn_login")->click();
+  QVERIFY(tool_idle());
+  QCOMPARE(succeeded.count(), 1);
+  QCOMPARE(session->child_pid(), checked_version);
+  QVERIFY(load().contains(QStringLiteral("server list")));
+  QCOMPARE(session->child_pid(), checked_version);
+  // One login check for the check and the load: the load found it passed.
+  std::vector<std::string> methods;
+  for (const sandbox_call& call : sandbox_->calls()) methods.push_back(call.method);
+  QCOMPARE(methods, (std::vector<std::string>{"debug.check_auth", "server.list_servers"}));
+
+  open_with("demo", "demo", "Sandbox");
+  find_control<QPushButton>(login_, "btn_login")->click();
+  QVERIFY(tool_idle());
+  QCOMPARE(succeeded.count(), 2);
+  const qint64 changed = session->child_pid();
+  QVERIFY(changed > 0);
+  QVERIFY(changed != checked_version);
+  QTRY_VERIFY(!process_exists(pid_t(checked_version)));
+  QVERIFY(load().contains(QStringLiteral("server list")));
+  QCOMPARE(session->child_pid(), changed);
 }
 
 void tst_login::accounts_are_offered_created_and_switched() {

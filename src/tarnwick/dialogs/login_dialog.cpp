@@ -270,6 +270,7 @@ void LoginDialog::log_in() {
 
   const QString server = server_box_->currentText();
   const login_service::SingleRun check = login_service::login_check(name, server, password);
+  login_service::login_check_begins();
   const auto answer = [this, name, password, server, check](const ToolResult& run) {
     answer_login_check(run, check, name, password, server);
   };

@@ -65,6 +65,8 @@ bool start_update(QString& error) {
   return false;
 }
 
+void login_check_begins() { ToolSession::instance()->end_logged_in_session(); }
+
 void login_changed(const SingleRun& check) {
   if (!check.on_session) ToolSession::instance()->end_session();
 }

@@ -49,6 +49,11 @@ struct LoginAnswer {
 // could not be started.
 [[nodiscard]] bool start_update(QString& error);
 
+// A login check is about to go out: a tool session that is logged in with the old data ends
+// (once its running request is answered), so that the new login is checked on a session of its
+// own, which the loads after it then share. One that has only checked the version is kept.
+void login_check_begins();
+
 // The stored login has changed after `check` passed. A check on the session has left it logged
 // in with the new data (a session of another account is replaced at its next request anyway);
 // after a single run, the session logged in with the old data ends once its running request is

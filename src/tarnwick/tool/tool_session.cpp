@@ -12,6 +12,7 @@
 #include <charconv>
 
 #include "common/command_kind.h"
+#include "common/command_table.h"
 #include "tarnwick/tool/tool_config.h"
 
 namespace {
@@ -83,6 +84,10 @@ void ToolSession::end_session() {
     return;
   }
   retire_child();
+}
+
+void ToolSession::end_logged_in_session() {
+  if (child_ && child_logged_in_) end_session();
 }
 
 void ToolSession::end_now() {
@@ -158,6 +163,7 @@ void ToolSession::write_next() {
       request_timer_->start(tool_limits().time);
       errors_.clear();
     }
+    if (next.request.command != command_number::check_client_version) child_logged_in_ = true;
     written_.push_back({std::move(next), read});
 
     const QByteArray frame = "run " + QByteArray::number(command.size()) + ' ' +
@@ -173,6 +179,7 @@ void ToolSession::start_child(const QString& session_options) {
   program_ = tool_path();
   program_generation_ = tool_path_generation();
   child_options_ = session_options;
+  child_logged_in_ = false;
   child_ = new QProcess(this);
   // Should tarnwick die without ending the child, the kernel ends it. Runs between fork and exec.
   // Standard error goes to a pipe of the session's own (reason_line.h), read at each answer.

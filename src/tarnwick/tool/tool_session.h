@@ -82,6 +82,11 @@ class ToolSession : public QObject {
   // new one. Used when the stored login changes.
   void end_session();
 
+  // Ends the child as end_session does when a request that logs in (anything but a version
+  // check) has gone out on it: a new login is not checked in the session of the old one. A child
+  // that has only checked the version is kept, with its version gate and connection.
+  void end_logged_in_session();
+
   // Ends the child now: the running request and all queued ones fail as ToolFailure::ended.
   void end_now();
 
@@ -132,6 +137,7 @@ class ToolSession : public QObject {
   std::deque<Written> written_;  // in the order of the requests; answers come in that order
   ToolFailure running_failure_ = ToolFailure::none;  // of the oldest request under way
   bool end_after_answer_ = false;
+  bool child_logged_in_ = false;  // a request other than a version check went to the child
   QByteArray buffer_;
   qsizetype body_size_ = -1;  // -1 while the "done" line is awaited
   int exit_status_ = 0;
