@@ -11,6 +11,10 @@ provider's own fault texts and codes:
   1009 for redirect creation).
 
 All state lives in one `State` object guarded by one lock; /reset replaces it.
+Big answers of the methods that only read (a reseller's lists of hundreds of
+entries) are written once and kept until a method that may change data is
+called or the state is reset, so that a client is timed against a provider that
+answers at once rather than against the writing of the same document again.
 """
 
 import threading
@@ -34,12 +38,28 @@ class State:
         self.next_ticket = 1000400
 
 
+# Methods that never change data: their answers depend only on the state and the parameters.
+READING_METHODS = frozenset([
+    "debug.get_api_version", "debug.check_auth", "server.list_servers", "server.get_details",
+    "server.get_server_status", "server.ipaddr_get_reverse", "server.ipv6addr_get_reverse",
+    "server.get_traffic_graph", "server.get_possible_os_images", "domain.get_domain_orders",
+    "domain.get_domain_order_details", "domain.dns_get_active_records",
+    "domain.redirect_get_active_records", "support.get_customer_ticket_data",
+    "support.get_possible_queues"])
+
+# Answers shorter than this are written again each time (it costs less than keeping them); the
+# number of kept answers is bounded, whatever parameters clients send.
+KEPT_ANSWER_MIN_BYTES = 16 * 1024
+KEPT_ANSWERS_MAX = 64
+
+
 class Api(ServerMethods, DomainMethods, RedirectMethods, SupportMethods):
     def __init__(self):
         self.lock = threading.Lock()
         self.state = State()
         self.canned = {}  # method name -> answer document (bytes)
         self._png_cache = {}
+        self._kept = {}  # (method, parameters with the login) -> answer document (bytes)
         self.methods = {
             "debug.get_api_version": self.debug_get_api_version,
             "debug.check_auth": self.debug_check_auth,
@@ -74,6 +94,7 @@ class Api(ServerMethods, DomainMethods, RedirectMethods, SupportMethods):
         with self.lock:
             self.state = State()
             self.canned = {}
+            self._kept = {}
 
     def set_canned(self, method, document):
         with self.lock:
@@ -94,7 +115,19 @@ class Api(ServerMethods, DomainMethods, RedirectMethods, SupportMethods):
                 handler = self.methods.get(method)
                 if handler is None:
                     raise Fault(10001, "unknown method: " + method)
-                return wire.response(handler(data, p))
+                if method not in READING_METHODS:
+                    # It may change data: no kept answer holds any more.
+                    self._kept = {}
+                    return wire.response(handler(data, p))
+                key = (method, tuple(sorted(p.items())))
+                document = self._kept.get(key)
+                if document is None:
+                    document = wire.response(handler(data, p))
+                    if len(document) >= KEPT_ANSWER_MIN_BYTES:
+                        if len(self._kept) >= KEPT_ANSWERS_MAX:
+                            self._kept = {}
+                        self._kept[key] = document
+                return document
             except Fault as fault:
                 return wire.fault(fault.code, fault.text)
 

@@ -6,7 +6,7 @@ import unittest
 import xmlrpc.client
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from sandbox_client import SandboxCase  # noqa: E402
+from sandbox_client import SandboxCase, read_http_answer, tarncli_request  # noqa: E402
 
 DNS_CREATE = {"domain_id": "8801", "dns_record_subdomain": "api", "dns_record_type": "A",
               "dns_record_value": "198.51.100.99", "dns_record_prio": "", "dns_record_ttl": "86400"}
@@ -225,6 +225,61 @@ class StateChanges(SandboxCase):
             self.sb.call("domain.dns_delete_record", login="empty", password="empty", dns_record_id="500101")
         self.assertEqual(caught.exception.faultString, "dns_record not found")
         self.assertIn("500101", self.dns())
+
+
+class BigAnswersKept(SandboxCase):
+    """A reseller's big lists are written once and kept: the same bytes each time, and every
+    change (by any method) or /reset shows in the next answer."""
+
+    FLEET = {"login": "fleet", "password": "fleet"}
+    BIG_DOMAIN = "9001"  # sonnenschein-flotte.example with 3000 records
+
+    def raw(self, method, **params):
+        with self.sb.tls_socket() as sock:
+            members = list(self.FLEET.items()) + list(params.items())
+            sock.sendall(tarncli_request(method, members, self.sb.api_port))
+            return read_http_answer(sock)[2]
+
+    def fleet(self, method, **params):
+        return self.sb.call(method, **self.FLEET, **params)
+
+    def test_kept_answers_are_the_same_bytes(self):
+        for method, params in [("server.list_servers", {}), ("domain.get_domain_orders", {}),
+                               ("domain.dns_get_active_records", {"domain_id": self.BIG_DOMAIN})]:
+            with self.subTest(method=method):
+                first = self.raw(method, **params)
+                self.assertGreater(len(first), 16 * 1024)
+                self.assertEqual(self.raw(method, **params), first)
+        # A kept answer is never given without the login it was made for.
+        with self.assertRaises(xmlrpc.client.Fault) as caught:
+            self.sb.call("server.list_servers", login="fleet", password="Fleet")
+        self.assertEqual(caught.exception.faultCode, 10033)
+
+    def test_changes_show_in_the_next_answer(self):
+        def records():
+            return self.fleet("domain.dns_get_active_records", domain_id=self.BIG_DOMAIN)["dns_records"]
+
+        def status(srv_id="5001"):
+            entries = self.fleet("server.list_servers")["server_list_data"].values()
+            return next(e["status"] for e in entries if e["srv_id"] == srv_id)
+
+        before = records()
+        self.assertEqual(len(before), 3000)
+        created = self.fleet("domain.dns_create_record",
+                             **changed(DNS_CREATE, domain_id=self.BIG_DOMAIN))["dns_record_id"]
+        self.assertEqual(records()[created]["dns_record_content"], "198.51.100.99")
+        self.fleet("domain.dns_update_record", dns_record_id=created, dns_record_value="198.51.100.97",
+                   dns_record_prio="", dns_record_ttl="43200")
+        self.assertEqual(records()[created]["dns_record_content"], "198.51.100.97")
+        self.fleet("domain.dns_delete_record", dns_record_id=created)
+        self.assertEqual(records(), before)
+
+        # A change by a method of another area reaches the server list kept before it.
+        self.assertEqual(status(), "ready")
+        self.fleet("server.rescue_activate", srv_id="5001", srv_perform_reset="false")
+        self.assertEqual(status(), "rescue system active")
+        self.sb.control("POST", "/reset")
+        self.assertEqual(status(), "ready")
 
 
 if __name__ == "__main__":
