@@ -54,6 +54,7 @@ class tst_long_lists : public QObject {
   void columns_fit_values_of_every_row_data();
   void columns_fit_values_of_every_row();
   void contract_rows_grow_with_wrapped_text();
+  void contract_row_heights_follow_the_font();
 
  private:
   QWidget* page_ = nullptr;
@@ -167,6 +168,26 @@ void tst_long_lists::contract_rows_grow_with_wrapped_text() {
   window.resize(1600, 500);
   QTRY_VERIFY(list->rowHeight(0) < narrow_height);
   QVERIFY(list->rowHeight(0) >= ContractListDelegate::row_height);
+}
+
+// Heights kept for one font are not given for another: a bigger font measures the same text
+// taller, and the first font (a separate object that draws the same) finds its heights again.
+void tst_long_lists::contract_row_heights_follow_the_font() {
+  const ContractListDelegate delegate;
+  const QString text = QStringLiteral(
+      "4711\r\nDedicated server in the second rack of the north hall, reserved for backups\r\n"
+      "active\r\nbackup001.example\r\n10.0.0.1");
+  QFont font = QApplication::font();
+  const int normal = delegate.text_height(text, 3, 200, font);
+  QFont big = font;
+  big.setPointSizeF(font.pointSizeF() * 2);
+  const int bigger = delegate.text_height(text, 3, 200, big);
+  QVERIFY2(bigger > normal, qPrintable(QStringLiteral("%1 / %2").arg(bigger).arg(normal)));
+  QCOMPARE(delegate.text_height(text, 3, 200, big), bigger);
+  QFont same;
+  same.fromString(font.toString());
+  QCOMPARE(delegate.text_height(text, 3, 200, same), normal);
+  QCOMPARE(delegate.text_height(text, 3, 200, font), normal);
 }
 
 QTEST_MAIN(tst_long_lists)

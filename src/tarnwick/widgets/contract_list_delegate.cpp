@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "tarnwick/widgets/home_end_keys.h"
 
@@ -60,13 +61,19 @@ void go_to_end_shown(QTableWidget* grid, bool first) {
 int ContractListDelegate::text_height(const QString& text, int wrapped, int column_width,
                                       const QFont& font) const {
   // The view hands its font with a resolve mask of its own: a font that draws the same keeps
-  // what was measured with it.
-  if (font.key() != measured_font_.key() || heights_.size() > 8) {
-    heights_.clear();
-    advances_.clear();
-    line_heights_.clear();
+  // what was measured with it. A font's key is a text made anew on each call, too dear for each
+  // of a reseller's rows: it is only made for a font that is not the one seen last.
+  if (!font.isCopyOf(measured_font_)) {
+    QString key = font.key();
+    if (key != measured_key_) {
+      heights_.clear();
+      advances_.clear();
+      line_heights_.clear();
+      measured_key_ = std::move(key);
+    }
     measured_font_ = font;
   }
+  if (heights_.size() > 8) heights_.clear();
   // Measured per column width: a list that gains or loses its scroll bar goes back and forth
   // between two widths, and a reload comes back with the same texts.
   QHash<QString, measured>& at_width = heights_[column_width];

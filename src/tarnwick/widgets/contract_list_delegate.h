@@ -46,7 +46,9 @@ class ContractListDelegate : public QStyledItemDelegate {
   // The advance of each character drawn, and the height of n lines that do not wrap.
   mutable QHash<char16_t, int> advances_;
   mutable QHash<int, int> line_heights_;
+  // The font seen last and the key of the font the kept heights were measured with.
   mutable QFont measured_font_;
+  mutable QString measured_key_;
 };
 
 class QTableWidget;
