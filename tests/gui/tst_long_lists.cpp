@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -55,6 +56,8 @@ class tst_long_lists : public QObject {
   void columns_fit_values_of_every_row();
   void contract_rows_grow_with_wrapped_text();
   void contract_row_heights_follow_the_font();
+  void contract_rows_filled_unseen_fit_when_shown_data();
+  void contract_rows_filled_unseen_fit_when_shown();
 
  private:
   QWidget* page_ = nullptr;
@@ -188,6 +191,48 @@ void tst_long_lists::contract_row_heights_follow_the_font() {
   same.fromString(font.toString());
   QCOMPARE(delegate.text_height(text, 3, 200, same), normal);
   QCOMPARE(delegate.text_height(text, 3, 200, font), normal);
+}
+
+void tst_long_lists::contract_rows_filled_unseen_fit_when_shown_data() {
+  QTest::addColumn<bool>("seen_before");
+  QTest::newRow("list on a tab never shown") << false;
+  // Its width is the same when shown again: only the showing itself can start the measuring.
+  QTest::newRow("list shown, then filled on a tab in the back") << true;
+}
+
+// A contract list filled while it is not shown (the other contract tab) is measured when it is
+// shown: a wrapped description gets all its lines, short contracts the usual height.
+void tst_long_lists::contract_rows_filled_unseen_fit_when_shown() {
+  QFETCH(bool, seen_before);
+  QTabWidget tabs;
+  auto* list = new QTableWidget;
+  make_contract_list(list, QStringLiteral("Server list"));
+  tabs.addTab(new QWidget, QStringLiteral("Domain Contracts"));
+  tabs.addTab(list, QStringLiteral("Server Contracts"));
+  tabs.resize(220, 500);
+  tabs.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+  if (seen_before) {
+    tabs.setCurrentIndex(1);
+    list->setRowCount(2);
+    QApplication::processEvents();
+    tabs.setCurrentIndex(0);
+    QApplication::processEvents();
+  }
+  QVERIFY(!list->isVisible());
+  list->setRowCount(2);
+  list->setItem(0, 0,
+                new QTableWidgetItem(QStringLiteral(
+                    "4711\r\nDedicated server in the second rack of the north hall, reserved "
+                    "for the nightly backups of every customer database\r\nactive")));
+  list->setItem(1, 0, new QTableWidgetItem(QStringLiteral("4712\r\nweb\r\nactive")));
+  fit_contract_rows(list);
+  QApplication::processEvents();
+
+  tabs.setCurrentIndex(1);
+  const int line = QFontMetrics(list->font()).lineSpacing();
+  QTRY_VERIFY2(list->rowHeight(0) >= 6 * line, qPrintable(QString::number(list->rowHeight(0))));
+  QCOMPARE(list->rowHeight(1), ContractListDelegate::row_height);
 }
 
 QTEST_MAIN(tst_long_lists)

@@ -56,23 +56,52 @@ void go_to_end_shown(QTableWidget* grid, bool first) {
   }
 }
 
+// Starts a contract list's refit when the list is shown.
+class RefitOnShow : public QObject {
+ public:
+  RefitOnShow(QObject* parent, QTimer* refit) : QObject(parent), refit_(refit) {}
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Show) refit_->start();
+    return false;
+  }
+
+ private:
+  QTimer* refit_;
+};
+
 }  // namespace
 
-int ContractListDelegate::text_height(const QString& text, int wrapped, int column_width,
-                                      const QFont& font) const {
+void ContractListDelegate::use_font(const QFont& font) const {
   // The view hands its font with a resolve mask of its own: a font that draws the same keeps
   // what was measured with it. A font's key is a text made anew on each call, too dear for each
   // of a reseller's rows: it is only made for a font that is not the one seen last.
-  if (!font.isCopyOf(measured_font_)) {
-    QString key = font.key();
-    if (key != measured_key_) {
-      heights_.clear();
-      advances_.clear();
-      line_heights_.clear();
-      measured_key_ = std::move(key);
-    }
-    measured_font_ = font;
+  if (font.isCopyOf(measured_font_)) return;
+  QString key = font.key();
+  if (key != measured_key_) {
+    heights_.clear();
+    advances_.clear();
+    line_heights_.clear();
+    measured_key_ = std::move(key);
   }
+  measured_font_ = font;
+}
+
+int ContractListDelegate::lines_height(int lines, const QFontMetrics& metrics) const {
+  auto found = line_heights_.constFind(lines);
+  if (found == line_heights_.constEnd()) {
+    const QString sample =
+        QString(u'x').repeated(1) + QString(QStringLiteral("\nx")).repeated(lines - 1);
+    found = line_heights_.insert(
+        lines, metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), draw_flags, sample).height());
+  }
+  return *found;
+}
+
+int ContractListDelegate::text_height(const QString& text, int wrapped, int column_width,
+                                      const QFont& font) const {
+  use_font(font);
   if (heights_.size() > 8) heights_.clear();
   // Measured per column width: a list that gains or loses its scroll bar goes back and forth
   // between two widths, and a reload comes back with the same texts.
@@ -102,22 +131,22 @@ int ContractListDelegate::text_height(const QString& text, int wrapped, int colu
       break;
     }
   }
-  if (plain) {
-    auto lines = line_heights_.constFind(int(wrapping_lines));
-    if (lines == line_heights_.constEnd()) {
-      const QString sample = QString(u'x').repeated(1) +
-                             QString(QStringLiteral("\nx")).repeated(int(wrapping_lines) - 1);
-      lines = line_heights_.insert(
-          int(wrapping_lines),
-          metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), draw_flags, sample).height());
-    }
-    height = *lines;
-  } else {
+  if (plain)
+    height = lines_height(int(wrapping_lines), metrics);
+  else
     height = metrics.boundingRect(QRect(0, 0, inner, 1 << 20), draw_flags, cell.wrapping).height();
-  }
   height += single;
   at_width.insert(text, {wrapped, height});
   return height;
+}
+
+int ContractListDelegate::unwrapped_height(const QString& text, int wrapped,
+                                           const QFont& font) const {
+  use_font(font);
+  const QFontMetrics metrics(font);
+  const int lines = static_cast<int>(text.count(QStringLiteral("\r\n"))) + 1;
+  const int wrapping = wrapped < 0 || wrapped >= lines ? lines : wrapped;
+  return lines_height(wrapping, metrics) + (lines - wrapping) * metrics.lineSpacing();
 }
 
 void ContractListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -175,6 +204,11 @@ QSize ContractListDelegate::sizeHint(const QStyleOptionViewItem& option,
 void fit_contract_rows(QTableWidget* grid) {
   const auto* delegate = qobject_cast<const ContractListDelegate*>(grid->itemDelegate());
   if (!delegate) return;
+  // A list that is not shown (the other contract tab, a window not shown yet) has no width of
+  // its own yet: the column keeps the header's default until the list is laid out. Measuring
+  // hundreds of wrapped texts at that width would be thrown away when the list is shown, so its
+  // rows get the height of their lines unwrapped until then.
+  const bool shown = grid->isVisible();
   int width = grid->columnWidth(0);
   // Rows that will not fit the view bring the vertical scroll bar, which narrows the column:
   // they are measured at that width at once rather than once more when the bar appears.
@@ -188,9 +222,10 @@ void fit_contract_rows(QTableWidget* grid) {
     const QTableWidgetItem* item = grid->item(row, 0);
     if (!item) continue;
     const QVariant wrapped = item->data(ContractListDelegate::wrapped_lines_role);
-    const int height =
-        delegate->text_height(item->text(), wrapped.isValid() ? wrapped.toInt() : -1, width, font) +
-        grid_line;
+    const int wrapping = wrapped.isValid() ? wrapped.toInt() : -1;
+    const int height = (shown ? delegate->text_height(item->text(), wrapping, width, font)
+                              : delegate->unwrapped_height(item->text(), wrapping, font)) +
+                       grid_line;
     const int wanted = std::max(ContractListDelegate::row_height, height);
     if (grid->rowHeight(row) != wanted) grid->setRowHeight(row, wanted);
   }
@@ -213,6 +248,8 @@ void make_contract_list(QTableWidget* grid, const QString& accessible_name) {
   refit->setInterval(0);
   QObject::connect(refit, &QTimer::timeout, grid, [grid] { fit_contract_rows(grid); });
   const auto schedule = [refit] { refit->start(); };
+  // Shown, the list is measured at its own width (also when that equals the one it had).
+  grid->installEventFilter(new RefitOnShow(grid, refit));
   QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionResized, refit, schedule);
   QObject::connect(grid->model(), &QAbstractItemModel::dataChanged, refit, schedule);
   QObject::connect(grid->model(), &QAbstractItemModel::rowsInserted, refit, schedule);

@@ -10,6 +10,7 @@
 // reseller hold hundreds of contracts, and measuring every row's wrapped text again on each
 // layout pass made a login several times slower.
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QStyledItemDelegate>
 
@@ -35,8 +36,16 @@ class ContractListDelegate : public QStyledItemDelegate {
   // in a column `column_width` pixels wide with `font`; measured once per text, width and font.
   [[nodiscard]] int text_height(const QString& text, int wrapped, int column_width,
                                 const QFont& font) const;
+  // The height of a cell with `text` as if none of its lines wrapped: its lines' number alone,
+  // without measuring any text (for a list not shown, whose width is not known yet).
+  [[nodiscard]] int unwrapped_height(const QString& text, int wrapped, const QFont& font) const;
 
  private:
+  // Keeps what was measured while `font` draws as the font measured with; forgets it otherwise.
+  void use_font(const QFont& font) const;
+  // The height of `lines` lines that do not wrap.
+  [[nodiscard]] int lines_height(int lines, const QFontMetrics& metrics) const;
+
   struct measured {
     int wrapped;
     int height;
@@ -55,11 +64,14 @@ class QTableWidget;
 
 // Gives a table widget the shape of a contract list: one column filling the grid, no header,
 // rows of at least row_height pixels that grow with their wrapped text (measured when a row's
-// text or the column's width changes), whole-row single selection, vertical scroll bar when
-// needed, not editable, cells drawn by a ContractListDelegate, Home and End selecting the first
-// and last shown entry. `accessible_name` names the grid for screen readers ("Server list").
+// text or the column's width changes, or the list is shown), whole-row single selection, vertical
+// scroll bar when needed, not editable, cells drawn by a ContractListDelegate, Home and End
+// selecting the first and last shown entry. `accessible_name` names the grid for screen readers
+// ("Server list").
 void make_contract_list(QTableWidget* grid, const QString& accessible_name);
 
 // Sets every row's height from its text at the column's present width (rows whose text and
-// width are unchanged cost a look-up). make_contract_list calls it when texts or widths change.
+// width are unchanged cost a look-up); in a list that is not shown, from the number of its lines
+// until it is shown. make_contract_list calls it when texts or widths change and when the list
+// is shown.
 void fit_contract_rows(QTableWidget* grid);
