@@ -4,7 +4,7 @@
 // alone (F5), and the load of a domain order with 3000 DNS records against the demo's order of
 // 10, each from its start to the filled window. Both accounts are served by the provider sandbox on
 // loopback with the real tarncli, rounds interleaved. Prints medians, min and max, and the ratios
-// reseller / demo (targets: the reload at most 1.3 times the demo's, the big order at most 0.2 s).
+// reseller / demo (targets: the login at most 1.3 times the demo's, the big order at most 0.2 s).
 //
 //   bench_fleet [ROUNDS]
 
