@@ -67,8 +67,6 @@ double reload(MainWindow& window, const char* account, std::size_t servers) {
 // check has answered) to the three lists filled.
 double log_in(const char* account, std::size_t servers) {
   MainWindow window;
-  new LoadingDialog(&window);
-  new ErrorDialog(&window);
   clock_type::time_point start;
   const auto typing = type_login(window, QString::fromLatin1(account), fail,
                                  [&start] { start = clock_type::now(); });

@@ -127,7 +127,7 @@ std::unique_ptr<QTimer> on_modal(std::function<void(T*)> act) {
 
 bool loading_dialog_gone(const MainWindow& window) {
   const auto* loading = window.findChild<LoadingDialog*>();
-  return !tool_busy() && (loading == nullptr || !loading->isVisible());
+  return !window.run_context().tools->busy() && (loading == nullptr || !loading->isVisible());
 }
 
 bool store_login() {
@@ -142,8 +142,6 @@ bool store_login() {
 std::unique_ptr<MainWindow> loaded_window() {
   if (!store_login()) fail("cannot write the settings file");
   auto window = std::make_unique<MainWindow>();
-  new LoadingDialog(window.get());
-  new ErrorDialog(window.get());
   window->set_first_show(false);
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) fail("the window did not show");
@@ -157,8 +155,6 @@ std::unique_ptr<MainWindow> loaded_window() {
 
 double measure_login() {
   MainWindow window;
-  new LoadingDialog(&window);
-  new ErrorDialog(&window);
   clock_type::time_point start;
   // Once the update check of the dialog has answered: the customer's data, then Enter.
   const auto typing = type_login(window, QStringLiteral("demo"), fail, [&start] {

@@ -25,7 +25,9 @@
   timer->setInterval(1);
   QObject::connect(timer, &QTimer::timeout, [&window, timer, account, fail, at_enter] {
     auto* dialog = window.findChild<LoginDialog*>();
-    if (dialog == nullptr || !dialog->isVisible() || dialog->update_check() || tool_busy()) return;
+    if (dialog == nullptr || !dialog->isVisible() || dialog->update_check() ||
+        window.run_context().tools->busy())
+      return;
     timer->stop();
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edit_usrname"));
     auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("edit_pass"));

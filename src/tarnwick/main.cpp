@@ -6,8 +6,6 @@
 #include "common/user_paths.h"
 
 #include "tarnwick/dialogs/about_dialog.h"
-#include "tarnwick/dialogs/error_dialog.h"
-#include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/main_window.h"
 #include "tarnwick/termination.h"
 #include "tarnwick/user_folders.h"
@@ -40,7 +38,6 @@ int main(int argc, char** argv) {
   // The installed launcher and icon carry this name; the desktop matches windows to it.
   QGuiApplication::setDesktopFileName(QStringLiteral("example.quellar.Tarnwick"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("example.quellar.Tarnwick")));
-  end_cleanly_on_termination_signals();
 
   // tarnwick --account NAME starts with that account; logging in makes it the current one.
   QString account;
@@ -51,12 +48,13 @@ int main(int argc, char** argv) {
   }
   if (!account.isEmpty()) choose_account(account);
 
-  // The main window prepares the per-user folders and creates the login dialog and the wait
-  // overlay; the other dialogs follow, hidden, and live as long as the main window.
+  // The main window prepares the per-user folders and creates the login dialog, the wait
+  // overlay, the loading and the error dialog; the about dialog follows, hidden, and lives as
+  // long as the main window.
   MainWindow window;
-  new LoadingDialog(&window);
   new AboutDialog(&window);
-  new ErrorDialog(&window);
+  // A termination signal ends the window's tool runs and refuses new ones.
+  end_cleanly_on_termination_signals(window.run_context().tools);
 
   if (!window.start_up()) return 0;
   const int status = QApplication::exec();

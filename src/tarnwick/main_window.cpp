@@ -21,6 +21,7 @@
 #include "common/stored_login.h"
 #include "common/text.h"
 #include "tarnwick/dialogs/about_dialog.h"
+#include "tarnwick/dialogs/error_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
 #include "tarnwick/dialogs/login_dialog.h"
 #include "tarnwick/open_address.h"
@@ -57,9 +58,10 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       menu_bar_(new QMenuBar(this)),
       main_tabs_(new QTabWidget(this)),
-      servers_page_(new ServersPage),
-      domains_page_(new DomainsPage),
-      support_page_(new SupportPage) {
+      servers_page_(new ServersPage(context_)),
+      domains_page_(new DomainsPage(context_)),
+      support_page_(new SupportPage(context_)) {
+  context_.tools = new ToolRuns(this);
   setObjectName(QStringLiteral("MainWindow"));
   set_main_window(this);
   prepare_user_folders();
@@ -117,14 +119,17 @@ MainWindow::MainWindow(QWidget* parent)
       domains_page_->focus_filter();
   });
 
-  login_dialog_ = new LoginDialog(this);
+  login_dialog_ = new LoginDialog(context_, this);
   // A login, also one that switches to another account, reloads everything with the new data.
   connect(login_dialog_, &LoginDialog::login_succeeded, this, [this] {
     reload_pending_ = true;
     show_account_in_title();
   });
   connect(login_dialog_, &LoginDialog::update_started, this, &MainWindow::close);
-  wait_overlay_ = new WaitOverlay(this);
+  context_.overlay = new WaitOverlay(this);
+  // The other dialogs of the loads, hidden until a load or an error shows them.
+  context_.loading = new LoadingDialog(this);
+  context_.errors = new ErrorDialog(this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -194,7 +199,8 @@ void MainWindow::refresh_all() {
       steps[i].progress = QStringLiteral("Loading contracts");
     }
   }
-  run_busy_steps({.window = this,
+  run_busy_steps(context_,
+                 {.window = this,
                   .loading_dialog = true,
                   .finishing =
                       [this](const StepOutcome& outcome) {
@@ -208,7 +214,8 @@ void MainWindow::refresh_all() {
                         enable_contract_tab(servers_page_, servers_page_->has_entries());
                         // With both kinds of contracts, "Domain Contracts" ends up shown.
                         enable_contract_tab(domains_page_, domains_page_->has_entries());
-                        set_load_progress(100, QStringLiteral("Done"));
+                        if (context_.loading)
+                          context_.loading->set_progress(100, QStringLiteral("Done"));
                       },
                   .done =
                       [this, was, had_contracts](const StepOutcome&) {
@@ -265,12 +272,12 @@ void MainWindow::paintEvent(QPaintEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
-  if (wait_overlay_->isVisible()) wait_overlay_->raise();
+  if (context_.overlay && context_.overlay->isVisible()) context_.overlay->raise();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // A run still under way (one without a busy window) ends with the window.
-  end_running_tool();
+  if (context_.tools) context_.tools->end_running();
   save_window_state();
   event->accept();
 }

@@ -2,8 +2,14 @@
 // The main window: the frame around the customer's contracts — menus, the three tabs, the
 // window state (section "window" of the settings file), the start-up handshake with the login
 // dialog and the complete reload. The tabs' contents are page widgets of their own.
+//
+// The window owns what its loads and actions run with (RunContext): the tool runs with their
+// session child, the wait overlay, the loading dialog and the error dialog. It creates them
+// with itself and hands them to its pages and dialogs; nothing finds them through a global.
 
 #include <QMainWindow>
+
+#include "tarnwick/pages/busy_steps.h"
 
 class QAction;
 class QMenuBar;
@@ -12,7 +18,6 @@ class DomainsPage;
 class LoginDialog;
 class ServersPage;
 class SupportPage;
-class WaitOverlay;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -33,6 +38,10 @@ class MainWindow : public QMainWindow {
   // Empties all three tabs: the server pages, then the domain pages, then the support page;
   // both contract tabs are disabled until a reload finds contracts of their kind.
   void clear_all();
+
+  // What the window's loads and actions run with (tests reach the tool runs and the dialogs
+  // through it).
+  [[nodiscard]] const RunContext& run_context() const { return context_; }
 
   // Whether start_up has yet to run the login dialog; a caller that has stored a login itself
   // (tests, benchmarks) clears it and shows the window directly.
@@ -68,12 +77,12 @@ class MainWindow : public QMainWindow {
   void open_manual();
   void show_about();
 
+  RunContext context_;  // filled in the constructor; the pages keep a reference to it
   bool start_maximized_ = false;
   bool first_show_ = true;
   bool reload_pending_ = false;
 
   LoginDialog* login_dialog_;
-  WaitOverlay* wait_overlay_;
 
   QMenuBar* menu_bar_;
   QAction* exit_action_;          // File > Exit

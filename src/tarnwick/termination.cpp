@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include "tarnwick/tool/single_run.h"
+#include "tarnwick/tool/tool_config.h"
 
 namespace {
 
@@ -23,17 +25,21 @@ void on_signal(int) {
 
 }  // namespace
 
-void end_cleanly_on_termination_signals() {
+void end_cleanly_on_termination_signals(ToolRuns* runs) {
   if (signal_pipe[0] >= 0) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_pipe) != 0)
     return;
   auto* notifier =
       new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+  const QPointer<ToolRuns> stopped(runs);
+  QObject::connect(notifier, &QSocketNotifier::activated, [stopped] {
     char buffer[16];
     while (::read(signal_pipe[0], buffer, sizeof buffer) > 0) {
     }
-    stop_tool_runs();
+    if (stopped)
+      stopped->stop();
+    else
+      refuse_tool_runs();
     // Open dialogs (the login dialog at start-up, a question) end as if cancelled, so the code
     // that showed them runs to its end; then the event loops are left.
     for (QWidget* w : QApplication::topLevelWidgets())

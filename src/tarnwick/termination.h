@@ -4,6 +4,9 @@
 // cancelled and the application's event loops are left, so main can close the main window as
 // usual.
 
+class ToolRuns;
+
 // Installs the handlers; the work is done on the GUI thread, not inside the signal handler.
-// Call once, after the QApplication exists.
-void end_cleanly_on_termination_signals();
+// `runs` are the main window's tool runs, which a signal stops. Call once, after the
+// QApplication and the main window exist.
+void end_cleanly_on_termination_signals(ToolRuns* runs);

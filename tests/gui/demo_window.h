@@ -69,12 +69,10 @@ inline void stop_sandbox(std::unique_ptr<sandbox_process>& sandbox) {
   return file.error() == QFileDevice::NoError;
 }
 
-// The main window with the dialogs the program creates beside it, shown (in `size` when given)
+// The main window (with the dialogs it creates), shown (in `size` when given)
 // and loaded as after the login; nullptr when it could not be shown.
 [[nodiscard]] inline std::unique_ptr<MainWindow> open_loaded_window(QSize size = {}) {
   auto window = std::make_unique<MainWindow>();
-  new LoadingDialog(window.get());
-  new ErrorDialog(window.get());
   window->set_first_show(false);
   if (size.isValid()) window->resize(size);
   window->show();

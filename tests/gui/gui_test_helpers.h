@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <functional>
@@ -106,6 +107,14 @@ struct message_box_seen {
 inline void use_fake_tool() {
   qputenv("SESSION_TOOL_PROGRAM", FAKE_TOOL);
   set_tool_path(QStringLiteral(SESSION_TOOL));
+}
+
+// Whether a load, an action or a single run of any window's tool runs is under way: the tool
+// runs of every window (a main window's own) and those a test keeps beside the application.
+[[nodiscard]] inline bool tool_busy() {
+  QList<ToolRuns*> all = QCoreApplication::instance()->findChildren<ToolRuns*>();
+  for (QWidget* window : QApplication::topLevelWidgets()) all += window->findChildren<ToolRuns*>();
+  return std::any_of(all.begin(), all.end(), [](const ToolRuns* runs) { return runs->busy(); });
 }
 
 // Serves events until no load, action or single run is under way (their end handled, whatever

@@ -356,7 +356,7 @@ void tst_api_error::dialog_shows_record_and_opens_links() {
   api_error error;
   ::read_api_error(OutputLines::from_bytes(output), error);
   error.reason = reason;
-  ErrorDialog::show_error(error);
+  show_api_error(dialog_, error);
   QVERIFY(seen);
   QVERIFY(!dialog_->isVisible());
   QStringList expected;

@@ -37,7 +37,7 @@ namespace {
 // runs the tool under a BusyGuard, as every page does.
 class action_window : public QMainWindow {
  public:
-  action_window() {
+  explicit action_window(const RunContext& context) : context_(context) {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     edit = new QLineEdit(central);
@@ -55,7 +55,7 @@ class action_window : public QMainWindow {
 
   void start() {
     run_busy_steps(
-        {.window = this},
+        context_, {.window = this},
         {{.command = command_number::server_list_servers,
           .make = [](ArgumentString& params, ArgumentString&) { params.add_pairs(u"action"); }}});
   }
@@ -63,6 +63,9 @@ class action_window : public QMainWindow {
   QLineEdit* edit;
   QPushButton* button;
   QAction* action;
+
+ private:
+  const RunContext& context_;
 };
 
 }  // namespace
@@ -91,6 +94,8 @@ class tst_busy_guard : public QObject {
   QTemporaryDir home_;
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<QWidget> owner_;  // holds the wait overlay, as the main window does
+  // The tool runs kept for the whole case (as a window keeps them) and owner_'s overlay.
+  RunContext context_;
 };
 
 void tst_busy_guard::initTestCase() {
@@ -99,6 +104,7 @@ void tst_busy_guard::initTestCase() {
   qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
   QDir().mkpath(home_.filePath("profile"));
   prepare_user_folders();
+  context_.tools = new ToolRuns(QCoreApplication::instance());
 }
 
 void tst_busy_guard::init() {
@@ -109,7 +115,7 @@ void tst_busy_guard::init() {
   qunsetenv("FAKE_TOOL_ANSWER");
   use_fake_tool();
   owner_ = std::make_unique<QWidget>();
-  new WaitOverlay(owner_.get());
+  context_.overlay = new WaitOverlay(owner_.get());
 }
 
 void tst_busy_guard::cleanup() {
@@ -147,7 +153,7 @@ void tst_busy_guard::input_during_a_run_starts_nothing() {
   QWidget* start_button = nullptr;  // starts the action when clicked
   QWidget* other_button = nullptr;  // Abort, where there is one
   if (target == "login") {
-    login = std::make_unique<LoginDialog>(owner_.get());
+    login = std::make_unique<LoginDialog>(context_, owner_.get());
     login->show();
     QVERIFY(QTest::qWaitForWindowActive(login.get()));
     find_control<QLineEdit>(login, "edit_usrname")->setText("demo");
@@ -157,7 +163,7 @@ void tst_busy_guard::input_during_a_run_starts_nothing() {
     start_button = find_control<QPushButton>(login, "btn_login");
     other_button = find_control<QPushButton>(login, "btn_abort");
   } else {
-    window = std::make_unique<action_window>();
+    window = std::make_unique<action_window>(context_);
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     busy_window = window.get();
@@ -216,7 +222,7 @@ void tst_busy_guard::input_during_a_run_starts_nothing() {
 void tst_busy_guard::focus_returns_after_start_up_check() {
   qputenv("FAKE_TOOL_ANSWER", "No update needed.");
   qputenv("FAKE_TOOL_DELAY", "0.2");
-  LoginDialog login(owner_.get());
+  LoginDialog login(context_, owner_.get());
   login.set_update_check(true);
   login.show();
   QVERIFY(QTest::qWaitForWindowActive(&login));
@@ -228,7 +234,7 @@ void tst_busy_guard::focus_returns_after_start_up_check() {
 
 // A tool that cannot be started is reported once the overlay has gone and the window is usable.
 void tst_busy_guard::failure_shown_after_overlay_is_gone() {
-  action_window window;
+  action_window window(context_);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   set_tool_path(dir_->filePath("no-such-tool"));
@@ -237,7 +243,7 @@ void tst_busy_guard::failure_shown_after_overlay_is_gone() {
   bool shown = false;
   const auto watch = when_modal<QMessageBox>([&](QMessageBox* box) {
     shown = true;
-    overlay_gone = !WaitOverlay::current()->isVisible();
+    overlay_gone = !context_.overlay->isVisible();
     window_enabled = window.isEnabled() && !BusyGuard::is_busy(&window);
     QVERIFY(box->text().contains(QStringLiteral("could not be started")));
     box->accept();
@@ -252,7 +258,7 @@ void tst_busy_guard::failure_shown_after_overlay_is_gone() {
 // A loader's guard over the window and its steps' guards: the window stays busy and covered
 // until the outermost guard ends; a failure of a step waits for that end too.
 void tst_busy_guard::nested_guards_keep_the_window_busy() {
-  action_window window;
+  action_window window(context_);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   set_tool_path(dir_->filePath("no-such-tool"));
@@ -264,19 +270,19 @@ void tst_busy_guard::nested_guards_keep_the_window_busy() {
     box->accept();
   });
   {
-    BusyGuard outer(&window, QStringLiteral("Loading..."));
+    BusyGuard outer(&window, context_.overlay, QStringLiteral("Loading..."));
     window.start();
     QVERIFY(tool_idle());
     QVERIFY(BusyGuard::is_busy(&window));
     QVERIFY(!window.isEnabled());
-    QVERIFY(WaitOverlay::current()->isVisible());
+    QVERIFY(context_.overlay->isVisible());
     QTest::qWait(50);
     QVERIFY(!shown);
   }
   QVERIFY(shown);
   QVERIFY(!shown_while_busy);
   QVERIFY(window.isEnabled());
-  QVERIFY(!WaitOverlay::current()->isVisible());
+  QVERIFY(!context_.overlay->isVisible());
 }
 
 void tst_busy_guard::signal_ends_tarnwick_and_its_tool_data() {

@@ -35,12 +35,10 @@ void tst_control_names::initTestCase() {
   qputenv("USERPROFILE", QFile::encodeName(home_.filePath("profile")));
   qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
   qputenv("TEMP", QFile::encodeName(home_.path()));
-  // As the program starts: the main window (with the login dialog and the wait overlay), then
-  // the other dialogs beside it.
+  // As the program starts: the main window (with the login, loading and error dialogs and the
+  // wait overlay), then the about dialog beside it.
   window_ = std::make_unique<MainWindow>();
-  new LoadingDialog(window_.get());
   new AboutDialog(window_.get());
-  new ErrorDialog(window_.get());
 }
 
 void tst_control_names::cleanupTestCase() { window_.reset(); }

@@ -110,16 +110,21 @@ class tst_domains : public QObject {
   std::unique_ptr<QWidget> window_;
   DomainsPage* page_ = nullptr;
   std::unique_ptr<LoadingDialog> loading_;
+  // What the page runs with: the tool runs kept for the whole case (as a window keeps them) and
+  // the loading dialog; no overlay, and errors in a passing dialog.
+  RunContext context_;
 };
 
 void tst_domains::initTestCase() {
   const QString failed = failure_of([this] { account_.start(); });
   QVERIFY2(failed.isEmpty(), qPrintable(failed));
   loading_ = std::make_unique<LoadingDialog>();
+  context_ = {.tools = new ToolRuns(QCoreApplication::instance()), .loading = loading_.get()};
 }
 
 void tst_domains::cleanupTestCase() {
   loading_.reset();
+  delete context_.tools;
   account_.stop();
 }
 
@@ -127,7 +132,7 @@ void tst_domains::init() {
   account_.sandbox().reset();
   window_ = std::make_unique<QWidget>();
   window_->resize(934, 586);
-  page_ = new DomainsPage(window_.get());
+  page_ = new DomainsPage(context_, window_.get());
   (new QVBoxLayout(window_.get()))->addWidget(page_);
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -609,7 +614,7 @@ void tst_domains::failed_loads() {
   else {
     // Met by a new session, whose login check cannot reach the API.
     account_.sandbox().set_switch("http500", "1");
-    ToolSession::instance()->end_session();
+    context_.tools->session().end_session();
   }
   auto box = answer_message_box(QMessageBox::Ok);
   auto error = catch_error_dialog();
@@ -643,7 +648,7 @@ void tst_domains::failed_loads() {
   QCOMPARE(error->shown, !tool_missing);
   if (error->shown) QCOMPARE(error->message, QStringLiteral("Unable to connect to the server!"));
   QVERIFY(window_->isEnabled());
-  QVERIFY(!WaitOverlay::current() || !WaitOverlay::current()->isVisible());
+  QVERIFY(!context_.overlay || !context_.overlay->isVisible());
 }
 
 void tst_domains::typed_values_checked_before_sending_data() {

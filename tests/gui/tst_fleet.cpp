@@ -64,8 +64,11 @@ std::unique_ptr<QTimer> when_loading(const std::function<void(LoadingDialog*)>& 
   QTimer* t = timer.get();
   t->setInterval(5);
   QObject::connect(t, &QTimer::timeout, [t, act] {
-    LoadingDialog* dialog = LoadingDialog::current();
-    if (!dialog || !dialog->isVisible()) return;
+    LoadingDialog* dialog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* loading = qobject_cast<LoadingDialog*>(window); loading && loading->isVisible())
+        dialog = loading;
+    if (!dialog) return;
     t->stop();
     act(dialog);
   });
@@ -690,7 +693,7 @@ void tst_fleet::cancel_puts_back_what_was_shown() {
   server_list()->selectRow(2);
   QVERIFY(ended.wait(60000));
   QVERIFY(tool_idle());
-  QVERIFY(!LoadingDialog::current()->isVisible());
+  QVERIFY(!window_->run_context().loading->isVisible());
   const auto* cancelled = find_control<QLabel>(servers(), "lbl_srv_cancelled");
   // Only the one request under way was answered; nothing of the server before was asked again.
   for (const sandbox_call& call : account_.sandbox().calls())

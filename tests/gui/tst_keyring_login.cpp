@@ -54,6 +54,8 @@ class tst_keyring_login : public QObject {
   std::unique_ptr<sandbox_process> sandbox_;
   QTemporaryDir home_;
   std::unique_ptr<LoginDialog> login_;
+  // The dialog's tool runs, kept for the whole case as a window keeps them; no overlay.
+  RunContext context_;
 };
 
 void tst_keyring_login::initTestCase() {
@@ -70,7 +72,8 @@ void tst_keyring_login::init() {
   static_cast<void>(keyring_clear("Sandbox", "demo"));
   QDir(home_.filePath("profile/.config/tarnwick")).removeRecursively();
   prepare_user_folders();
-  login_ = std::make_unique<LoginDialog>();
+  if (!context_.tools) context_.tools = new ToolRuns(QCoreApplication::instance());
+  login_ = std::make_unique<LoginDialog>(context_);
 }
 
 void tst_keyring_login::cleanup() { login_.reset(); }

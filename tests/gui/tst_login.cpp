@@ -72,6 +72,8 @@ class tst_login : public QObject {
   std::unique_ptr<sandbox_process> sandbox_;
   QTemporaryDir home_;
   std::unique_ptr<LoginDialog> login_;
+  // The dialog's tool runs, kept for the whole case as a window keeps them; no overlay.
+  RunContext context_;
   QStringList opened_;
 };
 
@@ -96,7 +98,8 @@ void tst_login::init() {
   choose_account({});
   prepare_user_folders();
   QFile::remove(config_path());
-  login_ = std::make_unique<LoginDialog>();
+  if (!context_.tools) context_.tools = new ToolRuns(QCoreApplication::instance());
+  login_ = std::make_unique<LoginDialog>(context_);
 }
 
 void tst_login::cleanup() {
@@ -325,7 +328,7 @@ void tst_login::update_check() {
   QCOMPARE(find_control<QLabel>(login_, "StaticText1")->text(), status);
   QCOMPARE(update_started.count(), 0);
   QVERIFY(login_->isVisible());
-  QVERIFY(!WaitOverlay::current() || !WaitOverlay::current()->isVisible());
+  QVERIFY(!context_.overlay || !context_.overlay->isVisible());
 
   // Not asked again while the program runs.
   login_->hide();
@@ -443,7 +446,7 @@ void tst_login::start_up_handshake() {
 // the same child. A later login (a change of the login data) ends that child: the new login is
 // checked on a child of its own, which the loads after it share again.
 void tst_login::the_login_check_and_the_loads_share_a_session() {
-  ToolSession* session = ToolSession::instance();
+  ToolSession* session = &context_.tools->session();
   const auto load = [this, session] {
     QString output;
     session->send({command_number::server_list_servers, {}, settings_arguments().text()},
@@ -585,8 +588,6 @@ void tst_login::a_reload_without_the_keyring_password_opens_the_login_dialog() {
     file.write("[login]\r\nname=demo\r\npass=keyring:\r\nserv=Sandbox\r\n");
   }
   MainWindow form;
-  new LoadingDialog(&form);
-  new ErrorDialog(&form);
   form.set_first_show(false);
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));

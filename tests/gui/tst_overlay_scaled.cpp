@@ -23,7 +23,7 @@ void tst_overlay_scaled::message_drawn_at_device_pixels() {
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   QCOMPARE(window.devicePixelRatioF(), 2.0);
 
-  BusyGuard busy(&window, QStringLiteral("Checking for updates..."));
+  BusyGuard busy(&window, overlay, QStringLiteral("Checking for updates..."));
   QWidget* paint_box = find_control<QWidget>(overlay, "pb");
   const QImage image = paint_box->grab().toImage();
   QCOMPARE(image.size(), paint_box->size() * 2);

@@ -66,8 +66,7 @@ void tst_progress::cleanup() {
 }
 
 void tst_progress::overlay_covers_exactly_the_window_given() {
-  QCOMPARE(WaitOverlay::current(), overlay_);
-  busy_ = std::make_unique<BusyGuard>(dialog_, QStringLiteral("Checking for updates..."));
+  busy_ = std::make_unique<BusyGuard>(dialog_, overlay_, QStringLiteral("Checking for updates..."));
   QVERIFY(overlay_->isVisible());
   QCOMPARE(overlay_->window(), dialog_);
   QCOMPARE(overlay_->geometry(), dialog_->rect());
@@ -87,7 +86,7 @@ void tst_progress::overlay_covers_exactly_the_window_given() {
   QVERIFY(overlay_->message().isEmpty());
 
   // Reused for the next window.
-  busy_ = std::make_unique<BusyGuard>(main_.get(), QString());
+  busy_ = std::make_unique<BusyGuard>(main_.get(), overlay_, QString());
   QCOMPARE(overlay_->window(), main_.get());
   QCOMPARE(overlay_->geometry(), main_->rect());
   QVERIFY(!main_->isEnabled());
@@ -100,7 +99,7 @@ void tst_progress::overlay_gives_focus_back() {
   QVERIFY(QTest::qWaitForWindowActive(dialog_));
   edit_->setFocus();
   QVERIFY(edit_->hasFocus());
-  busy_ = std::make_unique<BusyGuard>(dialog_, QString());
+  busy_ = std::make_unique<BusyGuard>(dialog_, overlay_, QString());
   QVERIFY(!edit_->hasFocus());
   busy_.reset();
   QVERIFY(edit_->hasFocus());
@@ -109,14 +108,14 @@ void tst_progress::overlay_gives_focus_back() {
 void tst_progress::overlay_brings_minimised_main_window_back() {
   main_->showMinimized();
   QTRY_VERIFY(main_->isMinimized());
-  busy_ = std::make_unique<BusyGuard>(dialog_, QString());
+  busy_ = std::make_unique<BusyGuard>(dialog_, overlay_, QString());
   busy_.reset();
   QVERIFY(!main_->isMinimized());
   QVERIFY(dialog_->isEnabled());
 }
 
 void tst_progress::overlay_message_position() {
-  busy_ = std::make_unique<BusyGuard>(dialog_, QStringLiteral("Checking for updates..."));
+  busy_ = std::make_unique<BusyGuard>(dialog_, overlay_, QStringLiteral("Checking for updates..."));
   const QRect animation = overlay_->animation_rect();
   QVERIFY(overlay_->has_animation());
   QCOMPARE(animation.size(), QSize(32, 32));
@@ -128,7 +127,7 @@ void tst_progress::overlay_message_position() {
   busy_.reset();
 
   // Wider than the overlay: starts left of its edge and is cut off, not wrapped.
-  busy_ = std::make_unique<BusyGuard>(dialog_, QString(200, u'W'));
+  busy_ = std::make_unique<BusyGuard>(dialog_, overlay_, QString(200, u'W'));
   QVERIFY(overlay_->message_pos().x() < 0);
   busy_.reset();
 }
@@ -185,9 +184,8 @@ void tst_progress::load_progress_closes_at_100() {
   QFETCH(int, percent);
   QFETCH(bool, open);
   auto* load = new LoadingDialog(main_.get());
-  QCOMPARE(LoadingDialog::current(), load);
   load->show();
-  set_load_progress(percent, QStringLiteral("Loading traffic graphs"));
+  load->set_progress(percent, QStringLiteral("Loading traffic graphs"));
   QCOMPARE(load->isVisible(), open);
   QCOMPARE(find_control<QLabel>(load, "Label1")->text(), QStringLiteral("Loading traffic graphs"));
   QCOMPARE(load->windowTitle(), QStringLiteral("Loading data... %1%").arg(percent));

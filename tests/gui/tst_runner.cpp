@@ -58,6 +58,8 @@ class tst_runner : public QObject {
   }
 
   std::unique_ptr<QTemporaryDir> dir_;
+  // The runs under test, kept for the whole case as a window keeps them.
+  ToolRuns* runs_ = new ToolRuns(QCoreApplication::instance());
 };
 
 void tst_runner::init() {
@@ -74,7 +76,7 @@ void tst_runner::cleanup() {
 }
 
 std::vector<ToolResult> tst_runner::ask(const QStringList& names, const QString& options) {
-  ToolSession* session = ToolSession::instance();
+  ToolSession* session = &runs_->session();
   std::vector<quint64> ids;
   std::vector<ToolResult> results(std::size_t(names.size()));
   std::size_t answered = 0;
@@ -165,7 +167,7 @@ void tst_runner::failed_request_is_told_and_never_sent_again() {
   set_tool_limits({std::chrono::milliseconds(5000), 256 * 1024});
   if (run == "missing") set_tool_path(dir_->filePath("no-such-tool"));
   QVERIFY(ask({"warm"}).size() == 1 || run == "missing");
-  const qint64 child = ToolSession::instance()->child_pid();
+  const qint64 child = runs_->session().child_pid();
 
   QElapsedTimer clock;
   clock.start();
@@ -206,9 +208,9 @@ void tst_runner::requests_behind_a_crash_go_to_a_new_child() {
 // After a change of the stored login, the next request starts a session with the new data.
 void tst_runner::changed_login_ends_the_session() {
   QCOMPARE(ask({"before"}).size(), std::size_t(1));
-  const qint64 child = ToolSession::instance()->child_pid();
+  const qint64 child = runs_->session().child_pid();
   QVERIFY(child > 0);
-  ToolSession::instance()->end_session();
+  runs_->session().end_session();
   QTRY_VERIFY(!process_exists(pid_t(child)));
   QCOMPARE(ask({"after"}).size(), std::size_t(1));
   QCOMPARE(sessions_started(), 2);
@@ -217,7 +219,7 @@ void tst_runner::changed_login_ends_the_session() {
 // What tarnwick does when it ends: the running request and the queued ones end at once, without
 // a message to show.
 void tst_runner::ending_now_fails_quietly() {
-  QTimer::singleShot(300, this, [] { end_running_tool(); });
+  QTimer::singleShot(300, this, [this] { runs_->end_running(); });
   const std::vector<ToolResult> results = ask({"hang", "next"});
   QCOMPARE(results.size(), std::size_t(2));
   for (const ToolResult& result : results) {
@@ -231,11 +233,11 @@ void tst_runner::single_run_password_only_on_standard_input() {
   const QString password = QStringLiteral("pw-4711-secret");
   ToolResult result;
   bool done = false;
-  run_single(command_number::check_auth, QStringLiteral("auth"), session_options, password, this,
-             [&](const ToolResult& r) {
-               result = r;
-               done = true;
-             });
+  runs_->run_single(command_number::check_auth, QStringLiteral("auth"), session_options, password,
+                    this, [&](const ToolResult& r) {
+                      result = r;
+                      done = true;
+                    });
   QVERIFY(!done);  // never from inside the call
   QVERIFY(tool_busy());
   QTRY_VERIFY(done);
@@ -267,10 +269,11 @@ void tst_runner::single_run_bounds_and_failures() {
     set_tool_path(QStringLiteral(FAKE_TOOL));
   ToolResult result;
   bool done = false;
-  run_single(command_number::check_client_version, run, {}, {}, this, [&](const ToolResult& r) {
-    result = r;
-    done = true;
-  });
+  runs_->run_single(command_number::check_client_version, run, {}, {}, this,
+                    [&](const ToolResult& r) {
+                      result = r;
+                      done = true;
+                    });
   QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
   QCOMPARE(int(result.failure), failure);
   QVERIFY2(tool_failure_message(result).contains(message_part),
@@ -304,10 +307,11 @@ void tst_runner::handled_failure_keeps_its_reason() {
     result = results[0];
   } else {
     bool done = false;
-    run_single(command_number::check_client_version, run, {}, {}, this, [&](const ToolResult& r) {
-      result = r;
-      done = true;
-    });
+    runs_->run_single(command_number::check_client_version, run, {}, {}, this,
+                      [&](const ToolResult& r) {
+                        result = r;
+                        done = true;
+                      });
     QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
   }
   QVERIFY2(result.ok(), qPrintable(tool_failure_message(result)));

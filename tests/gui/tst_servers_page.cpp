@@ -488,7 +488,7 @@ void tst_servers_page::tool_that_cannot_start_ends_the_load() {
   QVERIFY(told->shown);
   QVERIFY2(told->text.contains("could not be started"), qPrintable(told->text));
   QVERIFY(methods(*sandbox_).isEmpty());
-  QVERIFY(!LoadingDialog::current()->isVisible());
+  QVERIFY(!window_->run_context().loading->isVisible());
   QVERIFY(window_->isEnabled());
   ServersPage* p = page();
   QCOMPARE(p->selected_server_id().value_or("none"), QStringLiteral("4712"));
@@ -697,7 +697,7 @@ void tst_servers_page::lasting_failure_ends_the_load_with_one_error() {
   // unreadable answer of that one command.)
   if (unreachable) {
     sandbox_->set_switch("http500", "1");
-    ToolSession::instance()->end_session();
+    window_->run_context().tools->session().end_session();
   } else
     sandbox_->set_canned(
         "server.get_server_status",
@@ -727,7 +727,7 @@ void tst_servers_page::lasting_failure_ends_the_load_with_one_error() {
   QVERIFY(find_control<OsRadioGroup>(p, "rg_stable")->items().isEmpty());
   for (QLabel* image : find_controls<QLabel>(p, {"Image1", "Image2", "Image3", "Image4"}))
     QVERIFY(image->pixmap().isNull());
-  QVERIFY(!LoadingDialog::current()->isVisible());
+  QVERIFY(!window_->run_context().loading->isVisible());
   QVERIFY(window_->isEnabled());
 }
 

@@ -73,6 +73,9 @@ class tst_step_queue : public QObject {
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<QWidget> window_;
   LoadingDialog* loading_ = nullptr;
+  // The tool runs kept for the whole case (as a window keeps them), and the window's overlay
+  // and dialogs.
+  RunContext context_;
   QStringList errors_shown_;
 };
 
@@ -82,6 +85,7 @@ void tst_step_queue::initTestCase() {
   qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
   QDir().mkpath(home_.filePath("profile"));
   prepare_user_folders();
+  context_.tools = new ToolRuns(QCoreApplication::instance());
 }
 
 void tst_step_queue::init() {
@@ -92,9 +96,10 @@ void tst_step_queue::init() {
   errors_shown_.clear();
   window_ = std::make_unique<QWidget>();
   window_->resize(400, 300);
-  new WaitOverlay(window_.get());
-  new ErrorDialog(window_.get());
+  context_.overlay = new WaitOverlay(window_.get());
+  context_.errors = new ErrorDialog(window_.get());
   loading_ = new LoadingDialog(window_.get());
+  context_.loading = loading_;
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
@@ -107,7 +112,7 @@ void tst_step_queue::cleanup() {
 }
 
 StepOutcome tst_step_queue::run(std::vector<ToolStep> steps) {
-  StepQueue queue(std::move(steps), settings_arguments().text());
+  StepQueue queue(*context_.tools, std::move(steps), settings_arguments().text());
   StepOutcome outcome;
   bool ended = false;
   connect(&queue, &StepQueue::show_error, this,
@@ -177,7 +182,8 @@ void tst_step_queue::steps_run_in_order_from_earlier_answers() {
                        },
                    .percent = 60,
                    .progress = QStringLiteral("second")});
-  StepQueue queue(std::move(steps), QStringLiteral("'config_file'=>'/x/config.ini';"));
+  StepQueue queue(*context_.tools, std::move(steps),
+                  QStringLiteral("'config_file'=>'/x/config.ini';"));
   connect(&queue, &StepQueue::progress, this,
           [&](int percent, const QString&) { percents << percent; });
   QSignalSpy finished(&queue, &StepQueue::finished);
@@ -269,9 +275,10 @@ void tst_step_queue::cancel_ends_the_load_after_the_running_request() {
     step.read = [&read](const OutputLines& out) { read << out.value(u"run"); };
     steps.push_back(std::move(step));
   }
-  run_busy_steps({.window = window_.get(),
+  run_busy_steps(context_,
+                 {.window = window_.get(),
                   .loading_dialog = true,
-                  .finishing = [](const StepOutcome&) { set_load_progress(100, "Done"); },
+                  .finishing = [this](const StepOutcome&) { loading_->set_progress(100, "Done"); },
                   .done = [&outcome](const StepOutcome& o) { outcome = o; }},
                  std::move(steps));
   QVERIFY(loading_->isVisible());
@@ -302,6 +309,7 @@ void tst_step_queue::crash_of_the_session_child_fails_the_load_and_is_told() {
   });
   std::optional<StepOutcome> outcome;
   run_busy_steps(
+      context_,
       {.window = window_.get(), .done = [&outcome](const StepOutcome& o) { outcome = o; }},
       {named("A"), named("crash"), named("B")});
   QVERIFY(tool_idle());
@@ -344,11 +352,11 @@ void tst_step_queue::steps_sent_together_are_read_in_turn() {
     steps.push_back(std::move(step));
   }
   std::optional<StepOutcome> outcome;
-  StepQueue queue(std::move(steps), settings_arguments().text());
+  StepQueue queue(*context_.tools, std::move(steps), settings_arguments().text());
   connect(&queue, &StepQueue::progress, this,
           [&](int percent, const QString&) { percents << percent; });
   connect(&queue, &StepQueue::show_error, this,
-          [](const api_error& error) { ErrorDialog::show_error(error); });
+          [this](const api_error& error) { show_api_error(context_.errors, error); });
   connect(&queue, &StepQueue::finished, this, [&outcome](const StepOutcome& o) { outcome = o; });
   queue.start();
   QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
@@ -365,7 +373,8 @@ void tst_step_queue::steps_sent_together_are_read_in_turn() {
 void tst_step_queue::close_requests_during_a_load_are_refused() {
   qputenv("FAKE_TOOL_DELAY", "0.3");
   bool ended = false;
-  run_busy_steps({.window = window_.get(), .done = [&ended](const StepOutcome&) { ended = true; }},
+  run_busy_steps(context_,
+                 {.window = window_.get(), .done = [&ended](const StepOutcome&) { ended = true; }},
                  {named("one"), named("two")});
   // run_busy_steps returned at once: the load goes on in the event loop.
   QVERIFY(!ended);

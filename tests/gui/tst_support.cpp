@@ -68,20 +68,27 @@ class tst_support : public QObject {
   demo_account account_;
   std::unique_ptr<QWidget> window_;
   SupportPage* page_ = nullptr;
+  // The page's tool runs, kept for the whole case as a window keeps them; errors in a passing
+  // dialog.
+  RunContext context_;
 };
 
 void tst_support::initTestCase() {
   const QString failed = failure_of([this] { account_.start(); });
   QVERIFY2(failed.isEmpty(), qPrintable(failed));
+  context_.tools = new ToolRuns(QCoreApplication::instance());
 }
 
-void tst_support::cleanupTestCase() { account_.stop(); }
+void tst_support::cleanupTestCase() {
+  delete context_.tools;
+  account_.stop();
+}
 
 void tst_support::init() {
   account_.sandbox().reset();
   window_ = std::make_unique<QWidget>();
   window_->resize(934, 586);
-  page_ = new SupportPage(window_.get());
+  page_ = new SupportPage(context_, window_.get());
   (new QVBoxLayout(window_.get()))->addWidget(page_);
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));

@@ -114,9 +114,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   domain_list->selectRow(0);
-  if (!QTest::qWaitFor([] { return !tool_busy(); }, 60000)) return 1;
+  if (!QTest::qWaitFor([&window] { return !window.run_context().tools->busy(); }, 60000)) return 1;
   find_control<SupportPage>(&window, "tab_sup")->load_tickets();
-  if (!QTest::qWaitFor([] { return !tool_busy(); }, 60000)) return 1;
+  if (!QTest::qWaitFor([&window] { return !window.run_context().tools->busy(); }, 60000)) return 1;
 
   const std::vector<shot> shots = {
       {"server_data.png", [](MainWindow& w) { show_server_page(w, 0); }},

@@ -28,8 +28,8 @@ const QString priority_field = QStringLiteral("Priority");
 
 }  // namespace
 
-DnsRecordDialog::DnsRecordDialog(QWidget* parent)
-    : RecordDialog(parent),
+DnsRecordDialog::DnsRecordDialog(const RunContext& context, QWidget* parent)
+    : RecordDialog(context, parent),
       heading_label_(new QLabel(QStringLiteral("DNS record settings"), this)),
       fields_box_(new QGroupBox(this)),
       name_label_(
@@ -162,6 +162,7 @@ void DnsRecordDialog::send_record() {
 
   const bool change = edit_mode_;
   run_busy_steps(
+      context_,
       {.window = this,
        .done =
            [this, change](const StepOutcome& outcome) {

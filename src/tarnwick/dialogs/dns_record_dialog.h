@@ -18,7 +18,7 @@ class DnsRecordDialog : public RecordDialog<DnsRecord> {
   Q_OBJECT
 
  public:
-  explicit DnsRecordDialog(QWidget* parent = nullptr);
+  explicit DnsRecordDialog(const RunContext& context, QWidget* parent = nullptr);
   ~DnsRecordDialog() override;
 
  signals:

@@ -3,23 +3,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "tarnwick/open_address.h"
 #include "tarnwick/widgets/dialog_placement.h"
 #include "tarnwick/widgets/link_label.h"
-
-namespace {
-
-// The dialog created at start-up; show_error uses it while it exists.
-QPointer<ErrorDialog>& program_dialog() {
-  static QPointer<ErrorDialog> dialog;
-  return dialog;
-}
-
-}  // namespace
 
 ErrorDialog::ErrorDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -77,8 +66,6 @@ ErrorDialog::ErrorDialog(QWidget* parent)
   connect(ok_button_, &QPushButton::clicked, this, &QDialog::accept);
   connect(code_link_, &LinkLabel::clicked, this, [this] { open_address(code_link_->toolTip()); });
   connect(help_link_, &LinkLabel::clicked, this, [this] { open_address(help_link_->toolTip()); });
-
-  if (!program_dialog()) program_dialog() = this;
 }
 
 ErrorDialog::~ErrorDialog() = default;
@@ -95,9 +82,9 @@ void ErrorDialog::set_error(const api_error& error) {
   help_link_->setVisible(!error.manual_link.isEmpty());
 }
 
-void ErrorDialog::show_error(const api_error& error) {
+void show_api_error(ErrorDialog* dialog, const api_error& error) {
   restore_main_window();
-  if (ErrorDialog* dialog = program_dialog()) {
+  if (dialog) {
     dialog->set_error(error);
     dialog->exec();
     return;

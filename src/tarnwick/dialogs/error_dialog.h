@@ -1,6 +1,7 @@
 #pragma once
 // The error dialog: a failed tool run as a friendly message, with the code linking into the API
-// documentation and "Help" linking into the program manual. Created once at start-up and reused.
+// documentation and "Help" linking into the program manual. Created once at start-up by the main
+// window, which hands it to the loads and actions (RunContext), and reused.
 
 #include <QDialog>
 
@@ -23,10 +24,6 @@ class ErrorDialog : public QDialog {
   // and target the documentation link), "Help" (shown only with a manual link).
   void set_error(const api_error& error);
 
-  // Shows `error` modally in the error dialog of the program (a passing one when there is none),
-  // after bringing a minimised main window back.
-  static void show_error(const api_error& error);
-
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -40,3 +37,7 @@ class ErrorDialog : public QDialog {
   QFrame* button_rule_;
   QPushButton* ok_button_;
 };
+
+// Shows `error` modally in `dialog` (a passing one when it is null), after bringing a minimised
+// main window back.
+void show_api_error(ErrorDialog* dialog, const api_error& error);

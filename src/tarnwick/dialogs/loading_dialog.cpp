@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,11 +12,6 @@
 #include "tarnwick/widgets/dialog_placement.h"
 
 namespace {
-
-QPointer<LoadingDialog>& program_dialog() {
-  static QPointer<LoadingDialog> dialog;
-  return dialog;
-}
 
 const QString caption = QStringLiteral("Loading data...");
 
@@ -52,13 +46,9 @@ LoadingDialog::LoadingDialog(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(progress_panel_);
   layout->addWidget(cancel_button_, 0, Qt::AlignRight);
-
-  if (!program_dialog()) program_dialog() = this;
 }
 
 LoadingDialog::~LoadingDialog() = default;
-
-LoadingDialog* LoadingDialog::current() { return program_dialog().data(); }
 
 void LoadingDialog::showEvent(QShowEvent* event) {
   // Not greyed out with the main window it belongs to, which is disabled during the load.
@@ -87,14 +77,12 @@ void LoadingDialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void set_load_progress(int percent, const QString& text) {
-  LoadingDialog* dialog = LoadingDialog::current();
-  if (!dialog) return;
+void LoadingDialog::set_progress(int percent, const QString& text) {
   // The bar ignores values outside its range; a report beyond 100 still ends the load.
   const int value = std::clamp(percent, 0, 100);
-  dialog->activateWindow();
-  dialog->progress_bar_->setValue(value);
-  dialog->step_label_->setText(text);
-  dialog->setWindowTitle(caption + u' ' + QString::number(percent) + u'%');
-  if (dialog->progress_bar_->value() >= 100) dialog->close();
+  activateWindow();
+  progress_bar_->setValue(value);
+  step_label_->setText(text);
+  setWindowTitle(caption + u' ' + QString::number(percent) + u'%');
+  if (progress_bar_->value() >= 100) close();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The loading dialog: a progress bar and a step text while a view loads several pieces of data
 // one after the other, and Cancel (also Escape), which ends the load after the request under
-// way. Created once at start-up; the loaders show it before their first report and
-// set_load_progress closes it at 100 %.
+// way. Created once at start-up by the main window, which hands it to the loads (RunContext);
+// the loaders show it before their first report and set_progress closes it at 100 %.
 
 #include <QDialog>
 
@@ -18,8 +18,9 @@ class LoadingDialog : public QDialog {
   explicit LoadingDialog(QWidget* parent = nullptr);
   ~LoadingDialog() override;
 
-  // The loading dialog of the program, or nullptr before it is created.
-  [[nodiscard]] static LoadingDialog* current();
+  // Reports a step of a load: the bar stands at `percent` (0 to 100), the step text in the
+  // dialog, the percentage in its caption. At 100 or more the dialog closes.
+  void set_progress(int percent, const QString& text);
 
  signals:
   // Cancel or Escape: the load under way should end after its running request.
@@ -30,8 +31,6 @@ class LoadingDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  friend void set_load_progress(int percent, const QString& text);
-
   // The controls. Each carries its control name as objectName (Panel1, Label1, ProgressBar1,
   // btn_cancel): tests and UI automation find it by that name.
   QFrame* progress_panel_;
@@ -39,7 +38,3 @@ class LoadingDialog : public QDialog {
   QProgressBar* progress_bar_;
   QPushButton* cancel_button_;
 };
-
-// Reports a step of a load: the bar stands at `percent` (0 to 100), the step text in the dialog,
-// the percentage in its caption. At 100 or more the dialog closes.
-void set_load_progress(int percent, const QString& text);

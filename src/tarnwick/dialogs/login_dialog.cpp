@@ -41,9 +41,10 @@ void wipe(std::string& s) {
 
 }  // namespace
 
-LoginDialog::LoginDialog(QWidget* parent)
+LoginDialog::LoginDialog(const RunContext& context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
+      context_(context),
       account_label_(new QLabel(QStringLiteral("Account"), this)),
       account_box_(new QComboBox(this)),
       user_name_label_(new QLabel(QStringLiteral("Username"), this)),
@@ -219,8 +220,8 @@ void LoginDialog::run_update_check_once() {
 void LoginDialog::check_for_update() {
   // The overlay goes before any question is asked, so the dialog under it is usable again.
   const login_service::SingleRun check = login_service::version_check();
-  run_busy_request(this, QStringLiteral("Checking for updates..."), check.command, check.params,
-                   [this](const ToolResult& run) { answer_update_check(run); });
+  run_busy_request(context_, this, QStringLiteral("Checking for updates..."), check.command,
+                   check.params, [this](const ToolResult& run) { answer_update_check(run); });
 }
 
 void LoginDialog::answer_update_check(const ToolResult& run) {
@@ -270,14 +271,14 @@ void LoginDialog::log_in() {
 
   const QString server = server_box_->currentText();
   const login_service::SingleRun check = login_service::login_check(name, server, password);
-  login_service::login_check_begins();
+  if (context_.tools) login_service::login_check_begins(context_.tools->session());
   const auto answer = [this, name, password, server, check](const ToolResult& run) {
     answer_login_check(run, check, name, password, server);
   };
   if (check.on_session)
-    run_busy_request(this, {}, check.command, check.params, answer);
+    run_busy_request(context_, this, {}, check.command, check.params, answer);
   else
-    run_busy_single(this, {}, check.command, check.params, check.input, answer);
+    run_busy_single(context_, this, {}, check.command, check.params, check.input, answer);
 }
 
 void LoginDialog::answer_login_check(const ToolResult& run, const login_service::SingleRun& check,
@@ -310,7 +311,7 @@ void LoginDialog::answer_login_check(const ToolResult& run, const login_service:
   // its settings file from now on.
   choose_account(account);
   remember_current_account();
-  login_service::login_changed(check);
+  if (context_.tools) login_service::login_changed(context_.tools->session(), check);
   emit login_succeeded();
   accept();
 }

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/services/login_service.h"
 #include "tarnwick/tool/tool_result.h"
 
@@ -23,7 +24,8 @@ class LoginDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit LoginDialog(QWidget* parent = nullptr);
+  // Its checks run with `context` (the main window's), which outlives the dialog.
+  explicit LoginDialog(const RunContext& context, QWidget* parent = nullptr);
   ~LoginDialog() override;
 
   // The update-check mark: set by the main window before the first showing; the check runs at
@@ -65,6 +67,7 @@ class LoginDialog : public QDialog {
 
   bool update_check_ = false;
 
+  const RunContext& context_;
   // The controls. Each carries its control name as objectName (Label1, edit_usrname, btn_login,
   // GroupBox1, StaticText1, ...): tests and UI automation find it by that name.
   QLabel* account_label_;

@@ -9,9 +9,10 @@
 #include "tarnwick/widgets/busy_guard.h"
 #include "tarnwick/widgets/dialog_placement.h"
 
-RecordDialogBase::RecordDialogBase(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {}
+RecordDialogBase::RecordDialogBase(const RunContext& context, QWidget* parent)
+    : QDialog(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      context_(context) {}
 
 void RecordDialogBase::set_up_frame(QLabel* heading, QFrame* rule, QPushButton* save_button,
                                     QPushButton* abort_button) {

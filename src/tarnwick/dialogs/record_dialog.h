@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "tarnwick/model/domain_records.h"
+#include "tarnwick/pages/busy_steps.h"
 
 class QFrame;
 class QLabel;
@@ -28,7 +29,7 @@ class RecordDialogBase : public QDialog {
   void save();
 
  protected:
-  explicit RecordDialogBase(QWidget* parent);
+  RecordDialogBase(const RunContext& context, QWidget* parent);
 
   // Called at the end of the dialog's constructor with the controls every record dialog has:
   // names them (Label12, Bevel1, btn_save, btn_abort), sets the heading bold and the rule as a
@@ -50,6 +51,8 @@ class RecordDialogBase : public QDialog {
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // What its Save runs with (the main window's), which outlives the dialog.
+  const RunContext& context_;
   DomainDetails domain_;
   bool edit_mode_ = false;
 

@@ -59,8 +59,8 @@ void lay_out_fields(QGroupBox* box,
 
 }  // namespace
 
-RedirectRecordDialog::RedirectRecordDialog(QWidget* parent)
-    : RecordDialog(parent),
+RedirectRecordDialog::RedirectRecordDialog(const RunContext& context, QWidget* parent)
+    : RecordDialog(context, parent),
       heading_label_(new QLabel(QStringLiteral("Redirection data settings"), this)),
       type_label_(new QLabel(QStringLiteral("Redirection type:"), this)),
       type_box_(new QComboBox(this)),
@@ -298,7 +298,8 @@ void RedirectRecordDialog::send_record() {
   }
 
   if (edit_mode_) {
-    run_busy_steps({.window = this,
+    run_busy_steps(context_,
+                   {.window = this,
                     .done =
                         [this](const StepOutcome& outcome) {
                           if (outcome.change_unconfirmed) {
@@ -330,7 +331,8 @@ void RedirectRecordDialog::send_record() {
         for (const RedirectRecord& entry : redirect_list_)
           if (entry.id == record_.id) record_ = entry;
       });
-  run_busy_steps({.window = this,
+  run_busy_steps(context_,
+                 {.window = this,
                   .done =
                       [this, created](const StepOutcome& outcome) {
                         if (outcome.change_unconfirmed) {

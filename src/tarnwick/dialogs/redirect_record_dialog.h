@@ -22,7 +22,7 @@ class RedirectRecordDialog : public RecordDialog<RedirectRecord> {
   Q_OBJECT
 
  public:
-  explicit RedirectRecordDialog(QWidget* parent = nullptr);
+  explicit RedirectRecordDialog(const RunContext& context, QWidget* parent = nullptr);
   ~RedirectRecordDialog() override;
 
   // Domain, record and mode are set before each showing; in create mode the kind chosen at the

@@ -1,28 +1,45 @@
 #include "tarnwick/pages/busy_steps.h"
 
+#include <QMessageBox>
+#include <QTimer>
 #include <memory>
 
 #include "tarnwick/dialogs/error_dialog.h"
 #include "tarnwick/dialogs/loading_dialog.h"
-#include "tarnwick/tool/single_run.h"
 #include "tarnwick/tool/tool_session.h"
 #include "tarnwick/user_folders.h"
 #include "tarnwick/widgets/busy_guard.h"
 
-StepQueue* run_busy_steps(BusySteps how, std::vector<ToolStep> steps) {
+StepQueue* run_busy_steps(const RunContext& context, BusySteps how, std::vector<ToolStep> steps) {
+  if (!context.tools) return nullptr;
   // The guard notes the control that has the keyboard before the loading dialog takes it.
-  auto guard = std::make_shared<BusyGuard>(how.window, how.message);
-  auto* queue = new StepQueue(std::move(steps), settings_arguments().text(), how.window);
+  auto guard = std::make_shared<BusyGuard>(how.window, context.overlay, how.message);
+  auto* queue =
+      new StepQueue(*context.tools, std::move(steps), settings_arguments().text(), how.window);
   if (how.loading_dialog) {
-    if (LoadingDialog* dialog = LoadingDialog::current()) {
+    if (LoadingDialog* dialog = context.loading) {
       QObject::connect(dialog, &LoadingDialog::cancel_requested, queue, &StepQueue::cancel);
       dialog->show();
+      QObject::connect(queue, &StepQueue::progress, dialog, &LoadingDialog::set_progress);
     }
-    QObject::connect(queue, &StepQueue::progress, queue,
-                     [](int percent, const QString& text) { set_load_progress(percent, text); });
   }
-  QObject::connect(queue, &StepQueue::show_error, queue,
-                   [](const api_error& error) { ErrorDialog::show_error(error); });
+  // Errors and notices are shown from the event loop once the queue has handed them up and
+  // stopped; it goes on when the box is closed.
+  const QPointer<ErrorDialog> errors = context.errors;
+  QObject::connect(queue, &StepQueue::show_error, queue, [queue, errors](const api_error& error) {
+    queue->hold();
+    QTimer::singleShot(0, queue, [queue, errors, error] {
+      show_api_error(errors, error);
+      queue->resume();
+    });
+  });
+  QObject::connect(queue, &StepQueue::tell, queue, [queue](const StepNotice& notice) {
+    queue->hold();
+    QTimer::singleShot(0, queue, [queue, notice] {
+      QMessageBox::information(notice.parent, notice.caption, notice.text);
+      queue->resume();
+    });
+  });
   QObject::connect(queue, &StepQueue::finished, queue,
                    [queue, guard, how = std::move(how)](const StepOutcome& outcome) {
                      if (how.finishing) how.finishing(outcome);
@@ -36,13 +53,15 @@ StepQueue* run_busy_steps(BusySteps how, std::vector<ToolStep> steps) {
   return queue;
 }
 
-void run_busy_request(QWidget* window, const QString& message, int command, const QString& params,
+void run_busy_request(const RunContext& context, QWidget* window, const QString& message,
+                      int command, const QString& params,
                       std::function<void(const ToolResult&)> done) {
-  auto guard = std::make_shared<BusyGuard>(window, message);
-  // Under way for tool_busy until `done` has returned, as a single run is.
-  auto activity = std::make_shared<ToolActivity>();
+  if (!context.tools) return;
+  auto guard = std::make_shared<BusyGuard>(window, context.overlay, message);
+  // Under way for ToolRuns::busy until `done` has returned, as a single run is.
+  auto activity = std::make_shared<ToolRuns::Activity>(*context.tools);
   const QString options = settings_arguments().text();
-  ToolSession::instance()->send(
+  context.tools->session().send(
       {command, params, options}, options, window,
       [guard, activity, done = std::move(done)](quint64, const ToolResult& result) {
         guard->keep_failure(result);
@@ -51,13 +70,15 @@ void run_busy_request(QWidget* window, const QString& message, int command, cons
       });
 }
 
-void run_busy_single(QWidget* window, const QString& message, int command, const QString& params,
-                     const QString& input, std::function<void(const ToolResult&)> done) {
-  auto guard = std::make_shared<BusyGuard>(window, message);
-  run_single(command, params, settings_arguments().text(), input, window,
-             [guard, done = std::move(done)](const ToolResult& result) {
-               guard->keep_failure(result);
-               guard->release();
-               if (done) done(result);
-             });
+void run_busy_single(const RunContext& context, QWidget* window, const QString& message,
+                     int command, const QString& params, const QString& input,
+                     std::function<void(const ToolResult&)> done) {
+  if (!context.tools) return;
+  auto guard = std::make_shared<BusyGuard>(window, context.overlay, message);
+  context.tools->run_single(command, params, settings_arguments().text(), input, window,
+                            [guard, done = std::move(done)](const ToolResult& result) {
+                              guard->keep_failure(result);
+                              guard->release();
+                              if (done) done(result);
+                            });
 }

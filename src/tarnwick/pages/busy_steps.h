@@ -4,16 +4,35 @@
 // what the queue hands up shown here: an error the user should see in the error dialog (modally,
 // the next step waits for it), a failed tool run in a message box once the overlay is gone.
 //
-//   run_busy_steps({.window = window(),
+//   run_busy_steps(context_,
+//                  {.window = window(),
 //                   .done = [this](const StepOutcome& outcome) { if (outcome.completed()) ...; }},
 //                  std::move(steps));
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <vector>
 
+#include "tarnwick/tool/single_run.h"
 #include "tarnwick/tool/step_queue.h"
+
+class ErrorDialog;
+class LoadingDialog;
+class WaitOverlay;
+
+// What the loads and actions of one main window run with: its tool runs, the wait overlay laid
+// over a busy window, the loading dialog and the error dialog. The main window owns them and
+// hands this to its pages and dialogs when it creates them. A part that is null is done without:
+// no overlay, the busy window is only disabled; no loading dialog, no progress is shown; no
+// error dialog, a passing one shows the error. Runs need the tool runs.
+struct RunContext {
+  QPointer<ToolRuns> tools{};
+  QPointer<WaitOverlay> overlay{};
+  QPointer<LoadingDialog> loading{};
+  QPointer<ErrorDialog> errors{};
+};
 
 struct BusySteps {
   QWidget* window = nullptr;    // held busy while the steps run; owns the queue
@@ -26,17 +45,20 @@ struct BusySteps {
 };
 
 // Starts the steps and returns at once; the queue lives until its end (or its window's end).
-StepQueue* run_busy_steps(BusySteps how, std::vector<ToolStep> steps);
+// Without tool runs in `context` nothing starts and nullptr is returned.
+StepQueue* run_busy_steps(const RunContext& context, BusySteps how, std::vector<ToolStep> steps);
 
 // One request on the tool session under a BusyGuard over `window` showing `message` (a check of
 // the login dialog, whose answer the dialog reads itself: nothing is shown for an error in it);
 // `done` gets its result once the window is usable again and a failed run has been told. Returns
 // at once.
-void run_busy_request(QWidget* window, const QString& message, int command, const QString& params,
+void run_busy_request(const RunContext& context, QWidget* window, const QString& message,
+                      int command, const QString& params,
                       std::function<void(const ToolResult&)> done);
 
 // One single run (a login check whose password only standard input can carry) under a BusyGuard
 // over `window` showing `message`; `done` gets its result once the window is usable again and a
 // failed run has been told. Returns at once.
-void run_busy_single(QWidget* window, const QString& message, int command, const QString& params,
-                     const QString& input, std::function<void(const ToolResult&)> done);
+void run_busy_single(const RunContext& context, QWidget* window, const QString& message,
+                     int command, const QString& params, const QString& input,
+                     std::function<void(const ToolResult&)> done);

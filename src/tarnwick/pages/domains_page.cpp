@@ -91,8 +91,9 @@ QGroupBox* create_row(const QString& caption, QComboBox* box, QPushButton* butto
 
 }  // namespace
 
-DomainsPage::DomainsPage(QWidget* parent)
+DomainsPage::DomainsPage(const RunContext& context, QWidget* parent)
     : QWidget(parent),
+      context_(context),
       domain_list_box_(new QGroupBox(QStringLiteral("Domain list"), this)),
       domain_list_grid_(new QTableWidget(domain_list_box_)),
       record_tabs_(new QTabWidget(this)),
@@ -110,8 +111,8 @@ DomainsPage::DomainsPage(QWidget* parent)
       change_dns_button_(new QPushButton(QStringLiteral("Change selected record"), dns_page_)),
       delete_dns_button_(new QPushButton(QStringLiteral("Delete selected record"), dns_page_)),
       dns_grid_(new QTableWidget),
-      dns_dialog_(new DnsRecordDialog(this)),
-      redirect_dialog_(new RedirectRecordDialog(this)) {
+      dns_dialog_(new DnsRecordDialog(context, this)),
+      redirect_dialog_(new RedirectRecordDialog(context, this)) {
   setObjectName(QStringLiteral("DomainsPage"));
   domain_list_box_->setObjectName(QStringLiteral("GroupBox2"));
   domain_list_grid_->setObjectName(QStringLiteral("sgrid_dom_list"));
@@ -419,7 +420,7 @@ ToolStep DomainsPage::list_step() {
   });
 }
 
-void DomainsPage::load_list() { run_busy_steps({.window = window()}, {list_step()}); }
+void DomainsPage::load_list() { run_busy_steps(context_, {.window = window()}, {list_step()}); }
 
 void DomainsPage::select_domain_row(int row) {
   if (row < 0 || row >= static_cast<int>(domain_orders_.size()) || selected_row_ == row) return;
@@ -469,7 +470,8 @@ void DomainsPage::load_domain_details() {
        .redirects =
            [this](const std::vector<RedirectRecord>& records) { redirect_records_ = records; },
        .dns_records = [this](const std::vector<DnsRecord>& records) { dns_records_ = records; }});
-  run_busy_steps({.window = window(),
+  run_busy_steps(context_,
+                 {.window = window(),
                   .loading_dialog = true,
                   .finishing =
                       [this, before](const StepOutcome& outcome) {
@@ -493,13 +495,14 @@ void DomainsPage::load_domain_details() {
                           select_row_quietly(before->order_id);
                           cancelled_label_->setVisible(!before->order_id);
                         }
-                        set_load_progress(100, QStringLiteral("Done"));
+                        if (context_.loading)
+                          context_.loading->set_progress(100, QStringLiteral("Done"));
                       },
                   .done =
                       [this](const StepOutcome&) {
                         // The dialog has closed; the keyboard goes back to the window and the
                         // control it had (the domain list).
-                        if (LoadingDialog::current()) window()->activateWindow();
+                        if (context_.loading) window()->activateWindow();
                         show_domain_records();
                         emit order_shown();
                       }},
@@ -634,7 +637,8 @@ void delete_record(DomainsPage* page, QTableWidget* grid, std::vector<Record>& e
   const QString id = entries[static_cast<std::size_t>(row)].id;
   std::vector<ToolStep> steps;
   steps.push_back(deletion(id));
-  run_busy_steps({.window = page->window(),
+  run_busy_steps(page->run_context(),
+                 {.window = page->window(),
                   .done =
                       [page, &entries, id, done](const StepOutcome& outcome) {
                         // The delete may have been made: the records are read anew.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tarnwick/model/domain_records.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/tool/step_queue.h"
 
 class ContractFilter;
@@ -28,7 +29,10 @@ class DomainsPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit DomainsPage(QWidget* parent = nullptr);
+  // Its loads and actions run with `context` (the main window's), which outlives the page.
+  explicit DomainsPage(const RunContext& context, QWidget* parent = nullptr);
+  // What its loads and actions run with.
+  [[nodiscard]] const RunContext& run_context() const { return context_; }
   ~DomainsPage() override;
 
   // Empties what the tab shows: no order selected, no lists, both record grids with their
@@ -101,6 +105,7 @@ class DomainsPage : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  const RunContext& context_;
   void domain_selection_changed();
   void fill_domain_list();
   // Selects the list row of `order_id` without loading it; none selected for no order.

@@ -41,7 +41,8 @@ void run_action(ServersPage* page, ToolStep action, const QString& success) {
   QWidget* window = page->window();
   std::vector<ToolStep> steps;
   steps.push_back(std::move(action));
-  run_busy_steps({.window = window,
+  run_busy_steps(page->run_context(),
+                 {.window = window,
                   .done =
                       [page, window, success](const StepOutcome& outcome) {
                         if (outcome.change_unconfirmed) return page->load_server_details();
@@ -55,6 +56,7 @@ void run_action(ServersPage* page, ToolStep action, const QString& success) {
 void ServersPage::create_ipv6_address() {
   if (!selected_server_id_) return;
   run_busy_steps(
+      context_,
       {.window = window(),
        .done =
            [this](const StepOutcome& outcome) {
@@ -81,7 +83,8 @@ void ServersPage::change_reverse_entry() {
     QMessageBox::warning(window(), QStringLiteral("Error"), params.refused_message());
     return;
   }
-  run_busy_steps({.window = window(),
+  run_busy_steps(context_,
+                 {.window = window(),
                   .done =
                       [this](const StepOutcome& outcome) {
                         if (outcome.change_unconfirmed) return load_server_details();

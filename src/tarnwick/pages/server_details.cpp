@@ -122,7 +122,8 @@ void ServersPage::load_server_details() {
   std::vector<ToolStep> steps =
       service_.server_load(selected_server_id_.value_or(QString()), graph_paths);
 
-  run_busy_steps({.window = window(),
+  run_busy_steps(context_,
+                 {.window = window(),
                   .loading_dialog = true,
                   .finishing =
                       [this, before](const StepOutcome& outcome) {
@@ -132,13 +133,14 @@ void ServersPage::load_server_details() {
                         // Cancelled: the server shown before is shown again, not half of each.
                         if (outcome.end == StepOutcome::End::cancelled) put_back(*before);
                         learn_ipv6_address();
-                        set_load_progress(100, QStringLiteral("Done loading data"));
+                        if (context_.loading)
+                          context_.loading->set_progress(100, QStringLiteral("Done loading data"));
                       },
                   .done =
                       [this](const StepOutcome&) {
                         // The dialog has closed; the keyboard goes back to the window and the
                         // control it had.
-                        if (LoadingDialog::current()) window()->activateWindow();
+                        if (context_.loading) window()->activateWindow();
                         show_server_details();
                         emit server_shown();
                       }},

@@ -77,8 +77,9 @@ const std::array<QString, 4> ServersPage::graph_files = {
     QStringLiteral("tmp_graph_day.png"), QStringLiteral("tmp_graph_week.png"),
     QStringLiteral("tmp_graph_month.png"), QStringLiteral("tmp_graph_year.png")};
 
-ServersPage::ServersPage(QWidget* parent)
+ServersPage::ServersPage(const RunContext& context, QWidget* parent)
     : QWidget(parent),
+      context_(context),
       server_list_box_(new QGroupBox(QStringLiteral("Server list"), this)),
       server_list_grid_(new QTableWidget(server_list_box_)),
       details_tabs_(new QTabWidget(this)),
@@ -402,7 +403,7 @@ ToolStep ServersPage::list_step() {
   });
 }
 
-void ServersPage::load_list() { run_busy_steps({.window = window()}, {list_step()}); }
+void ServersPage::load_list() { run_busy_steps(context_, {.window = window()}, {list_step()}); }
 
 void ServersPage::fill_server_list() {
   const QSignalBlocker quiet_grid(server_list_grid_);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tarnwick/model/server_records.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/services/server_service.h"
 #include "tarnwick/tool/step_queue.h"
 
@@ -38,7 +39,10 @@ class ServersPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ServersPage(QWidget* parent = nullptr);
+  // Its loads and actions run with `context` (the main window's), which outlives the page.
+  explicit ServersPage(const RunContext& context, QWidget* parent = nullptr);
+  // What its loads and actions run with.
+  [[nodiscard]] const RunContext& run_context() const { return context_; }
   ~ServersPage() override;
 
   // Forgets the server list and the selected server and shows every page with its labels and
@@ -102,6 +106,7 @@ class ServersPage : public QWidget {
   void server_shown();
 
  private:
+  const RunContext& context_;
   void build_details_page();
   void build_ipv6_page();
   void build_graph_page();

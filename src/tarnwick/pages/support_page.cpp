@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <array>
+#include <memory>
 
 #include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/pages/record_grid.h"
@@ -43,8 +44,9 @@ const QString text_field = QStringLiteral("Ticket text");
 
 }  // namespace
 
-SupportPage::SupportPage(QWidget* parent)
+SupportPage::SupportPage(const RunContext& context, QWidget* parent)
     : QWidget(parent),
+      context_(context),
       heading_label_(new QLabel(QStringLiteral("Ticket Support"), this)),
       tickets_box_(new QGroupBox(QStringLiteral("Current Tickets"), this)),
       state_filter_label_(new QLabel(QStringLiteral("Ticket state:"), tickets_box_)),
@@ -182,7 +184,7 @@ std::vector<ToolStep> SupportPage::ticket_steps(const QString& state) {
 
 void SupportPage::load_tickets(const QString& state) {
   run_busy_steps(
-      {.window = window(), .done = [this](const StepOutcome&) { emit tickets_loaded(); }},
+      context_, {.window = window(), .done = [this](const StepOutcome&) { emit tickets_loaded(); }},
       ticket_steps(state));
 }
 
@@ -230,16 +232,25 @@ void SupportPage::submit_ticket() {
 
   // The ticket is sent and the list read again with the window busy throughout; on a failure
   // the form keeps subject and text, so the customer can try again.
+  // The ticket's number is told once the queue has handed it up; the form empties after that.
+  auto number = std::make_shared<QString>();
+  ToolStep create =
+      SupportService::create_ticket(params, [number](const QString& read) { *number = read; });
+  create.notice = [this, number] {
+    return StepNotice{
+        .parent = this,
+        .caption = information_caption,
+        .text = QStringLiteral("Ticket successfully created.\r\nTicket no.: ") + *number,
+        .then = [this] {
+          clear();
+          clear_form();
+        }};
+  };
   std::vector<ToolStep> steps;
-  steps.push_back(SupportService::create_ticket(params, [this](const QString& number) {
-    QMessageBox::information(
-        this, information_caption,
-        QStringLiteral("Ticket successfully created.\r\nTicket no.: ") + number);
-    clear();
-    clear_form();
-  }));
+  steps.push_back(std::move(create));
   for (ToolStep& step : ticket_steps()) steps.push_back(std::move(step));
-  run_busy_steps({.window = window(),
+  run_busy_steps(context_,
+                 {.window = window(),
                   .done =
                       [this](const StepOutcome& outcome) {
                         // The ticket may have been created without its answer: the list shows

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarnwick/model/support_records.h"
+#include "tarnwick/pages/busy_steps.h"
 #include "tarnwick/services/support_service.h"
 #include "tarnwick/tool/step_queue.h"
 
@@ -23,7 +24,8 @@ class SupportPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit SupportPage(QWidget* parent = nullptr);
+  // Its loads and actions run with `context` (the main window's), which outlives the page.
+  explicit SupportPage(const RunContext& context, QWidget* parent = nullptr);
   ~SupportPage() override;
 
   // Empties both lists, the grid (header only) and the queue box, and sets the filter back to
@@ -53,6 +55,7 @@ class SupportPage : public QWidget {
   void tickets_loaded();
 
  private:
+  const RunContext& context_;
   void cut_grid_to_header();
 
   // Reads tickets and queues and sends new tickets; keeps what it read.

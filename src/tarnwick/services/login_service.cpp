@@ -4,6 +4,7 @@
 
 #include "common/command_table.h"
 #include "tarnwick/tool/argument_string.h"
+#include "tarnwick/tool/tool_command.h"
 #include "tarnwick/tool/tool_config.h"
 #include "tarnwick/tool/tool_session.h"
 #include "tarnwick/user_folders.h"
@@ -54,9 +55,8 @@ LoginAnswer read_login_check(const OutputLines& output) {
 bool start_update(QString& error) {
   // The tool gets the settings file like every other run.
   QProcess update;
-  update.setProgram(tool_path());
-  update.setArguments(
-      {command_name(command_number::update_client), QString(), settings_arguments().text()});
+  prepare_tool_process(update, single_run_command(command_number::update_client, QString(),
+                                                  settings_arguments().text()));
   update.setStandardInputFile(QProcess::nullDevice());
   update.setStandardOutputFile(QProcess::nullDevice());
   update.setStandardErrorFile(QProcess::nullDevice());
@@ -65,10 +65,10 @@ bool start_update(QString& error) {
   return false;
 }
 
-void login_check_begins() { ToolSession::instance()->end_logged_in_session(); }
+void login_check_begins(ToolSession& session) { session.end_logged_in_session(); }
 
-void login_changed(const SingleRun& check) {
-  if (!check.on_session) ToolSession::instance()->end_session();
+void login_changed(ToolSession& session, const SingleRun& check) {
+  if (!check.on_session) session.end_session();
 }
 
 }  // namespace login_service

@@ -10,6 +10,8 @@
 #include "tarnwick/tool/api_error.h"
 #include "tarnwick/tool/output_lines.h"
 
+class ToolSession;
+
 namespace login_service {
 
 // One run of the tool: its command and parameter string, on the tool session or as a single run
@@ -52,12 +54,12 @@ struct LoginAnswer {
 // A login check is about to go out: a tool session that is logged in with the old data ends
 // (once its running request is answered), so that the new login is checked on a session of its
 // own, which the loads after it then share. One that has only checked the version is kept.
-void login_check_begins();
+void login_check_begins(ToolSession& session);
 
 // The stored login has changed after `check` passed. A check on the session has left it logged
 // in with the new data (a session of another account is replaced at its next request anyway);
 // after a single run, the session logged in with the old data ends once its running request is
 // answered, and the next request starts one with the new.
-void login_changed(const SingleRun& check);
+void login_changed(ToolSession& session, const SingleRun& check);
 
 }  // namespace login_service

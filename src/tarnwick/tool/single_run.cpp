@@ -1,20 +1,16 @@
 #include "tarnwick/tool/single_run.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
-#include <vector>
 
+#include "tarnwick/tool/tool_command.h"
 #include "tarnwick/tool/tool_config.h"
+#include "tarnwick/tool/tool_process.h"
 #include "tarnwick/tool/tool_session.h"
 
 namespace {
-
-// Read and written on the GUI thread only.
-int activities = 0;
-std::vector<QPointer<ToolProcess>> single_runs;  // the single runs under way
 
 ToolResult result_of(const ToolProcess& process, const QString& program) {
   ToolResult result;
@@ -28,37 +24,42 @@ ToolResult result_of(const ToolProcess& process, const QString& program) {
   return result;
 }
 
-// A run under way when the application quits is ended, whichever way the quitting started.
-void end_runs_when_quitting() {
-  static bool connected = false;
-  if (connected || !QCoreApplication::instance()) return;
-  connected = true;
-  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &end_running_tool);
-}
-
 }  // namespace
 
-ToolActivity::ToolActivity() { ++activities; }
-ToolActivity::~ToolActivity() { --activities; }
+ToolRuns::ToolRuns(QObject* parent) : QObject(parent), session_(new ToolSession(this)) {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, &ToolRuns::end_running);
+}
 
-bool tool_busy() { return activities > 0 || ToolSession::instance()->busy(); }
+// The single runs belong to their callers' objects and end with them; the session child ends
+// with the session.
+ToolRuns::~ToolRuns() = default;
 
-void end_running_tool() {
-  for (const QPointer<ToolProcess>& run : single_runs)
+ToolRuns::Activity::Activity(ToolRuns& runs) : runs_(&runs) { ++runs.activities_; }
+
+ToolRuns::Activity::~Activity() {
+  if (runs_) --runs_->activities_;
+}
+
+bool ToolRuns::busy() const { return activities_ > 0 || session_->busy(); }
+
+void ToolRuns::end_running() {
+  for (const QPointer<ToolProcess>& run : single_runs_)
     if (run) run->end_now();
-  ToolSession::instance()->end_now();
+  session_->end_now();
 }
 
-void stop_tool_runs() {
+void ToolRuns::stop() {
   refuse_tool_runs();
-  end_running_tool();
+  end_running();
 }
 
-void run_single(int command, const QString& params, const QString& options, const QString& input,
-                QObject* context, std::function<void(const ToolResult&)> done) {
-  end_runs_when_quitting();
-  auto activity = std::make_shared<ToolActivity>();
-  const QString program = tool_path();
+void ToolRuns::run_single(int command, const QString& params, const QString& options,
+                          const QString& input, QObject* context,
+                          std::function<void(const ToolResult&)> done) {
+  auto activity = std::make_shared<Activity>(*this);
+  const ToolCommand tool = single_run_command(command, params, options);
+  const QString program = tool.program;
   QPointer<QObject> receiver(context);
   // The handler runs from the event loop, never inside the process's own notification, so it
   // may ask the user something without holding up the child's pipes.
@@ -74,13 +75,12 @@ void run_single(int command, const QString& params, const QString& options, cons
     hand_over(result);
     return;
   }
-  auto* process =
-      new ToolProcess(program, {command_name(command), params, options}, input, tool_limits());
+  auto* process = new ToolProcess(tool, input, tool_limits());
   // Owned by the caller's object (or the application), so that it goes also when the program
   // ends before the run does.
   process->setParent(context ? context : QCoreApplication::instance());
-  std::erase_if(single_runs, [](const QPointer<ToolProcess>& p) { return p.isNull(); });
-  single_runs.emplace_back(process);
+  std::erase_if(single_runs_, [](const QPointer<ToolProcess>& p) { return p.isNull(); });
+  single_runs_.emplace_back(process);
   const auto finished = [process, program, hand_over] {
     hand_over(result_of(*process, program));
     process->deleteLater();

@@ -28,8 +28,12 @@ bool is_unconfirmed_change(const OutputLines& output) {
   return false;
 }
 
-StepQueue::StepQueue(std::vector<ToolStep> steps, QString settings_options, QObject* parent)
-    : QObject(parent), steps_(std::move(steps)), settings_options_(std::move(settings_options)) {}
+StepQueue::StepQueue(ToolRuns& runs, std::vector<ToolStep> steps, QString settings_options,
+                     QObject* parent)
+    : QObject(parent),
+      runs_(&runs),
+      steps_(std::move(steps)),
+      settings_options_(std::move(settings_options)) {}
 
 StepQueue::~StepQueue() {
   // A request still under way runs to its end; its answer is not wanted any more.
@@ -38,7 +42,7 @@ StepQueue::~StepQueue() {
 
 void StepQueue::drop_sent(std::size_t keep) {
   while (sent_.size() > keep) {
-    if (sent_.back().id != 0) ToolSession::instance()->drop(sent_.back().id);
+    if (sent_.back().id != 0 && runs_) runs_->session().drop(sent_.back().id);
     sent_.pop_back();
   }
 }
@@ -46,7 +50,8 @@ void StepQueue::drop_sent(std::size_t keep) {
 void StepQueue::start() {
   if (started_) return;
   started_ = true;
-  activity_ = std::make_unique<ToolActivity>();
+  if (!runs_) return finish({StepOutcome::End::cancelled, {}});
+  activity_ = std::make_unique<ToolRuns::Activity>(*runs_);
   next();
 }
 
@@ -108,7 +113,8 @@ void StepQueue::send(std::size_t index) {
   ArgumentString options;
   if (!settings_options_.isEmpty()) options.add_pairs(settings_options_);
   if (step.make) step.make(params, options);
-  const quint64 id = ToolSession::instance()->send(
+  if (!runs_) return;
+  const quint64 id = runs_->session().send(
       {step.command, params.text(), options.text()}, settings_options_, this,
       [this](quint64 answered, const ToolResult& result) { take_answer(answered, result); });
   sent_.push_back({index, id});
@@ -116,8 +122,8 @@ void StepQueue::send(std::size_t index) {
 
 void StepQueue::take_answer(quint64 id, const ToolResult& result) {
   if (id == 0 || ended_) return;
-  // An answer of a step sent with the one being read (arriving while that one's error dialog
-  // runs the event loop) waits for its turn.
+  // An answer of a step sent with the one being read (arriving while that one's error or notice
+  // is shown) waits for its turn.
   if (reading_ || sent_.empty() || sent_.front().id != id) {
     if (std::any_of(sent_.begin(), sent_.end(), [id](const Sent& s) { return s.id == id; }))
       arrived_.emplace(id, result);
@@ -127,11 +133,37 @@ void StepQueue::take_answer(quint64 id, const ToolResult& result) {
   const QPointer<StepQueue> self(this);
   reading_ = true;
   const bool go_on = read_answer(result);
-  if (!self) return;
+  if (!self || held_) return;
   reading_ = false;
   if (!go_on) return;
   ++index_;
   next();
+}
+
+void StepQueue::hold() {
+  if (may_hold_) held_ = true;
+}
+
+void StepQueue::resume() {
+  if (!held_) return;
+  held_ = false;
+  const QPointer<StepQueue> self(this);
+  const std::function<bool()> rest = std::move(rest_);
+  rest_ = nullptr;
+  const bool go_on = rest ? rest() : !ended_;
+  if (!self || held_) return;
+  reading_ = false;
+  if (!go_on) return;
+  ++index_;
+  next();
+}
+
+bool StepQueue::go_on_unless_held(std::function<bool()> rest) {
+  if (held_) {
+    rest_ = std::move(rest);
+    return false;
+  }
+  return rest();
 }
 
 bool StepQueue::read_answer(const ToolResult& result) {
@@ -145,26 +177,47 @@ bool StepQueue::read_answer(const ToolResult& result) {
   if (output.has_error()) {
     if (is_unconfirmed_change(output)) change_unconfirmed_ = true;
     const bool lasting = is_lasting_failure(output);
-    if (step.show_error || lasting) {
-      api_error error;
-      read_api_error(output, error);
-      error.reason = result.reason;
-      emit show_error(error);
-      if (!self) return false;
-    }
-    if (lasting) {
-      finish({StepOutcome::End::lasting_failure, {}});
-      return false;
-    }
-    if (step.read_error) step.read_error(output);
+    if (!step.show_error && !lasting) return after_error(output, lasting);
+    api_error error;
+    read_api_error(output, error);
+    error.reason = result.reason;
+    may_hold_ = true;
+    emit show_error(error);
     if (!self) return false;
-    if (step.stop_on_error) {
-      finish({StepOutcome::End::stopped_on_error, {}});
-      return false;
-    }
-  } else if (step.read) {
+    may_hold_ = false;
+    return go_on_unless_held([this, output, lasting] { return after_error(output, lasting); });
+  }
+  if (step.read) {
     step.read(output);
     if (!self) return false;
+  }
+  if (!step.notice || ended_) return !ended_;
+  const StepNotice notice = step.notice();
+  if (!self) return false;
+  if (notice.text.isEmpty()) return !ended_;
+  may_hold_ = true;
+  emit tell(notice);
+  if (!self) return false;
+  may_hold_ = false;
+  return go_on_unless_held([this, then = notice.then] {
+    const QPointer<StepQueue> alive(this);
+    if (then) then();
+    return alive && !ended_;
+  });
+}
+
+bool StepQueue::after_error(const OutputLines& output, bool lasting) {
+  const QPointer<StepQueue> self(this);
+  if (lasting) {
+    finish({StepOutcome::End::lasting_failure, {}});
+    return false;
+  }
+  const ToolStep& step = steps_[index_];
+  if (step.read_error) step.read_error(output);
+  if (!self) return false;
+  if (step.stop_on_error) {
+    finish({StepOutcome::End::stopped_on_error, {}});
+    return false;
   }
   return !ended_;
 }

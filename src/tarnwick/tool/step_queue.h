@@ -23,10 +23,15 @@
 // an outdated tool, a refused login: see is_lasting_failure), which always stops the queue; the
 // tool failed (not started, a bound, a crash); or the queue was cancelled, which lets the
 // running request end and sends nothing more. The queue shows nothing: errors the user should
-// see go up through show_error(), progress through progress(), and the end through finished().
+// see go up through show_error(), a step's notice through tell(), progress through progress(),
+// and the end through finished(). Whoever shows an error or a notice modally holds the queue
+// from the signal's handler (hold) and opens the box from the event loop afterwards, never
+// inside the handler; the queue goes on where it stopped once resume() is called.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <map>
@@ -39,6 +44,16 @@
 #include "tarnwick/tool/argument_string.h"
 #include "tarnwick/tool/single_run.h"
 #include "tarnwick/tool/tool_result.h"
+
+// A message for the customer between a step's answer and the next step ("Ticket successfully
+// created"): `text` in an information box captioned `caption` over `parent`; `then` runs once it
+// has been seen, before the next step.
+struct StepNotice {
+  QPointer<QWidget> parent{};
+  QString caption{};
+  QString text{};
+  std::function<void()> then{};
+};
 
 struct ToolStep {
   int command = 0;
@@ -68,6 +83,9 @@ struct ToolStep {
   std::function<void(const OutputLines& output)> read{};
   // The answer, when it holds an error (after show_error, if shown).
   std::function<void(const OutputLines& output)> read_error{};
+  // What the customer is told once the answer was read without error (after `read`), handed up
+  // through tell(); none when it gives no text.
+  std::function<StepNotice()> notice{};
 };
 
 // A step's `make` that sends `pairs`, a parameter string built and checked before the step
@@ -106,9 +124,11 @@ class StepQueue : public QObject {
   Q_OBJECT
 
  public:
+  // The steps run on the session of `runs` and count as under way there (ToolRuns::busy).
   // `settings_options` is the options string of every step (the settings file); the session is
   // started with it too.
-  StepQueue(std::vector<ToolStep> steps, QString settings_options, QObject* parent = nullptr);
+  StepQueue(ToolRuns& runs, std::vector<ToolStep> steps, QString settings_options,
+            QObject* parent = nullptr);
   ~StepQueue() override;
 
   // Sends the first step. Its progress is reported before this returns; answers come later.
@@ -118,26 +138,45 @@ class StepQueue : public QObject {
   // Does nothing once the run has ended.
   void cancel();
 
+  // Called from the handler of show_error or tell: the queue stops after the signal, reading
+  // no answer and sending nothing, until resume() is called. Does nothing elsewhere.
+  void hold();
+  // Goes on after hold(): the rest of the step whose error or notice was handed up (its
+  // read_error, or its notice's `then`), then the next step. Does nothing unless held.
+  void resume();
+  [[nodiscard]] bool held() const { return held_; }
+
   [[nodiscard]] bool running() const { return started_ && !ended_; }
 
  signals:
   void progress(int percent, const QString& text);
-  // An error the user should see; the handler may show it modally, the next step waits for it.
+  // An error the user should see. Unless the handler holds the queue, the step goes on at once.
   void show_error(const api_error& error);
+  // A step's notice for the customer. Unless the handler holds the queue, its `then` runs and the
+  // queue goes on at once.
+  void tell(const StepNotice& notice);
   // Emitted once, at the end; the queue may be deleted from the handler.
   void finished(const StepOutcome& outcome);
 
  private:
   void next();
   void take_answer(quint64 id, const ToolResult& result);
-  // Reads the answer of the current step; false when the run ended (or the queue was deleted).
+  // Reads the answer of the current step; false when the run ended (or the queue was deleted)
+  // or is held.
   bool read_answer(const ToolResult& result);
+  // The part of a step's error after show_error: a lasting failure ends the run, read_error,
+  // stop_on_error. False when the run ended.
+  bool after_error(const OutputLines& output, bool lasting);
+  // After a signal that may have held the queue: keeps `rest` for resume() when held (false),
+  // runs it otherwise and gives what it gives.
+  bool go_on_unless_held(std::function<bool()> rest);
   void finish(const StepOutcome& outcome);
   // Sends step `index` and remembers it as under way.
   void send(std::size_t index);
   // Forgets the steps sent and not yet answered, from the `keep`-th on.
   void drop_sent(std::size_t keep);
 
+  QPointer<ToolRuns> runs_;
   std::vector<ToolStep> steps_;
   QString settings_options_;
   std::size_t index_ = 0;
@@ -155,5 +194,8 @@ class StepQueue : public QObject {
   bool cancelled_ = false;
   bool ended_ = false;
   bool change_unconfirmed_ = false;
-  std::unique_ptr<ToolActivity> activity_;
+  bool may_hold_ = false;  // inside the handler of show_error or tell
+  bool held_ = false;
+  std::function<bool()> rest_;  // what resume() runs first
+  std::unique_ptr<ToolRuns::Activity> activity_;
 };

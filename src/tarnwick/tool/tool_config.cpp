@@ -11,7 +11,23 @@ QString tool_override;
 quint64 path_generation = 0;
 ToolProcess::Limits limits;
 
+// The child inherits tarnwick's environment.
+ToolCommand tool_command(QStringList arguments) {
+  return {.program = tool_path(),
+          .arguments = std::move(arguments),
+          .environment = QProcessEnvironment::systemEnvironment()};
+}
+
 }  // namespace
+
+ToolCommand single_run_command(int command, const QString& params, const QString& options) {
+  return tool_command({command_name(command), params, options});
+}
+
+ToolCommand session_command(const QString& session_options, qint64 idle_seconds) {
+  const QString idle = QStringLiteral("'session_idle' => '%1';").arg(idle_seconds);
+  return tool_command({QStringLiteral("--session"), idle + session_options});
+}
 
 QString command_name(int command) {
   const command_entry* entry = command_by_number(command);

@@ -1,15 +1,28 @@
 #pragma once
-// Which tool runs, with which bounds, under which command names, and whether runs are still
-// allowed: the settings every run and every session request reads. GUI thread only.
+// Which tool runs, how it is started, with which bounds, under which command names, and whether
+// runs are still allowed: the settings every run and every session request reads. GUI thread
+// only.
 
 #include <QString>
 
 #include "common/command_table.h"
+#include "tarnwick/tool/tool_command.h"
 #include "tarnwick/tool/tool_process.h"
 
 // The name tarncli expects for a command number of common/command_table; empty for a number
 // that is not in the table.
 [[nodiscard]] QString command_name(int command);
+
+// How the tool is started, for every way tarnwick starts it: the program (tool_path), the
+// argument vector and the environment (tarnwick's own). A single run of `command` (a number of
+// common/command_table) has the parameter string `params` and the options string `options` as
+// its three arguments.
+[[nodiscard]] ToolCommand single_run_command(int command, const QString& params,
+                                             const QString& options);
+// The `--session` child, started with `session_options` (the settings file) after the idle
+// limit of `idle_seconds`, which comes first so that the caller's pairs cannot change how it is
+// read.
+[[nodiscard]] ToolCommand session_command(const QString& session_options, qint64 idle_seconds);
 
 // The tool that is started: tarncli in tarnwick's own folder unless a path was set here (tests
 // point it at a stand-in). An empty path restores the default. A session of the tool started
@@ -24,7 +37,7 @@ void set_tool_path(const QString& path);
 void set_tool_limits(ToolProcess::Limits limits);
 [[nodiscard]] ToolProcess::Limits tool_limits();
 
-// Refuses every later run (ToolFailure::ended): tarnwick is ending. stop_tool_runs (single_run.h)
+// Refuses every later run (ToolFailure::ended): tarnwick is ending. ToolRuns::stop (single_run.h)
 // sets it and ends the runs under way.
 void refuse_tool_runs();
 // Whether runs are refused.

@@ -1,26 +1,16 @@
 #include "tarnwick/tool/tool_process.h"
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 #include <QProcess>
 #include <QTimer>
 
 #include "tarnwick/tool/output_lines.h"
 
-ToolProcess::ToolProcess(const QString& program, const QStringList& arguments,
-                         const QString& input_text, Limits limits)
+ToolProcess::ToolProcess(const ToolCommand& command, const QString& input_text, Limits limits)
     : process_(new QProcess(this)), time_limit_(new QTimer(this)), limits_(limits) {
-  // The child inherits tarnwick's working folder and environment. Its standard error is read for
-  // the reason of a failure; what passes the bound is drained and dropped.
-  // Should tarnwick die without ending the child (killed, crashed), the kernel ends it, so no
-  // tool keeps running on its own. Runs in the child between fork and exec.
-  const pid_t parent = ::getpid();
-  process_->setChildProcessModifier([parent] {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);  // the parent is already gone
-  });
+  // The child inherits tarnwick's working folder. Its standard error is read for the reason of a
+  // failure; what passes the bound is drained and dropped.
+  prepare_tool_process(*process_, command);
+  end_child_with_parent(*process_);
   connect(process_, &QProcess::readyReadStandardOutput, this, &ToolProcess::read_output);
   connect(process_, &QProcess::readyReadStandardError, this,
           [this] { errors_.append(process_->readAllStandardError()); });
@@ -49,7 +39,7 @@ ToolProcess::ToolProcess(const QString& program, const QStringList& arguments,
   time_limit_->setSingleShot(true);
   connect(time_limit_, &QTimer::timeout, this, [this] { fail(ToolFailure::time_limit); });
 
-  process_->start(program, arguments, QIODevice::ReadWrite);
+  process_->start(QIODevice::ReadWrite);
   if (finished_) return;  // failed to start
   time_limit_->start(limits_.time);
   if (!input_text.isEmpty()) {

@@ -15,6 +15,7 @@
 #include <chrono>
 
 #include "tarnwick/tool/reason_line.h"
+#include "tarnwick/tool/tool_command.h"
 
 class QProcess;
 class QTimer;
@@ -45,12 +46,11 @@ class ToolProcess : public QObject {
     qsizetype output = default_output_limit;
   };
 
-  // Starts `program` with `arguments` as an argument vector (no shell, no quoting) at once. When
+  // Starts `command` (program, argument vector, environment) at once. When
   // `input_text` is not empty it is written to the child's standard input followed by CR LF;
   // standard input is closed in every case, so the tool never waits for input. Standard error
   // is read for the reason of a failure, at most StandardErrorText::max_error_bytes of it.
-  ToolProcess(const QString& program, const QStringList& arguments, const QString& input_text,
-              Limits limits);
+  ToolProcess(const ToolCommand& command, const QString& input_text, Limits limits);
   ~ToolProcess() override;
 
   // Ends a running child now (terminate, then kill after kill_grace) and reports the run as

@@ -1,10 +1,5 @@
 #include "tarnwick/tool/tool_session.h"
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
@@ -13,6 +8,7 @@
 
 #include "common/command_kind.h"
 #include "common/command_table.h"
+#include "tarnwick/tool/tool_command.h"
 #include "tarnwick/tool/tool_config.h"
 
 namespace {
@@ -49,12 +45,6 @@ ToolSession::~ToolSession() {
     child->kill();
     child->waitForFinished(int(ToolProcess::kill_grace.count()));
   }
-}
-
-ToolSession* ToolSession::instance() {
-  static QPointer<ToolSession> session;
-  if (!session) session = new ToolSession(QCoreApplication::instance());
-  return session;
 }
 
 qint64 ToolSession::child_pid() const { return child_ ? child_->processId() : 0; }
@@ -176,23 +166,19 @@ void ToolSession::write_next() {
 }
 
 void ToolSession::start_child(const QString& session_options) {
-  program_ = tool_path();
+  const ToolCommand command = session_command(session_options, idle_limit.count());
+  program_ = command.program;
   program_generation_ = tool_path_generation();
   child_options_ = session_options;
   child_logged_in_ = false;
   child_ = new QProcess(this);
-  // Should tarnwick die without ending the child, the kernel ends it. Runs between fork and exec.
-  // Standard error goes to a pipe of the session's own (reason_line.h), read at each answer.
+  prepare_tool_process(*child_, command);
+  // The child ends with tarnwick. Its standard error goes to a pipe of the session's own
+  // (reason_line.h), read at each answer.
   child_->setStandardErrorFile(QProcess::nullDevice());
   auto* errors = new StandardErrorPipe(child_);
   error_pipe_ = errors;
-  const int error_fd = errors->write_fd();
-  const pid_t parent = ::getpid();
-  child_->setChildProcessModifier([parent, error_fd] {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    if (error_fd >= 0) ::dup2(error_fd, STDERR_FILENO);
-  });
+  end_child_with_parent(*child_, errors->write_fd());
   QProcess* child = child_;
   connect(child, &QProcess::readyReadStandardOutput, this, [this, child] {
     if (child == child_) read_answer();
@@ -223,10 +209,7 @@ void ToolSession::start_child(const QString& session_options) {
     running_failure_ = ToolFailure::none;
     QTimer::singleShot(0, this, &ToolSession::write_next);
   });
-  // Before the caller's pairs, which cannot then change how it is read.
-  const QString idle = QStringLiteral("'session_idle' => '%1';").arg(idle_limit.count());
-  child_->start(program_, {QStringLiteral("--session"), idle + session_options},
-                QIODevice::ReadWrite);
+  child_->start(QIODevice::ReadWrite);
   errors->close_write_end();
 }
 

@@ -61,9 +61,6 @@ class ToolSession : public QObject {
   explicit ToolSession(QObject* parent = nullptr);
   ~ToolSession() override;
 
-  // The session of the program, created at first use.
-  [[nodiscard]] static ToolSession* instance();
-
   // What a request's answer is handed to: its number and the result.
   using Reply = std::function<void(quint64 id, const ToolResult& result)>;
 

@@ -82,16 +82,16 @@ void install_filter() {
   QCoreApplication::instance()->installEventFilter(filter);
 }
 
-void cover(QWidget* window, const QString& message) {
-  if (WaitOverlay* overlay = WaitOverlay::current()) {
+void cover(WaitOverlay* overlay, QWidget* window, const QString& message) {
+  if (overlay) {
     overlay->cover(window, message);
     return;
   }
   window->setEnabled(false);
 }
 
-void uncover(QWidget* window) {
-  if (WaitOverlay* overlay = WaitOverlay::current()) {
+void uncover(WaitOverlay* overlay, QWidget* window) {
+  if (overlay) {
     overlay->uncover(window);
     return;
   }
@@ -101,7 +101,8 @@ void uncover(QWidget* window) {
 
 }  // namespace
 
-BusyGuard::BusyGuard(QWidget* window, const QString& message) : window_(window), message_(message) {
+BusyGuard::BusyGuard(QWidget* window, WaitOverlay* overlay, const QString& message)
+    : window_(window), overlay_(overlay), message_(message) {
   if (!window) {
     released_ = true;
     return;
@@ -110,7 +111,7 @@ BusyGuard::BusyGuard(QWidget* window, const QString& message) : window_(window),
   // Taken before the window is disabled, which moves the focus away.
   focus_ = window->focusWidget();
   guards.push_back(this);
-  cover(window, message);
+  cover(overlay_, window, message);
 }
 
 BusyGuard::~BusyGuard() { release(); }
@@ -126,16 +127,16 @@ void BusyGuard::release() {
   released_ = true;
   std::erase(guards, this);
   if (window_ && !window_is_busy(window_)) {
-    uncover(window_);
+    uncover(overlay_, window_);
     if (focus_ && focus_->window() == window_ && focus_->isEnabled() && focus_->isVisible())
       focus_->setFocus(Qt::OtherFocusReason);
   }
   // The overlay goes back to the innermost window still busy.
   if (!guards.empty()) {
     const BusyGuard* inner = guards.back();
-    const WaitOverlay* overlay = WaitOverlay::current();
+    WaitOverlay* overlay = inner->overlay_;
     if (inner->window_ && overlay && overlay->covered() != inner->window_)
-      cover(inner->window_, inner->message_);
+      cover(overlay, inner->window_, inner->message_);
   }
   if (failed_run_.ok()) return;
   // Under an outer guard of the same window the failure waits for that guard's end, so it is

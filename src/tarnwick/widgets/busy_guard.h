@@ -20,12 +20,14 @@
 #include <QWidget>
 
 #include "tarnwick/tool/tool_result.h"
+#include "tarnwick/widgets/wait_overlay.h"
 
 class BusyGuard {
  public:
-  // Marks the window of `widget` (a page may pass itself) busy and covers it, showing `message`
-  // (may be empty) on the overlay. A null widget gives a guard that does nothing.
-  explicit BusyGuard(QWidget* widget, const QString& message = {});
+  // Marks the window of `widget` (a page may pass itself) busy and covers it with `overlay`,
+  // showing `message` (may be empty); without an overlay the window is only disabled. A null
+  // widget gives a guard that does nothing.
+  BusyGuard(QWidget* widget, WaitOverlay* overlay, const QString& message = {});
   ~BusyGuard();
   BusyGuard(const BusyGuard&) = delete;
   BusyGuard& operator=(const BusyGuard&) = delete;
@@ -47,6 +49,7 @@ class BusyGuard {
 
  private:
   QPointer<QWidget> window_;
+  QPointer<WaitOverlay> overlay_;
   QPointer<QWidget> focus_;
   QString message_;
   ToolResult failed_run_;

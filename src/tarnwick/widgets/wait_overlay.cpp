@@ -14,11 +14,6 @@
 
 namespace {
 
-QPointer<WaitOverlay>& program_overlay() {
-  static QPointer<WaitOverlay> overlay;
-  return overlay;
-}
-
 const QColor silver(192, 192, 192);
 // The sheet and everything on it is drawn at an opacity of 128 of 255.
 constexpr double sheet_opacity = 128.0 / 255.0;
@@ -54,13 +49,9 @@ WaitOverlay::WaitOverlay(QWidget* parent, const QString& animation_file)
   animation_->setFileName(file);
   animation_->setCacheMode(QMovie::CacheAll);
   if (animation_->isValid()) animation_->jumpToFrame(0);
-
-  if (!program_overlay()) program_overlay() = this;
 }
 
 WaitOverlay::~WaitOverlay() = default;
-
-WaitOverlay* WaitOverlay::current() { return program_overlay().data(); }
 
 bool WaitOverlay::has_animation() const { return animation_->isValid(); }
 

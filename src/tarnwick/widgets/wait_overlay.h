@@ -8,7 +8,8 @@
 // as a window of its own: it follows the window when it moves or is resized, and it is half
 // transparent on every desktop, with or without a compositing window manager.
 //
-// Created once at start-up by the main window and reused for every window it covers.
+// Created once at start-up by the main window, which hands it to the guards of its loads and
+// actions (RunContext); reused for every window it covers.
 
 #include <QPointer>
 #include <QWidget>
@@ -24,9 +25,6 @@ class WaitOverlay : public QWidget {
   // read the overlay works without the animation.
   explicit WaitOverlay(QWidget* parent = nullptr, const QString& animation_file = {});
   ~WaitOverlay() override;
-
-  // The overlay of the program, or nullptr before it is created.
-  [[nodiscard]] static WaitOverlay* current();
 
   // Disables `window` and lays the overlay over all of it, showing `message` (may be empty).
   void cover(QWidget* window, const QString& message);
