@@ -8,6 +8,7 @@
   tarnwick/widgets/       no dialog and no page
   tarnwick/model/         only model/, the output reader of tool/ and common/
   tarnwick/services/      no widget, dialog or page
+  tarnwick/dialogs/       no page but pages/busy_steps.h, which runs their steps
 
 Prints each include that breaks a rule (file, line, included header) and exits with 1 when
 there is one. Run with the source folder as its argument (default: ../../src from here).
@@ -44,6 +45,9 @@ def refused(folder, header):
     if folder.startswith("tarnwick/services") and header.startswith(
             ("tarnwick/widgets/", "tarnwick/dialogs/", "tarnwick/pages/")):
         return "services/ ask the tool and show nothing"
+    if folder.startswith("tarnwick/dialogs") and header.startswith("tarnwick/pages/") and \
+            header != "tarnwick/pages/busy_steps.h":
+        return "dialogs/ include no page, only the glue that runs their steps"
     if folder.startswith("tarnwick/model"):
         if header.startswith("tarnwick/") and not header.startswith(
                 ("tarnwick/model/", "tarnwick/tool/output_lines.h")):
