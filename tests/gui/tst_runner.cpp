@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "gui_test_helpers.h"
 #include "tarnwick/tool/single_run.h"
@@ -40,6 +41,7 @@ class tst_runner : public QObject {
   void requests_behind_a_crash_go_to_a_new_child();
   void changed_login_ends_the_session();
   void ending_now_fails_quietly();
+  void runs_of_one_window_leave_another_alone();
   void single_run_password_only_on_standard_input();
   void single_run_bounds_and_failures_data();
   void single_run_bounds_and_failures();
@@ -227,6 +229,31 @@ void tst_runner::ending_now_fails_quietly() {
     QVERIFY(tool_failure_message(result).isEmpty());
   }
   QVERIFY(!read_text_file(dir_->filePath("sessions")).contains("request next"));
+}
+
+// Each window's tool runs are its own: ending one window's runs leaves another window's request
+// to its answer, and each is busy only with its own work.
+void tst_runner::runs_of_one_window_leave_another_alone() {
+  ToolRuns other;
+  std::optional<ToolResult> ended;
+  std::optional<ToolResult> answered;
+  QObject receiver;  // no answer is handed out once the case has ended
+  runs_->session().send({command_number::server_list_servers, QStringLiteral("hang"), {}},
+                        session_options, &receiver,
+                        [&ended](quint64, const ToolResult& result) { ended = result; });
+  other.session().send({command_number::server_list_servers, QStringLiteral("B"), {}},
+                       session_options, &receiver,
+                       [&answered](quint64, const ToolResult& result) { answered = result; });
+  QVERIFY(runs_->busy());
+  QVERIFY(other.busy());
+  QTRY_VERIFY(read_text_file(dir_->filePath("sessions")).contains("request hang"));
+  runs_->end_running();
+  QTRY_VERIFY_WITH_TIMEOUT(ended && answered, 30000);
+  QCOMPARE(ended->failure, ToolFailure::ended);
+  QVERIFY(answered->ok());
+  QCOMPARE(answered->output.value(u"run"), QStringLiteral("B"));
+  QVERIFY(!runs_->busy());
+  QVERIFY(!other.busy());
 }
 
 void tst_runner::single_run_password_only_on_standard_input() {

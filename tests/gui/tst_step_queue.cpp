@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
@@ -58,6 +59,9 @@ class tst_step_queue : public QObject {
   void crash_of_the_session_child_fails_the_load_and_is_told();
   void close_requests_during_a_load_are_refused();
   void steps_sent_together_are_read_in_turn();
+  void handed_up_error_or_notice_holds_the_queue_data();
+  void handed_up_error_or_notice_holds_the_queue();
+  void error_dialog_opens_after_the_queue_handed_it_up();
 
  private:
   // Runs `steps` with a bare queue and waits for its end; notes the errors handed up.
@@ -366,6 +370,87 @@ void tst_step_queue::steps_sent_together_are_read_in_turn() {
   QCOMPARE(percents, (QList<int>{0, 10, 20, 30}));
   QCOMPARE(begun_after, QStringLiteral("A"));
   QVERIFY(!dialog_saw_b_read);
+}
+
+void tst_step_queue::handed_up_error_or_notice_holds_the_queue_data() {
+  QTest::addColumn<QString>("first");  // fault*: its error is handed up; otherwise its notice
+  QTest::addColumn<bool>("hold");
+  QTest::addColumn<QStringList>("order");
+  const QStringList held = {"handed up", "event loop", "rest", "begin B"};
+  const QStringList not_held = {"handed up", "rest", "begin B", "event loop"};
+  QTest::newRow("error, held") << "fault" << true << held;
+  QTest::newRow("error, not held") << "fault" << false << not_held;
+  QTest::newRow("notice, held") << "A" << true << held;
+  QTest::newRow("notice, not held") << "A" << false << not_held;
+}
+
+// An error or a notice handed up by a queue that its handler holds: the rest of the step (its
+// read_error, the notice's `then`) and the next step wait until the event loop has run and the
+// queue is resumed. Without a hold they follow at once, inside the answer's handling.
+void tst_step_queue::handed_up_error_or_notice_holds_the_queue() {
+  QFETCH(QString, first);
+  QFETCH(bool, hold);
+  QFETCH(QStringList, order);
+  QStringList seen;
+  ToolStep step = named(first);
+  step.read_error = [&seen](const OutputLines&) { seen << "rest"; };
+  step.notice = [&seen] {
+    return StepNotice{.text = QStringLiteral("told"), .then = [&seen] { seen << "rest"; }};
+  };
+  ToolStep next = named("B");
+  next.begin = [&seen] { seen << "begin B"; };
+  std::vector<ToolStep> steps;
+  steps.push_back(std::move(step));
+  steps.push_back(std::move(next));
+  StepQueue queue(*context_.tools, std::move(steps), settings_arguments().text());
+  const auto handed_up = [&] {
+    seen << "handed up";
+    if (hold) queue.hold();
+    QTimer::singleShot(0, this, [&] {
+      seen << "event loop";
+      queue.resume();
+    });
+  };
+  connect(&queue, &StepQueue::show_error, this, handed_up);
+  connect(&queue, &StepQueue::tell, this, handed_up);
+  std::optional<StepOutcome> outcome;
+  connect(&queue, &StepQueue::finished, this, [&outcome](const StepOutcome& o) { outcome = o; });
+  queue.start();
+  QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+  QCOMPARE(outcome->end, StepOutcome::End::completed);
+  QCOMPARE(seen, order);
+  QVERIFY(!queue.held());
+}
+
+// The error dialog of a load opens from the event loop once the queue has handed the error up
+// and stopped: the next step has not begun while it is open, and goes on once it is closed.
+void tst_step_queue::error_dialog_opens_after_the_queue_handed_it_up() {
+  bool held_while_open = false;
+  bool next_begun_while_open = true;
+  bool next_begun = false;
+  const auto watch = when_modal<ErrorDialog>([&](ErrorDialog* d) {
+    const auto* queue = window_->findChild<StepQueue*>();
+    held_while_open = queue && queue->held();
+    next_begun_while_open = next_begun;
+    d->close();
+  });
+  ToolStep next = named("B");
+  next.begin = [&next_begun] { next_begun = true; };
+  std::vector<ToolStep> steps;
+  steps.push_back(named("fault"));
+  steps.push_back(std::move(next));
+  std::optional<StepOutcome> outcome;
+  run_busy_steps(
+      context_,
+      {.window = window_.get(), .done = [&outcome](const StepOutcome& o) { outcome = o; }},
+      std::move(steps));
+  QVERIFY(tool_idle());
+  QVERIFY(outcome);
+  QCOMPARE(outcome->end, StepOutcome::End::completed);
+  QVERIFY(held_while_open);
+  QVERIFY(!next_begun_while_open);
+  QVERIFY(next_begun);
+  QCOMPARE(runs_started(), (QStringList{"fault", "B"}));
 }
 
 // While a load runs the window refuses to close (its close button and a close from the program
