@@ -199,26 +199,26 @@ void MainWindow::refresh_all() {
       steps[i].progress = QStringLiteral("Loading contracts");
     }
   }
+  // The tabs follow the lists read: once all are read, or as the load ends earlier.
+  const auto bind_lists = [this](const StepOutcome& outcome) {
+    // A failure that every further run repeats leaves all pages empty.
+    if (outcome.end == StepOutcome::End::lasting_failure) clear_all();
+    // A password that the keyring cannot give any more needs a new login (every list is empty
+    // then; only then is the keyring asked).
+    if (!servers_page_->has_entries() && !domains_page_->has_entries() &&
+        !stored_password_readable())
+      QTimer::singleShot(0, this, &MainWindow::change_login_data);
+    enable_contract_tab(servers_page_, servers_page_->has_entries());
+    // With both kinds of contracts, "Domain Contracts" ends up shown.
+    enable_contract_tab(domains_page_, domains_page_->has_entries());
+  };
+  steps.push_back(bind_step([bind_lists] { bind_lists(StepOutcome{}); }));
   run_busy_steps(context_,
                  {.window = this,
                   .loading_dialog = true,
-                  .finishing =
-                      [this](const StepOutcome& outcome) {
-                        // A failure that every further run repeats leaves all pages empty.
-                        if (outcome.end == StepOutcome::End::lasting_failure) clear_all();
-                        // A password that the keyring cannot give any more needs a new login
-                        // (every list is empty then; only then is the keyring asked).
-                        if (!servers_page_->has_entries() && !domains_page_->has_entries() &&
-                            !stored_password_readable())
-                          QTimer::singleShot(0, this, &MainWindow::change_login_data);
-                        enable_contract_tab(servers_page_, servers_page_->has_entries());
-                        // With both kinds of contracts, "Domain Contracts" ends up shown.
-                        enable_contract_tab(domains_page_, domains_page_->has_entries());
-                        if (context_.loading)
-                          context_.loading->set_progress(100, QStringLiteral("Done"));
-                      },
                   .done =
-                      [this, was, had_contracts](const StepOutcome&) {
+                      [this, was, had_contracts, bind_lists](const StepOutcome& outcome) {
+                        if (!outcome.completed()) bind_lists(outcome);
                         // The tab and entry open before come back and load again, if the entry
                         // is still there; otherwise the tab shown is the usual one.
                         const auto back_to = [this](QWidget* tab) {

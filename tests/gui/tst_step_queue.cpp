@@ -282,7 +282,7 @@ void tst_step_queue::cancel_ends_the_load_after_the_running_request() {
   run_busy_steps(context_,
                  {.window = window_.get(),
                   .loading_dialog = true,
-                  .finishing = [this](const StepOutcome&) { loading_->set_progress(100, "Done"); },
+                  .last_progress = QStringLiteral("Done"),
                   .done = [&outcome](const StepOutcome& o) { outcome = o; }},
                  std::move(steps));
   QVERIFY(loading_->isVisible());

@@ -40,9 +40,10 @@ StepQueue* run_busy_steps(const RunContext& context, BusySteps how, std::vector<
       queue->resume();
     });
   });
+  const QPointer<LoadingDialog> loading = how.loading_dialog ? context.loading : nullptr;
   QObject::connect(queue, &StepQueue::finished, queue,
-                   [queue, guard, how = std::move(how)](const StepOutcome& outcome) {
-                     if (how.finishing) how.finishing(outcome);
+                   [queue, guard, loading, how = std::move(how)](const StepOutcome& outcome) {
+                     if (loading) loading->set_progress(100, how.last_progress);
                      if (outcome.end == StepOutcome::End::tool_failure)
                        guard->keep_failure(outcome.failed_run);
                      guard->release();

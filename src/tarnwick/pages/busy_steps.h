@@ -38,9 +38,12 @@ struct BusySteps {
   QWidget* window = nullptr;    // held busy while the steps run; owns the queue
   QString message{};            // shown on the wait overlay; may be empty
   bool loading_dialog = false;  // show the loading dialog, follow the progress, let it cancel
-  // Called when the steps have ended, while the window is still busy (a load's last report).
-  std::function<void(const StepOutcome&)> finishing{};
-  // Called once the window is usable again and a failed tool run has been told.
+  // With the loading dialog: the load's last report, at 100 % as the steps end, which closes it.
+  QString last_progress = QStringLiteral("Done");
+  // The one end hook, called once for every outcome: after the steps have ended, the loading
+  // dialog has had the last report, the window is usable again (overlay gone, focus back) and a
+  // failed tool run has been told. The queue is gone by then. What a load does with everything
+  // it read while the window is still busy goes into a last step of its own (bind_step).
   std::function<void(const StepOutcome&)> done{};
 };
 

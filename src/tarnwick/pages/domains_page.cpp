@@ -473,7 +473,7 @@ void DomainsPage::load_domain_details() {
   run_busy_steps(context_,
                  {.window = window(),
                   .loading_dialog = true,
-                  .finishing =
+                  .done =
                       [this, before](const StepOutcome& outcome) {
                         // A failure that every further run repeats leaves the pages empty.
                         if (outcome.end == StepOutcome::End::lasting_failure) {
@@ -495,11 +495,6 @@ void DomainsPage::load_domain_details() {
                           select_row_quietly(before->order_id);
                           cancelled_label_->setVisible(!before->order_id);
                         }
-                        if (context_.loading)
-                          context_.loading->set_progress(100, QStringLiteral("Done"));
-                      },
-                  .done =
-                      [this](const StepOutcome&) {
                         // The dialog has closed; the keyboard goes back to the window and the
                         // control it had (the domain list).
                         if (context_.loading) window()->activateWindow();

@@ -121,23 +121,21 @@ void ServersPage::load_server_details() {
     graph_paths[mode] = dir + graph_files[mode];
   std::vector<ToolStep> steps =
       service_.server_load(selected_server_id_.value_or(QString()), graph_paths);
+  // Everything read: the filter learns the server's IPv6 address.
+  steps.push_back(bind_step([this] { learn_ipv6_address(); }));
 
   run_busy_steps(context_,
                  {.window = window(),
                   .loading_dialog = true,
-                  .finishing =
+                  .last_progress = QStringLiteral("Done loading data"),
+                  .done =
                       [this, before](const StepOutcome& outcome) {
                         // A failure that every further run repeats leaves the pages empty.
                         if (outcome.end == StepOutcome::End::lasting_failure)
                           forget_server_details();
                         // Cancelled: the server shown before is shown again, not half of each.
                         if (outcome.end == StepOutcome::End::cancelled) put_back(*before);
-                        learn_ipv6_address();
-                        if (context_.loading)
-                          context_.loading->set_progress(100, QStringLiteral("Done loading data"));
-                      },
-                  .done =
-                      [this](const StepOutcome&) {
+                        if (!outcome.completed()) learn_ipv6_address();
                         // The dialog has closed; the keyboard goes back to the window and the
                         // control it had.
                         if (context_.loading) window()->activateWindow();

@@ -97,6 +97,13 @@ struct ToolStep {
   };
 }
 
+// A step that sends nothing: `bind` runs as its turn comes, once the answers of the steps
+// before it have been read (what a load does with everything it read, before it ends as
+// completed). A run that ends earlier never comes to it.
+[[nodiscard]] inline ToolStep bind_step(std::function<void()> bind) {
+  return {.begin = std::move(bind), .runs = [] { return false; }};
+}
+
 struct StepOutcome {
   enum class End { completed, stopped_on_error, lasting_failure, tool_failure, cancelled };
   End end = End::completed;
