@@ -33,10 +33,11 @@ StepQueue* run_busy_steps(const RunContext& context, BusySteps how, std::vector<
       queue->resume();
     });
   });
-  QObject::connect(queue, &StepQueue::tell, queue, [queue](const StepNotice& notice) {
+  const QPointer<QWidget> window = how.window;
+  QObject::connect(queue, &StepQueue::tell, queue, [queue, window](const StepNotice& notice) {
     queue->hold();
-    QTimer::singleShot(0, queue, [queue, notice] {
-      QMessageBox::information(notice.parent, notice.caption, notice.text);
+    QTimer::singleShot(0, queue, [queue, window, notice] {
+      QMessageBox::information(window, notice.caption, notice.text);
       queue->resume();
     });
   });

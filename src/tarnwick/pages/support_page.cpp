@@ -238,7 +238,6 @@ void SupportPage::submit_ticket() {
       SupportService::create_ticket(params, [number](const QString& read) { *number = read; });
   create.notice = [this, number] {
     return StepNotice{
-        .parent = this,
         .caption = information_caption,
         .text = QStringLiteral("Ticket successfully created.\r\nTicket no.: ") + *number,
         .then = [this] {

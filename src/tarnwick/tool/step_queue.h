@@ -31,7 +31,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <deque>
 #include <functional>
 #include <map>
@@ -46,10 +45,9 @@
 #include "tarnwick/tool/tool_result.h"
 
 // A message for the customer between a step's answer and the next step ("Ticket successfully
-// created"): `text` in an information box captioned `caption` over `parent`; `then` runs once it
-// has been seen, before the next step.
+// created"): `text` in an information box captioned `caption` over the window the steps run
+// for; `then` runs once it has been seen, before the next step.
 struct StepNotice {
-  QPointer<QWidget> parent{};
   QString caption{};
   QString text{};
   std::function<void()> then{};
