@@ -132,7 +132,11 @@ MainWindow::MainWindow(QWidget* parent)
   context_.errors = new ErrorDialog(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The tool runs go first, while the window and its dialogs still stand: what waits for an
+  // answer (the busy guard of a check still under way) lets go of its window before that goes.
+  delete context_.tools;
+}
 
 void MainWindow::restore_window_state() {
   ini_file settings;
