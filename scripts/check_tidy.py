@@ -31,6 +31,7 @@ CHECKED_FOLDERS = ("src", "tests", "bench", "fuzz")
 TIDY_TIMEOUT_SECONDS = 600
 MAX_OUTPUT_LINES = 50
 UNUSED_DAYS = 30
+PROGRESS_SECONDS = 60
 
 
 class Hasher:
@@ -206,8 +207,18 @@ def main():
             to_check.append(path)
 
     findings = []
+    # A first run on a new machine checks every file, which takes minutes: it says so, and says
+    # how far it is at most once every PROGRESS_SECONDS.
+    if to_check:
+        print(f"clang-tidy: checking {len(to_check)} of {len(units)} files, {jobs} at a time",
+              flush=True)
+    last_said = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for path, (clean, output) in zip(to_check, pool.map(lambda p: check(build_dir, p), to_check)):
+        results = pool.map(lambda p: check(build_dir, p), to_check)
+        for done, (path, (clean, output)) in enumerate(zip(to_check, results), start=1):
+            if time.monotonic() - last_said >= PROGRESS_SECONDS and done < len(to_check):
+                print(f"clang-tidy: {done} of {len(to_check)} files checked", flush=True)
+                last_said = time.monotonic()
             if clean:
                 if keys[path] is not None:
                     open(os.path.join(cache, keys[path]), "w", encoding="utf-8").close()

@@ -5,8 +5,8 @@
 # confirmed in the window puts the public demo password into the desktop keyring, where one runs;
 # the demo removes it again at the end).
 # For measuring how long the demo takes to show its login window: with TARN_DEMO_UNTIL_LOGIN=1
-# (on a display with a session bus, e.g. under dbus-run-session and xvfb-run) tarnwick is ended as
-# soon as its login window shows, and the demo ends after saying so.
+# (on a display with a session bus; ./run demo starts a virtual one when there is none) tarnwick
+# is ended as soon as its login window shows, and the demo ends after saying so.
 set -euo pipefail
 
 build="${1:?usage: demo.sh BUILD_DIR}"
