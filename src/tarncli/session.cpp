@@ -442,20 +442,23 @@ class session {
       if (found == client_version::current) note_gate(true);
       return found;
     };
-    gated.check_login = [this, check = actions.check_login](
-                            const std::string& server_name, const std::string& login_name,
-                            const std::string& password, api_client& client) {
-      const bool gate_runs = !client.version_gate_passed;
-      if (!check(server_name, login_name, password, client)) return false;
-      if (gate_runs) note_gate(true);
-      return true;
+    // A login check that passes has passed the version gate too, unless it took it as passed.
+    using login_check = decltype(actions.check_login);
+    const auto noting_the_gate = [this](login_check check) -> login_check {
+      return [this, check = std::move(check)](const std::string& server_name,
+                                              const std::string& login_name,
+                                              const std::string& password, api_client& client) {
+        const bool gate_runs = !client.version_gate_passed;
+        if (!check(server_name, login_name, password, client)) return false;
+        if (gate_runs) note_gate(true);
+        return true;
+      };
     };
-    gated.check_auth = [this, check = actions.check_auth](
+    gated.check_login = noting_the_gate(actions.check_login);
+    gated.check_auth = [this, check = noting_the_gate(actions.check_auth)](
                            const std::string& server_name, const std::string& login_name,
                            const std::string& password, api_client& client) {
-      const bool gate_runs = !client.version_gate_passed;
       if (!check(server_name, login_name, password, client)) return false;
-      if (gate_runs) note_gate(true);
       // The commands that follow read these login data from the settings file, where the caller
       // stores them once they passed: they go out without a login check of their own. A password
       // kept from the keyring may be an older one; the next command asks the keyring again.
