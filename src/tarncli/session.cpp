@@ -276,6 +276,9 @@ class session {
           batch.push_back(std::move(args));
         }
       }
+      // A caller that writes reads together will do so again: connections the server ended
+      // while the caller paused are opened anew beside this request, not after it.
+      if (writes_reads_together_) reopen_closed_connections();
       if (!answer_all(batch)) return 2;  // nobody reads the answers any more
       if (batch.size() > 1) writes_reads_together_ = true;
       if (writes_reads_together_) open_spare_connections();
@@ -411,6 +414,11 @@ class session {
     if (host.empty() || !link_.has_login()) return;
     for (api_connection& spare : extra_)
       if (spare.open_host().empty()) spare.open_ahead(host, api_client::answer_wait_ms);
+  }
+
+  void reopen_closed_connections() {
+    link_.connection.reopen_if_closed(api_client::answer_wait_ms);
+    for (api_connection& spare : extra_) spare.reopen_if_closed(api_client::answer_wait_ms);
   }
 
   bool answer(const request_args& args) {

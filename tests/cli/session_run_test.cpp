@@ -661,4 +661,43 @@ TEST_F(session_run, a_login_check_and_the_loads_after_it_share_one_set_up) {
   }
 }
 
+// A caller that writes reads together pauses; meanwhile the server ends every idle connection.
+// The next request has all of them opened anew at once, so that the reads written after it find
+// their connections ready; every request is answered and none goes out twice.
+TEST_F(session_run, connections_ended_during_a_pause_are_opened_anew_together) {
+  canned_tls_server api(state + "/server.pem", state + "/server-key.pem");
+  api.answer_call("debug.get_api_version", login_document);
+  api.answer_call("server.list_servers", list_document);
+  api.end_connections(
+      {.how = canned_tls_server::connection_ending::way::close_alert, .after_ms = 300});
+  use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
+  const std::string list = request_bytes({"server.list_servers", ""}, options());
+  const tool_result single = single_run({"server.list_servers", ""});
+  const int single_connections = api.connections();
+  wait_for_ends(api, single_connections);
+
+  const std::unique_ptr<session_child> session = start_session();
+  std::vector<frame> frames;
+  frames.push_back(session->ask(list));
+  for (const frame& f : session->ask_together({list, list, list, list})) frames.push_back(f);
+  const int before_pause = api.connections();
+  // The pause: the server ends them all.
+  wait_for_ends(api, before_pause);
+  ASSERT_EQ(api.connections_ended(), before_pause);
+
+  frames.push_back(session->ask(list));
+  for (int i = 0; i < 500 && api.connections() < before_pause + 4; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(api.connections(), before_pause + 4) << "the further connections open beside it";
+  for (const frame& f : session->ask_together({list, list, list})) frames.push_back(f);
+  EXPECT_EQ(session->end(), 0);
+
+  ASSERT_EQ(frames.size(), 9u);
+  for (const frame& f : frames) {
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.text, single.out);
+  }
+  EXPECT_EQ(api.requests_of("POST server.list_servers"), 1 + 9);
+}
+
 }  // namespace

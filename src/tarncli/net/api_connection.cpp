@@ -62,6 +62,19 @@ void api_connection::open_ahead(const std::string& host, int wait_ms, bool chang
   }
 }
 
+void api_connection::reopen_if_closed(int wait_ms) {
+  if (!kept_ || ahead_ || !kept_->found_closed()) return;
+  const std::string host = host_;
+  // Found closed soon after its answer, by a server that never kept one for a second request:
+  // the same habit take_open notes.
+  server_habits& seen = habits_[host];
+  if (!seen.keeps_open && clock_type::now() - kept_since_ < change_reuse_idle_limit)
+    seen.closes_silently = true;
+  finish(kept_);
+  host_.clear();
+  open_ahead(host, wait_ms);
+}
+
 std::string api_connection::open_host() const {
   if (kept_) return host_;
   if (ahead_) return ahead_->host;
