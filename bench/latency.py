@@ -182,7 +182,12 @@ SLOW_ANSWER_MS = 3000
 # The window's actions at 0 ms before reads were sent together (medians of 5, ms; the window's
 # steps one after the other on a kept session), as bench/README.md records them: the figures this
 # run's are set beside when no earlier build is given with --before.
-RECORDED_BEFORE_AT_0_MS = {}
+RECORDED_BEFORE_AT_0_MS = {
+    "tarnwick: login, Enter to filled lists": 102.8,
+    "tarnwick: selecting a server": 50.4,
+    "tarnwick: selecting a domain order": 38.0,
+    "tarnwick: changing a DNS record": 28.0,
+}
 
 
 def make_rows(idle_seconds, before_build=None):

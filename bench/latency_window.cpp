@@ -192,13 +192,16 @@ double measure_login() {
   return ms_since(start);
 }
 
-double measure_select_server() {
+// A server loaded, `idle` of nothing (the customer reads its pages; the server may close the
+// connections kept open meanwhile), then the other server selected.
+double measure_select_server(std::chrono::seconds idle = {}) {
   const std::unique_ptr<MainWindow> window = loaded_window();
   auto* list = window->findChild<QTableWidget*>(QStringLiteral("sgrid_srv_list"));
   if (list == nullptr || list->rowCount() < 2) fail("fewer than two servers");
   auto* page = window->findChild<ServersPage*>();
   bool shown = false;
   QObject::connect(page, &ServersPage::server_shown, [&shown] { shown = true; });
+  if (idle.count() > 0) QTest::qWait(int(std::chrono::milliseconds(idle).count()));
   const int row = list->currentRow() == 1 ? 0 : 1;
   clear_connection_count();
   const auto start = clock_type::now();
@@ -300,24 +303,6 @@ double measure_slow_reload(int slow_ms) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// A server loaded, `idle` of nothing (the customer reads its pages; the server may close the
-// connections kept open meanwhile), then the other server selected.
-double measure_select_after_idle(std::chrono::seconds idle) {
-  const std::unique_ptr<MainWindow> window = loaded_window();
-  auto* list = window->findChild<QTableWidget*>(QStringLiteral("sgrid_srv_list"));
-  if (list == nullptr || list->rowCount() < 2) fail("fewer than two servers");
-  auto* page = window->findChild<ServersPage*>();
-  bool shown = false;
-  QObject::connect(page, &ServersPage::server_shown, [&shown] { shown = true; });
-  QTest::qWait(int(std::chrono::milliseconds(idle).count()));
-  const int row = list->currentRow() == 1 ? 0 : 1;
-  clear_connection_count();
-  const auto start = clock_type::now();
-  list->selectRow(row);
-  wait_until([&] { return shown && loading_dialog_gone(*window); });
-  return ms_since(start);
-}
-
 // The number after ACTION: a whole number from 0 to 86400.
 int count_argument(const char* text) {
   char* end = nullptr;
@@ -357,7 +342,7 @@ int main(int argc, char** argv) {
   else if (action == "reload-slow")
     ms = measure_slow_reload(count_argument(argv[2]));
   else if (action == "select-after-idle")
-    ms = measure_select_after_idle(std::chrono::seconds(count_argument(argv[2])));
+    ms = measure_select_server(std::chrono::seconds(count_argument(argv[2])));
   else
     fail("unknown action");
   std::printf("measured_ms=%.3f\n", ms);
