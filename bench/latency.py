@@ -183,10 +183,10 @@ SLOW_ANSWER_MS = 3000
 # steps one after the other on a kept session), as bench/README.md records them: the figures this
 # run's are set beside when no earlier build is given with --before.
 RECORDED_BEFORE_AT_0_MS = {
-    "tarnwick: login, Enter to filled lists": 102.8,
-    "tarnwick: selecting a server": 50.4,
-    "tarnwick: selecting a domain order": 38.0,
-    "tarnwick: changing a DNS record": 28.0,
+    "tarnwick: login, Enter to filled lists": 101.0,
+    "tarnwick: selecting a server": 42.6,
+    "tarnwick: selecting a domain order": 37.5,
+    "tarnwick: changing a DNS record": 24.1,
 }
 
 
