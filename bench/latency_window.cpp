@@ -9,9 +9,9 @@
 //   dns-change          from "Save" in the DNS record dialog to its confirmation, after an order
 //                       load
 //   reload-slow N       F5 while every API answer takes N ms (the sandbox's slow_ms, set once the
-//                       window is loaded and set back to 0 at the end): from the key to the lists
-//                       filled and the loading dialog gone; the loading dialog with its Cancel
-//                       button must show during it
+//                       window is loaded and set back to 0 once the lists are in): from the key to
+//                       the lists filled and the loading dialog gone; the loading dialog with its
+//                       Cancel button must show during it
 //   select-after-idle N the window loads a server, nothing happens for N seconds (the customer
 //                       reads), then another server is selected: from the selection to the
 //                       loading dialog gone
