@@ -86,7 +86,7 @@ double run_single(const std::vector<load_request>& load, const std::string& conf
 // The load on the window's tool session, without pages: with `together`, the details first and
 // then the other requests at once, as the window sends them; otherwise each request once the one
 // before is answered.
-double run_on_session(const std::vector<load_request>& load, bool together) {
+double run_on_session(MainWindow& window, const std::vector<load_request>& load, bool together) {
   std::vector<ToolStep> steps;
   for (const load_request& r : load) {
     const command_entry* entry = find_command(r.command);
@@ -103,7 +103,8 @@ double run_on_session(const std::vector<load_request>& load, bool together) {
     step.together = together && !steps.empty();
     steps.push_back(std::move(step));
   }
-  auto queue = std::make_unique<StepQueue>(std::move(steps), settings_arguments().text());
+  auto queue = std::make_unique<StepQueue>(*window.run_context().tools, std::move(steps),
+                                           settings_arguments().text());
   bool ended = false;
   bool completed = false;
   QObject::connect(queue.get(), &StepQueue::show_error,
@@ -167,10 +168,10 @@ int main(int argc, char** argv) {
           window_ms.push_back(select(row));
           break;
         case 1:
-          together_ms.push_back(run_on_session(load[row], true));
+          together_ms.push_back(run_on_session(window, load[row], true));
           break;
         case 2:
-          in_turn_ms.push_back(run_on_session(load[row], false));
+          in_turn_ms.push_back(run_on_session(window, load[row], false));
           break;
         default:
           single_ms.push_back(run_single(load[row], config_path().toStdString()));
