@@ -2,7 +2,7 @@
 """What round trips cost: tarncli actions against the provider sandbox through a proxy that gives
 loopback the round-trip time of a real link.
 
-    latency.py BUILD_DIR [--rounds N] [--rtt MS ...] [--only TEXT ...]
+    latency.py BUILD_DIR [--rounds N] [--rtt MS ...] [--only TEXT ...] [--idle SECONDS]
 
 The proxy (LATENCY_PROXY, else ../shared/tools/latency_proxy.py beside the source tree) adds half a
 round trip per direction and one round trip per new connection. Each action (a row of ROWS) runs
@@ -64,6 +64,9 @@ class Context:
 
     def clear_connections(self):
         control(self.control_url, "POST", "/connections/clear")
+
+    def switch(self, name, value):
+        control(self.control_url, "POST", "/switch", ("%s=%s" % (name, value)).encode("ascii"))
 
     def program(self, argv, stdin=b""):
         """Runs argv to its end; its own measured_ms line if it prints one, else the wall time."""
@@ -128,42 +131,111 @@ def session_load(runs, warmed=False):
     return run
 
 
-def window_action(action):
+def window_action(action, *arguments, build=None):
+    """The window's ACTION (latency_window) of this build, or of the build folder `build`."""
     def run(ctx):
-        return ctx.program([os.path.join(ctx.build, "bin", "latency_window"), action])
+        return ctx.program([os.path.join(build or ctx.build, "bin", "latency_window"), action,
+                            *arguments])
     return run
 
 
+def with_switches(switches, run):
+    """run(ctx) with the sandbox's switches set to `switches` ({name: text}), set back to 0 after
+    it (also the ones its program sets by itself, listed with the text None)."""
+    def wrapped(ctx):
+        try:
+            for name, value in switches.items():
+                if value is not None:
+                    ctx.switch(name, value)
+            return run(ctx)
+        finally:
+            for name in switches:
+                ctx.switch(name, "0")
+    return wrapped
+
+
 class Row:
-    def __init__(self, name, calls, run, setup_round_trips=3, target=None):
+    def __init__(self, name, calls, run, setup_round_trips=3, target=None, target_seconds=None,
+                 warm=True, action=None):
         self.name = name
+        self.action = action   # the latency_window action, for the rows of an earlier build
+        self.before = None     # that row (--before), whose figure at 0 ms is set beside this one
         self.calls = calls
         self.run = run
-        self.floor = setup_round_trips + calls
+        # None where the round trips of the setup tell nothing (answers that take seconds).
+        self.floor = None if setup_round_trips is None else setup_round_trips + calls
         self.target = target  # (round trips, at RTT ms): the most this row may cost
+        self.target_seconds = target_seconds  # (seconds, at RTT ms): the same in seconds
+        self.warm = warm       # run once at 0 ms before the rounds (False for rows that idle long)
         self.seconds = {}      # rtt -> [seconds]
         self.connections = {}  # rtt -> [count]
 
 
-ROWS = [
-    Row("one tarncli server.list_servers", 1,
-        lambda ctx: ctx.single_runs([("server.list_servers", "", "")]), target=(5, 50)),
-    Row("server load: nine tarncli runs", 9, lambda ctx: ctx.single_runs(server_load(ctx.temp))),
-    Row("server load: new tarncli --session", 9, session_load(lambda ctx: server_load(ctx.temp)),
-        target=(14, 50)),
-    Row("server load: running tarncli --session", 9,
-        session_load(lambda ctx: server_load(ctx.temp), warmed=True), setup_round_trips=0),
-    # The real window (bench/latency_window.cpp), each action timed by the window itself. The
-    # login runs check_auth on a connection of its own, then the four lists on the window's
-    # session; the other actions find the session of the window's reload running.
-    Row("tarnwick: login, Enter to filled lists", 5, window_action("login"), target=(7, 50)),
-    Row("tarnwick: selecting a server", 9, window_action("select-server"), setup_round_trips=0,
-        target=(4, 50)),
-    Row("tarnwick: selecting a domain order", 3, window_action("select-domain"),
-        setup_round_trips=0, target=(2, 50)),
-    Row("tarnwick: changing a DNS record", 1, window_action("dns-change"), setup_round_trips=0,
-        target=(2, 50)),
-]
+# Servers that end idle kept-alive connections often do so after 5 to 60 s: the sandbox closes
+# them after this long in the row of a selection after reading (or half the reading time, if that
+# is shorter, so that a quick run with --idle measures the same reconnect).
+IDLE_CLOSE_MS = 15000
+# How long each API answer takes in the row of F5 with slow answers.
+SLOW_ANSWER_MS = 3000
+
+
+# The window's actions at 0 ms before reads were sent together (medians of 5, ms; the window's
+# steps one after the other on a kept session), as bench/README.md records them: the figures this
+# run's are set beside when no earlier build is given with --before.
+RECORDED_BEFORE_AT_0_MS = {
+    "tarnwick: login, Enter to filled lists": 101.0,
+    "tarnwick: selecting a server": 42.6,
+    "tarnwick: selecting a domain order": 37.5,
+    "tarnwick: changing a DNS record": 24.1,
+}
+
+
+def make_rows(idle_seconds, before_build=None):
+    """The rows; with before_build, after them the window actions of that earlier build."""
+    idle_close_ms = min(IDLE_CLOSE_MS, idle_seconds * 500)
+    rows = [
+        Row("one tarncli server.list_servers", 1,
+            lambda ctx: ctx.single_runs([("server.list_servers", "", "")]), target=(5, 50)),
+        Row("server load: nine tarncli runs", 9, lambda ctx: ctx.single_runs(server_load(ctx.temp))),
+        Row("server load: new tarncli --session", 9, session_load(lambda ctx: server_load(ctx.temp)),
+            target=(14, 50)),
+        Row("server load: running tarncli --session", 9,
+            session_load(lambda ctx: server_load(ctx.temp), warmed=True), setup_round_trips=0),
+        # The real window (bench/latency_window.cpp), each action timed by the window itself. The
+        # login runs check_auth on a connection of its own, then the four lists on the window's
+        # session; the other actions find the session of the window's reload running.
+        Row("tarnwick: login, Enter to filled lists", 5, window_action("login"), target=(7, 50),
+            action="login"),
+        Row("tarnwick: selecting a server", 9, window_action("select-server"), setup_round_trips=0,
+            target=(4, 50), action="select-server"),
+        Row("tarnwick: selecting a domain order", 3, window_action("select-domain"),
+            setup_round_trips=0, target=(2, 50), action="select-domain"),
+        Row("tarnwick: changing a DNS record", 1, window_action("dns-change"), setup_round_trips=0,
+            target=(2, 50), action="dns-change"),
+        # F5 with every answer 3 s late (the window sets slow_ms once it is loaded): from the key to
+        # the lists filled and the loading dialog gone, which must show with Cancel meanwhile.
+        Row("tarnwick: F5 with 3 s answers", 4,
+            with_switches({"slow_ms": None}, window_action("reload-slow", str(SLOW_ANSWER_MS))),
+            setup_round_trips=None, target_seconds=(7, 50)),
+        # A server loaded, then nothing for idle_seconds while the sandbox closes the connections
+        # kept open (idle_close_ms), then the next server: the session is still there, the
+        # connections are opened again (TCP, TLS resumed).
+        Row("tarnwick: server after %d s of reading" % idle_seconds, 9,
+            with_switches({"idle_close_ms": str(idle_close_ms)},
+                          window_action("select-after-idle", str(idle_seconds))),
+            setup_round_trips=0, target=(6, 50), warm=False),
+    ]
+    if before_build:
+        for row in rows:
+            if row.action:
+                row.before = Row("before: " + row.name[len("tarnwick: "):], row.calls,
+                                 window_action(row.action, build=before_build),
+                                 setup_round_trips=row.floor - row.calls)
+        rows += [row.before for row in rows if row.before]
+    return rows
+
+
+ROWS = []  # the rows of this run: make_rows, then --only
 
 
 def check(ok, argv, output):
@@ -173,8 +245,8 @@ def check(ok, argv, output):
         sys.exit(1)
 
 
-def control(url, method, path):
-    request = urllib.request.Request(url + path, method=method, data=b"" if method == "POST" else None)
+def control(url, method, path, body=b""):
+    request = urllib.request.Request(url + path, method=method, data=body if method == "POST" else None)
     with urllib.request.urlopen(request, timeout=10) as answer:
         return answer.read().decode("ascii")
 
@@ -200,12 +272,21 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--rtt", type=int, action="append")
     parser.add_argument("--only", action="append", help="only the rows whose name holds this text")
+    parser.add_argument("--idle", type=int, default=120,
+                        help="seconds of reading before the next server is selected (default 120)")
+    parser.add_argument("--before", metavar="BUILD_DIR",
+                        help="a build of an earlier version: its window's actions run beside")
     args = parser.parse_args()
+    if args.idle < 1:
+        parser.error("--idle must be at least 1")
+    if args.before and not os.path.exists(os.path.join(args.before, "bin", "latency_window")):
+        parser.error("no bin/latency_window in %s" % args.before)
+    ROWS[:] = make_rows(args.idle, args.before)
     if args.only:
         ROWS[:] = [row for row in ROWS if any(text in row.name for text in args.only)]
     if not os.path.exists(os.path.join(args.build, "bin", "latency_window")):
         print("latency rows of the window skipped: build the target latency_window")
-        ROWS[:] = [row for row in ROWS if not row.name.startswith("tarnwick:")]
+        ROWS[:] = [row for row in ROWS if not row.name.startswith(("tarnwick:", "before:"))]
     rtts = args.rtt or [0, 20, 50]
     if 0 not in rtts:
         rtts.insert(0, 0)
@@ -243,7 +324,8 @@ def main():
                 contexts[rtt] = Context(args.build, here, endpoints, control_url)
 
             for row in ROWS:
-                row.run(contexts[0])  # warm the page cache and the sandbox's threads
+                if row.warm:
+                    row.run(contexts[0])  # warm the page cache and the sandbox's threads
             for rtt in rtts:
                 for round_no in range(args.rounds):
                     for k in range(len(ROWS)):
@@ -283,14 +365,32 @@ def report(rtts, rounds):
         trips = {rtt: (medians[rtt] - medians[0]) * 1000 / rtt for rtt in rtts[1:]}
         for rtt in rtts[1:]:
             line += " %9.1f" % trips[rtt]
-        print(line + " %6d" % row.floor)
+        print(line + " %6s" % ("-" if row.floor is None else row.floor))
         if row.target and row.target[1] in trips:
             most, at = row.target
             targets.append("  %-40s at most %d RTT at %d ms: %.1f  %s"
                            % (row.name, most, at, trips[at], "met" if trips[at] <= most else "NOT MET"))
+        if row.target_seconds and row.target_seconds[1] in medians:
+            most, at = row.target_seconds
+            targets.append("  %-40s at most %d s at %d ms: %.2f s  %s"
+                           % (row.name, most, at, medians[at], "met" if medians[at] <= most else "NOT MET"))
     if targets:
         print("targets")
         print("\n".join(targets))
+    at_0 = []
+    for row in ROWS:
+        now = statistics.median(row.seconds[0]) * 1000
+        if row.before and row.before in ROWS:
+            before, where = statistics.median(row.before.seconds[0]) * 1000, "this run"
+        elif row.name in RECORDED_BEFORE_AT_0_MS:
+            before, where = RECORDED_BEFORE_AT_0_MS[row.name], "recorded"
+        else:
+            continue
+        at_0.append("  %-40s %8.1f ms  before %8.1f ms (%s)  now / before %.2f"
+                    % (row.name, now, before, where, now / before if before > 0 else 0.0))
+    if at_0:
+        print("at 0 ms, against the window before reads were sent together")
+        print("\n".join(at_0))
 
 
 if __name__ == "__main__":

@@ -1,12 +1,20 @@
 // One action of the real tarnwick window, timed for bench/latency.py, which runs it against the
 // provider sandbox through a proxy that gives loopback the round-trip time of a real link:
 //
-//   latency_window ACTION     ACTION: login | select-server | select-domain | dns-change
+//   latency_window ACTION [N]
 //
-//   login          from Enter in the login dialog to the three lists filled
-//   select-server  from selecting another server to the loading dialog gone
-//   select-domain  from selecting another domain order to the loading dialog gone
-//   dns-change     from "Save" in the DNS record dialog to its confirmation, after an order load
+//   login               from Enter in the login dialog to the three lists filled
+//   select-server       from selecting another server to the loading dialog gone
+//   select-domain       from selecting another domain order to the loading dialog gone
+//   dns-change          from "Save" in the DNS record dialog to its confirmation, after an order
+//                       load
+//   reload-slow N       F5 while every API answer takes N ms (the sandbox's slow_ms, set once the
+//                       window is loaded and set back to 0 once the lists are in): from the key to
+//                       the lists filled and the loading dialog gone; the loading dialog with its
+//                       Cancel button must show during it
+//   select-after-idle N the window loads a server, nothing happens for N seconds (the customer
+//                       reads), then another server is selected: from the selection to the
+//                       loading dialog gone
 //
 // The window runs the tarncli beside this program, with the endpoints of TARNWICK_ENDPOINTS and a
 // profile of its own below a temporary folder (the sandbox's demo account). What comes before the
@@ -26,12 +34,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,9 +68,9 @@ using clock_type = std::chrono::steady_clock;
   std::exit(1);
 }
 
-// POST /connections/clear to the sandbox's control port (TARN_BENCH_CONTROL, http://127.0.0.1:N),
-// so that the count the bench reads afterwards holds the measured action's connections only.
-void clear_connection_count() {
+// A POST of `body` to `path` on the sandbox's control port (TARN_BENCH_CONTROL,
+// http://127.0.0.1:N); nothing without that variable.
+void control_post(const std::string& path, const std::string& body) {
   const QByteArray url = qgetenv("TARN_BENCH_CONTROL");
   const int colon = url.lastIndexOf(':');
   if (url.isEmpty() || colon < 0) return;
@@ -73,14 +83,25 @@ void clear_connection_count() {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     fail("cannot reach the sandbox's control port");
-  const std::string request =
-      "POST /connections/clear HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+  const std::string request = "POST " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
   if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
     fail("control request not written");
-  char answer[512];
-  while (::read(fd, answer, sizeof answer) > 0) {
-  }
+  std::string answer;
+  char piece[512];
+  ssize_t n = 0;
+  while ((n = ::read(fd, piece, sizeof piece)) > 0) answer.append(piece, std::size_t(n));
   ::close(fd);
+  if (answer.rfind("HTTP/1.1 200 ", 0) != 0) fail("the sandbox refused a control request");
+}
+
+// Clears the sandbox's connection count, so that the count the bench reads afterwards holds the
+// measured action's connections only.
+void clear_connection_count() { control_post("/connections/clear", ""); }
+
+// Sets one of the sandbox's switches.
+void set_switch(const std::string& name, const std::string& value) {
+  control_post("/switch", name + "=" + value);
 }
 
 // Fails with the message of an error dialog that shows: a failed action is no figure, and its
@@ -146,10 +167,13 @@ std::unique_ptr<MainWindow> loaded_window() {
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) fail("the window did not show");
   bool reloaded = false;
-  QObject::connect(window.get(), &MainWindow::reload_done, [&reloaded] { reloaded = true; });
+  // Only for this reload: a later one must not write to `reloaded` once it is gone.
+  const auto connection =
+      QObject::connect(window.get(), &MainWindow::reload_done, [&reloaded] { reloaded = true; });
   window->set_reload_pending(true);
   window->refresh_all();
   wait_until([&] { return reloaded && loading_dialog_gone(*window); });
+  QObject::disconnect(connection);
   return window;
 }
 
@@ -168,13 +192,16 @@ double measure_login() {
   return ms_since(start);
 }
 
-double measure_select_server() {
+// A server loaded, `idle` of nothing (the customer reads its pages; the server may close the
+// connections kept open meanwhile), then the other server selected.
+double measure_select_server(std::chrono::seconds idle = {}) {
   const std::unique_ptr<MainWindow> window = loaded_window();
   auto* list = window->findChild<QTableWidget*>(QStringLiteral("sgrid_srv_list"));
   if (list == nullptr || list->rowCount() < 2) fail("fewer than two servers");
   auto* page = window->findChild<ServersPage*>();
   bool shown = false;
   QObject::connect(page, &ServersPage::server_shown, [&shown] { shown = true; });
+  if (idle.count() > 0) QTest::qWait(int(std::chrono::milliseconds(idle).count()));
   const int row = list->currentRow() == 1 ? 0 : 1;
   clear_connection_count();
   const auto start = clock_type::now();
@@ -240,15 +267,62 @@ double measure_dns_change() {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+// F5 while the sandbox takes `slow_ms` for every answer, up to reload_done (the lists filled, the
+// reload's loading dialog closed). The dialog must show with Cancel while the lists load.
+double measure_slow_reload(int slow_ms) {
+  const std::unique_ptr<MainWindow> window = loaded_window();
+  bool reloaded = false;
+  clock_type::time_point end;
+  QObject::connect(window.get(), &MainWindow::reload_done, [&] {
+    end = clock_type::now();
+    reloaded = true;
+    // Quick answers again for what the window loads after the lists (not measured).
+    set_switch("slow_ms", "0");
+  });
+  bool cancel_shown = false;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const auto* loading = window->findChild<LoadingDialog*>();
+    const auto* cancel =
+        loading ? loading->findChild<QPushButton*>(QStringLiteral("btn_cancel")) : nullptr;
+    if (loading && loading->isVisible() && cancel && cancel->isVisible() && cancel->isEnabled())
+      cancel_shown = true;
+  });
+  set_switch("slow_ms", std::to_string(slow_ms));
+  window->activateWindow();
+  clear_connection_count();
+  watch.start();
+  const auto start = clock_type::now();
+  QTest::keyClick(window.get(), Qt::Key_F5);
+  wait_until([&] { return reloaded; });
+  watch.stop();
+  if (!cancel_shown) fail("the reload showed no loading dialog with Cancel");
+  // What the reload opens again afterwards (the server shown before) is not measured.
+  wait_until([&] { return loading_dialog_gone(*window); });
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// The number after ACTION: a whole number from 0 to 86400.
+int count_argument(const char* text) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0 || value > 86400) fail("bad count");
+  return int(value);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: latency_window login|select-server|select-domain|dns-change\n");
+  const std::string action = argc > 1 ? argv[1] : "";
+  const bool counted = action == "reload-slow" || action == "select-after-idle";
+  if (argc != (counted ? 3 : 2)) {
+    std::fprintf(stderr,
+                 "usage: latency_window login|select-server|select-domain|dns-change\n"
+                 "       latency_window reload-slow MS | select-after-idle SECONDS\n");
     return 2;
   }
-  const std::string action = argv[1];
   QTemporaryDir home;
   qputenv("USERPROFILE", QFile::encodeName(home.filePath("profile")));
   QDir().mkpath(home.filePath("profile"));
@@ -265,6 +339,10 @@ int main(int argc, char** argv) {
     ms = measure_select_domain();
   else if (action == "dns-change")
     ms = measure_dns_change();
+  else if (action == "reload-slow")
+    ms = measure_slow_reload(count_argument(argv[2]));
+  else if (action == "select-after-idle")
+    ms = measure_select_server(std::chrono::seconds(count_argument(argv[2])));
   else
     fail("unknown action");
   std::printf("measured_ms=%.3f\n", ms);

@@ -3,7 +3,9 @@
 One thread per connection. Requests are read with Content-Length; each answer
 (head and body) leaves in one sendall with Nagle's algorithm off. Connections
 stay open between requests (HTTP/1.1 keep-alive) until the client closes, the
-client asks for "Connection: close", the answer says so, or IDLE_TIMEOUT passes.
+client asks for "Connection: close", the answer says so, or the connection has
+waited for its next request longer than its idle limit (IDLE_TIMEOUT unless the
+server gives another).
 """
 
 import email.utils
@@ -126,8 +128,19 @@ class Connections:
                 pass
 
 
-def _read_request(sock, buf):
-    """Reads one request. Gives (request or None, rest of buffer); None when the client is gone."""
+def _read_request(sock, buf, idle_limit=IDLE_TIMEOUT):
+    """Reads one request. Gives (request or None, rest of buffer); None when the client is gone.
+
+    Before the request's first byte the connection waits at most idle_limit seconds (a timeout
+    ends it); once the request has begun, IDLE_TIMEOUT holds for the rest of it.
+    """
+    if not buf:
+        sock.settimeout(idle_limit)
+        data = sock.recv(65536)
+        if not data:
+            return None, b""
+        buf = data
+        sock.settimeout(IDLE_TIMEOUT)
     while b"\r\n\r\n" not in buf:
         if len(buf) > MAX_HEAD:
             return None, b""
@@ -159,8 +172,13 @@ def _read_request(sock, buf):
     return Request(parts[0], parts[1], parts[2], headers, buf[:length]), buf[length:]
 
 
-def serve_connection(sock, tls_context, app, connections):
-    """Runs one client connection to its end. app(request) gives a Response."""
+def serve_connection(sock, tls_context, app, connections, idle_limit=None):
+    """Runs one client connection to its end. app(request) gives a Response.
+
+    idle_limit(), if given, is read before each wait for a request: the seconds a kept-alive
+    connection may wait for it (0 for IDLE_TIMEOUT). The server then closes it the orderly way,
+    as servers that end idle kept-alive connections do.
+    """
     connections.add(sock)
     conn = sock
     abrupt = False
@@ -175,7 +193,8 @@ def serve_connection(sock, tls_context, app, connections):
         conn.settimeout(IDLE_TIMEOUT)
         buf = b""
         while True:
-            request, buf = _read_request(conn, buf)
+            limit = idle_limit() if idle_limit is not None else 0
+            request, buf = _read_request(conn, buf, limit if limit > 0 else IDLE_TIMEOUT)
             if request is None:
                 return
             if request.method == "":

@@ -315,7 +315,8 @@ def main(argv):
                 provider.connection_count.add(kind)
             if kind == "api":
                 ctx = wrong_ctx if sw.get("wrong_host_cert") else api_ctx
-                target = (conn, ctx, provider.api_app, provider.connections)
+                target = (conn, ctx, provider.api_app, provider.connections,
+                          lambda: sw.get("idle_close_ms") / 1000.0)
             elif kind == "download":
                 if sw.get("download_down"):
                     conn.close()

@@ -17,7 +17,7 @@ def _flag(text):
 def _millis(text):
     value = int(text.strip())
     if value < 0 or value > 600000:
-        raise ValueError("slow_ms out of range: %r" % text)
+        raise ValueError("milliseconds out of range: %r" % text)
     return value
 
 
@@ -56,6 +56,7 @@ SWITCHES = {
     "keep_alive": (_flag, True),              # keep connections open after an answer
     "chunked": (_flag, False),                # API answers with Transfer-Encoding: chunked
     "slow_ms": (_millis, 0),                  # API answer delayed by this many ms
+    "idle_close_ms": (_millis, 0),            # API closes a kept-alive connection idle this long
     "close_halfway": (_flag, False),          # API sends head and half the body, then closes
     "wrong_host_cert": (_flag, False),        # API presents a certificate for another host name
     "http500": (_flag, False),                # API answers an HTTP 500 HTML page

@@ -42,6 +42,40 @@ class ApiSwitches(SandboxCase):
         self.sb.call("debug.get_api_version")
         self.assertGreaterEqual(time.monotonic() - start, 0.4)
 
+    def test_idle_close_ends_only_a_waiting_connection(self):
+        # Limit 0.3 s, answers 0.5 s late: the wait for an answer is no idle time.
+        self.sb.switch("idle_close_ms", "300")
+        self.sb.switch("slow_ms", "500")
+        with self.sb.tls_socket() as sock:
+            for _ in range(2):
+                sock.sendall(tarncli_request("debug.get_api_version", DEMO, self.sb.api_port))
+                self.assertEqual(read_http_answer(sock)[0], "HTTP/1.1 200 OK")
+            start = time.monotonic()
+            data, closed = read_to_close(sock, timeout=5.0)
+            waited = time.monotonic() - start
+        # Closed with a TLS close alert (an orderly end of the stream), after the limit.
+        self.assertEqual((data, closed), (b"", True))
+        self.assertGreaterEqual(waited, 0.25)
+        self.assertLess(waited, 5.0)
+        _, text = self.sb.control("GET", "/switches")
+        self.assertIn("idle_close_ms=300\n", text)
+
+    def test_tls_sessions_resume(self):
+        # A reconnect after the server closed an idle connection costs one TLS round trip only
+        # if the session can be resumed (TLS 1.2 and 1.3 alike).
+        for version in (ssl.TLSVersion.TLSv1_2, ssl.TLSVersion.TLSv1_3):
+            with self.subTest(version=version):
+                context = ssl.create_default_context(cafile=self.sb.ca_file)
+                context.minimum_version = context.maximum_version = version
+                session = None
+                for resumed in (False, True):
+                    raw = socket.create_connection(("127.0.0.1", self.sb.api_port), timeout=10)
+                    with context.wrap_socket(raw, server_hostname="localhost", session=session) as sock:
+                        sock.sendall(tarncli_request("debug.get_api_version", DEMO, self.sb.api_port))
+                        self.assertEqual(read_http_answer(sock)[0], "HTTP/1.1 200 OK")
+                        self.assertEqual(sock.session_reused, resumed)
+                        session = sock.session
+
     def test_close_halfway(self):
         self.sb.switch("close_halfway", "1")
         with self.sb.tls_socket() as sock:
@@ -100,7 +134,7 @@ class ApiSwitches(SandboxCase):
         self.assertEqual(counts(), "api=0\ndownload=0\n")
 
     def test_bad_switches_are_refused(self):
-        for body in (b"no_such=1", b"keep_alive=maybe", b"slow_ms=-1", b"novalue"):
+        for body in (b"no_such=1", b"keep_alive=maybe", b"slow_ms=-1", b"idle_close_ms=x", b"novalue"):
             with self.subTest(body=body):
                 self.assertEqual(self.sb.control("POST", "/switch", body)[0], 400)
         _, text = self.sb.control("GET", "/switches")
