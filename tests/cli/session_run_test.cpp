@@ -700,4 +700,43 @@ TEST_F(session_run, connections_ended_during_a_pause_are_opened_anew_together) {
   EXPECT_EQ(api.requests_of("POST server.list_servers"), 1 + 9);
 }
 
+// The same with a server that ends every connection that waits for a request too long, also the
+// ones the session opened ahead for reads side by side and has not used yet.
+TEST_F(session_run, connections_opened_ahead_and_ended_idle_are_opened_anew_together) {
+  canned_tls_server api(state + "/server.pem", state + "/server-key.pem");
+  api.answer_call("debug.get_api_version", login_document);
+  api.answer_call("server.list_servers", list_document);
+  api.set_idle_limit(std::chrono::milliseconds(500));
+  use_endpoints({{"sandbox_host", "localhost:" + std::to_string(api.port())}});
+  const std::string list = request_bytes({"server.list_servers", ""}, options());
+  const tool_result single = single_run({"server.list_servers", ""});
+  wait_for_ends(api, api.connections());
+  const int before_session = api.connections();
+
+  const std::unique_ptr<session_child> session = start_session();
+  std::vector<frame> frames;
+  frames.push_back(session->ask(list));
+  // Two reads together: the two further connections are opened ahead after them, unused.
+  for (const frame& f : session->ask_together({list, list})) frames.push_back(f);
+  for (int i = 0; i < 500 && api.connections() < before_session + 4; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(api.connections(), before_session + 4);
+  wait_for_ends(api, before_session + 4);
+  ASSERT_EQ(api.connections_ended(), before_session + 4);
+
+  frames.push_back(session->ask(list));
+  for (int i = 0; i < 500 && api.connections() < before_session + 8; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(api.connections(), before_session + 8) << "all four open beside the request";
+  for (const frame& f : session->ask_together({list, list, list, list})) frames.push_back(f);
+  EXPECT_EQ(session->end(), 0);
+
+  ASSERT_EQ(frames.size(), 8u);
+  for (const frame& f : frames) {
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.text, single.out);
+  }
+  EXPECT_EQ(api.requests_of("POST server.list_servers"), 1 + 8);
+}
+
 }  // namespace

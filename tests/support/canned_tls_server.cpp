@@ -277,7 +277,8 @@ void canned_tls_server::accept_loop() {
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // A client that leaves its connection open must not keep a thread forever.
-    timeval idle{30, 0};
+    const int idle_ms = idle_limit_ms_;
+    timeval idle{idle_ms / 1000, (idle_ms % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
     ++open_connections_;
     ++connection_count_;

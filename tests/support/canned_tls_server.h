@@ -6,6 +6,7 @@
 // send without end, drip or fall silent), each fault one raw answer.
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,10 @@ class canned_tls_server {
     bool announce = false;  // the answers carry "Connection: close"
   };
   void end_connections(connection_ending ending);
+  // How long a connection may wait for bytes (its first request too, and a connection that never
+  // sends one) before the server ends it with the TLS close alert, as servers that end idle
+  // connections do; for the connections accepted from now on. 30 s unless set.
+  void set_idle_limit(std::chrono::milliseconds limit) { idle_limit_ms_ = int(limit.count()); }
   // Whole requests of one route received over a completed handshake, answered or not.
   [[nodiscard]] int received_of(const std::string& route) const;
 
@@ -115,6 +120,7 @@ class canned_tls_server {
   connection_ending ending_{};
   std::atomic<int> request_count_{0};
   std::atomic<int> connection_count_{0};
+  std::atomic<int> idle_limit_ms_{30000};
   std::atomic<int> ended_count_{0};
   std::atomic<int> close_alert_count_{0};
   std::atomic<bool> stopping_{false};

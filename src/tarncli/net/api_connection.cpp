@@ -9,6 +9,7 @@
 struct api_connection::opening {
   std::string host;
   std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};  // the thread has set `result` and ends
   std::unique_ptr<tls_connection> result;
   std::thread thread;
 };
@@ -46,6 +47,7 @@ void api_connection::open_ahead(const std::string& host, int wait_ms, bool chang
       next->thread = std::thread([target, wait_ms] {
         target->result = tls_connection::open(target->host, exchange_deadline(exchange_time_limit),
                                               wait_ms, &target->stop);
+        target->done = true;
       });
     } catch (const std::system_error&) {
       return nullptr;  // no thread to spare: the connection is opened when the request goes out
@@ -63,7 +65,19 @@ void api_connection::open_ahead(const std::string& host, int wait_ms, bool chang
 }
 
 void api_connection::reopen_if_closed(int wait_ms) {
-  if (!kept_ || ahead_ || !kept_->found_closed()) return;
+  if (ahead_) {
+    // A connection opened ahead and not used yet is idle too, once it is open. One whose opening
+    // failed stays as it is: the request reports that failure (the server is not tried twice).
+    if (!ahead_->done) return;
+    if (ahead_->thread.joinable()) ahead_->thread.join();
+    if (!ahead_->result || !ahead_->result->found_closed()) return;
+    const std::string host = ahead_->host;
+    std::unique_ptr<tls_connection> ended = join(ahead_);
+    finish(ended);
+    open_ahead(host, wait_ms);
+    return;
+  }
+  if (!kept_ || !kept_->found_closed()) return;
   const std::string host = host_;
   // Found closed soon after its answer, by a server that never kept one for a second request:
   // the same habit take_open notes.
@@ -82,7 +96,7 @@ std::string api_connection::open_host() const {
 }
 
 std::unique_ptr<tls_connection> api_connection::join(std::unique_ptr<opening>& ahead) {
-  ahead->thread.join();
+  if (ahead->thread.joinable()) ahead->thread.join();
   std::unique_ptr<tls_connection> connection = std::move(ahead->result);
   ahead.reset();
   return connection;

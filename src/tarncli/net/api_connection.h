@@ -50,10 +50,11 @@ class api_connection {
   // waiting for one to open.
   void open_ahead(const std::string& host, int wait_ms, bool change_follows = false);
 
-  // When the server has ended the kept connection while it was idle, starts opening its
-  // replacement ahead (as open_ahead), so that the next request finds it (nearly) ready instead of
-  // paying for the opening when it goes out. Nothing is sent. Does nothing for a connection still
-  // open, one being opened, or none.
+  // When the server has ended the kept connection, or one opened ahead and not used yet, while it
+  // was idle, starts opening its replacement ahead (as open_ahead), so that the next request finds
+  // it (nearly) ready instead of paying for the opening when it goes out. Nothing is sent. Does
+  // nothing for a connection still open, one still being opened, one whose opening failed, or
+  // none.
   void reopen_if_closed(int wait_ms);
 
   // The host of the kept connection or of the one being opened ahead; empty when there is none.
