@@ -23,42 +23,19 @@ ToolStep server_action(int command, const ArgumentString& params) {
 
 }  // namespace
 
-void ServerService::forget_server() {
-  details_loaded_ = false;
-  details_ = {};
-  ipv6_ = {};
-  reset_ = {};
-  rescue_ = {};
-  status_ = {};
-  stable_images_.clear();
-  testing_images_.clear();
-  unstable_images_.clear();
-}
+void ServerService::forget_server() { state_ = {}; }
 
 void ServerService::sort_contracts(
     const std::function<bool(const ServerContract&, const ServerContract&)>& before) {
   std::stable_sort(contracts_.begin(), contracts_.end(), before);
 }
 
-ServerService::ServerState ServerService::server_state() const {
-  return {details_,       ipv6_,           reset_,           rescue_,        status_,
-          stable_images_, testing_images_, unstable_images_, details_loaded_};
-}
+ServerService::ServerState ServerService::server_state() const { return state_; }
 
-void ServerService::put_back(ServerState state) {
-  details_ = std::move(state.details);
-  ipv6_ = std::move(state.ipv6);
-  reset_ = std::move(state.reset);
-  rescue_ = std::move(state.rescue);
-  status_ = std::move(state.status);
-  stable_images_ = std::move(state.stable_images);
-  testing_images_ = std::move(state.testing_images);
-  unstable_images_ = std::move(state.unstable_images);
-  details_loaded_ = state.details_loaded;
-}
+void ServerService::put_back(ServerState state) { state_ = std::move(state); }
 
 void ServerService::set_rescue_reset(bool reset) {
-  rescue_.perform_reset = reset ? QStringLiteral("true") : QStringLiteral("false");
+  state_.rescue.perform_reset = reset ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // server.list_servers prints one block per contract (see ServerContract).
@@ -87,21 +64,21 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
                    .progress = QStringLiteral("Loading server data"),
                    .read = [this](const OutputLines& output) {
                      for (const RecordField<ServerDetails>& f : server_details_fields)
-                       details_.*(f.field) = output.value(f.label);
-                     details_loaded_ = true;
+                       state_.details.*(f.field) = output.value(f.label);
+                     state_.details_loaded = true;
                    }});
 
   // The reverse entry of the IPv6 address, when the server has one; quietly empty otherwise.
   steps.push_back({.command = command_number::server_ipv6addr_get_reverse,
                    .begin =
                        [this] {
-                         ipv6_ = {details_.main_ipv6, details_.ipv6_gateway, {}};
+                         state_.ipv6 = {state_.details.main_ipv6, state_.details.ipv6_gateway, {}};
                        },
-                   .runs = [this] { return !ipv6_.address.isEmpty(); },
+                   .runs = [this] { return !state_.ipv6.address.isEmpty(); },
                    .make =
                        [this, server_id](ArgumentString& params, ArgumentString&) {
                          add_server(params, server_id);
-                         params.add(u"ipv6_address", ipv6_.address);
+                         params.add(u"ipv6_address", state_.ipv6.address);
                        },
                    .percent = 15,
                    .progress = QStringLiteral("Loading IPv6 data"),
@@ -109,7 +86,8 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
                    .show_error = false,
                    .read =
                        [this](const OutputLines& output) {
-                         ipv6_.reverse_entry = output.value(labels::ipv6_reverse::reverse_entry);
+                         state_.ipv6.reverse_entry =
+                             output.value(labels::ipv6_reverse::reverse_entry);
                        }});
 
   // The four traffic graphs; the tool writes each graph file only when its call succeeds.
@@ -130,19 +108,20 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
   steps.push_back({.command = command_number::server_ipaddr_get_reverse,
                    .begin =
                        [this] {
-                         reset_ = {details_.server_name, {}, details_.main_ip};
+                         state_.reset = {state_.details.server_name, {}, state_.details.main_ip};
                        },
                    .make =
                        [this, server_id](ArgumentString& params, ArgumentString&) {
                          add_server(params, server_id);
-                         params.add(u"ip_address", details_.main_ip);
+                         params.add(u"ip_address", state_.details.main_ip);
                        },
                    .percent = 45,
                    .progress = QStringLiteral("Loading erverse entry data"),
                    .together = true,
                    .read =
                        [this](const OutputLines& output) {
-                         reset_.reverse_entry = output.value(labels::ip_reverse::reverse_entry);
+                         state_.reset.reverse_entry =
+                             output.value(labels::ip_reverse::reverse_entry);
                        }});
 
   // server.get_server_status prints three blocks, each with "  message" and "  code", in the
@@ -151,8 +130,11 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
       {.command = command_number::server_get_server_status,
        .begin =
            [this] {
-             rescue_ = {
-                 details_.server_name, reset_.reverse_entry, details_.main_ip, details_.status, {}};
+             state_.rescue = {state_.details.server_name,
+                              state_.reset.reverse_entry,
+                              state_.details.main_ip,
+                              state_.details.status,
+                              {}};
            },
        .make = server_only(server_id),
        .percent = 60,
@@ -169,7 +151,7 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
                  record_field(labels::server_status::code, &ServerStatus::on_code),
              }};
              const std::vector<ServerStatus> blocks = read_records(output, status_fields);
-             if (!blocks.empty()) status_ = blocks.front();
+             if (!blocks.empty()) state_.status = blocks.front();
            }});
 
   // server.get_possible_os_images prints one block per image (see OsImage); an image goes into
@@ -182,11 +164,11 @@ std::vector<ToolStep> ServerService::server_load(const QString& server_id,
                    .read = [this](const OutputLines& output) {
                      for (const OsImage& image : read_records(output, os_image_fields)) {
                        if (image.status == u"stable")
-                         stable_images_.push_back(image);
+                         state_.stable_images.push_back(image);
                        else if (image.status == u"testing")
-                         testing_images_.push_back(image);
+                         state_.testing_images.push_back(image);
                        else if (image.status == u"unstable")
-                         unstable_images_.push_back(image);
+                         state_.unstable_images.push_back(image);
                      }
                    }});
   return steps;
@@ -202,22 +184,24 @@ std::vector<ToolStep> ServerService::create_ipv6_address(const QString& server_i
                    .make = server_only(server_id),
                    .stop_on_error = true,
                    .read = [this](const OutputLines& output) {
-                     details_.ipv6_gateway = output.value(labels::server_details::ipv6_gateway);
-                     details_.main_ipv6 = output.value(labels::server_details::main_ipv6);
-                     ipv6_.address = details_.main_ipv6;
-                     ipv6_.gateway = details_.ipv6_gateway;
+                     state_.details.ipv6_gateway =
+                         output.value(labels::server_details::ipv6_gateway);
+                     state_.details.main_ipv6 = output.value(labels::server_details::main_ipv6);
+                     state_.ipv6.address = state_.details.main_ipv6;
+                     state_.ipv6.gateway = state_.details.ipv6_gateway;
                    }});
   steps.push_back({.command = command_number::server_ipv6addr_get_reverse,
                    .make =
                        [this, server_id](ArgumentString& params, ArgumentString&) {
                          add_server(params, server_id);
-                         params.add(u"ipv6_address", ipv6_.address);
+                         params.add(u"ipv6_address", state_.ipv6.address);
                        },
                    .show_error = false,
                    .stop_on_error = true,
                    .read =
                        [this](const OutputLines& output) {
-                         ipv6_.reverse_entry = output.value(labels::ipv6_reverse::reverse_entry);
+                         state_.ipv6.reverse_entry =
+                             output.value(labels::ipv6_reverse::reverse_entry);
                        }});
   return steps;
 }
@@ -227,7 +211,7 @@ ArgumentString ServerService::reverse_entry_change(const QString& server_id, con
   ArgumentString params;
   params.add(u"srv_id", server_id)
       .add_typed(u"reverse_entry", entry, entry_name)
-      .add(u"ipv6_address", ipv6_.address);
+      .add(u"ipv6_address", state_.ipv6.address);
   return params;
 }
 
@@ -240,7 +224,7 @@ ToolStep ServerService::change_reverse_entry(const ArgumentString& change, const
           // A change that went through is what the provider stores from now on.
           .read =
               [this, entry, changed = std::move(changed)](const OutputLines&) {
-                ipv6_.reverse_entry = entry;
+                state_.ipv6.reverse_entry = entry;
                 if (changed) changed();
               },
           .read_error =
@@ -257,7 +241,7 @@ ToolStep ServerService::hard_reset(const QString& server_id) {
 
 ToolStep ServerService::activate_rescue_system(const QString& server_id) const {
   ArgumentString params;
-  params.add(u"srv_id", server_id).add(u"srv_perform_reset", rescue_.perform_reset);
+  params.add(u"srv_id", server_id).add(u"srv_perform_reset", state_.rescue.perform_reset);
   return server_action(command_number::server_rescue_activate, params);
 }
 

@@ -19,17 +19,19 @@ class ServerService {
   // The server contracts (entry i is row i of the list) and, about the selected server, what its
   // load and the actions since have read; empty before a server is loaded.
   [[nodiscard]] const std::vector<ServerContract>& contracts() const { return contracts_; }
-  [[nodiscard]] const ServerDetails& details() const { return details_; }
-  [[nodiscard]] const Ipv6Data& ipv6() const { return ipv6_; }
-  [[nodiscard]] const ResetData& reset() const { return reset_; }
-  [[nodiscard]] const RescueData& rescue() const { return rescue_; }
-  [[nodiscard]] const ServerStatus& status() const { return status_; }
+  [[nodiscard]] const ServerDetails& details() const { return state_.details; }
+  [[nodiscard]] const Ipv6Data& ipv6() const { return state_.ipv6; }
+  [[nodiscard]] const ResetData& reset() const { return state_.reset; }
+  [[nodiscard]] const RescueData& rescue() const { return state_.rescue; }
+  [[nodiscard]] const ServerStatus& status() const { return state_.status; }
   // The installable images by their status; an image of another status is offered nowhere.
-  [[nodiscard]] const std::vector<OsImage>& stable_images() const { return stable_images_; }
-  [[nodiscard]] const std::vector<OsImage>& testing_images() const { return testing_images_; }
-  [[nodiscard]] const std::vector<OsImage>& unstable_images() const { return unstable_images_; }
+  [[nodiscard]] const std::vector<OsImage>& stable_images() const { return state_.stable_images; }
+  [[nodiscard]] const std::vector<OsImage>& testing_images() const { return state_.testing_images; }
+  [[nodiscard]] const std::vector<OsImage>& unstable_images() const {
+    return state_.unstable_images;
+  }
   // Whether the details of the selected server have been read by its load.
-  [[nodiscard]] bool details_loaded() const { return details_loaded_; }
+  [[nodiscard]] bool details_loaded() const { return state_.details_loaded; }
 
   void forget_contracts() { contracts_.clear(); }
   // Sorts the contracts by `before`, keeping the order of those it holds equal.
@@ -89,13 +91,5 @@ class ServerService {
 
  private:
   std::vector<ServerContract> contracts_;
-  ServerDetails details_;
-  Ipv6Data ipv6_;
-  ResetData reset_;
-  RescueData rescue_;
-  ServerStatus status_;
-  std::vector<OsImage> stable_images_;
-  std::vector<OsImage> testing_images_;
-  std::vector<OsImage> unstable_images_;
-  bool details_loaded_ = false;
+  ServerState state_;  // of the server loaded last
 };
